@@ -1,0 +1,28 @@
+// One line of the uninstall list after the header: a file, a folder, or a
+// folder whose emptied parents go with it.
+#pragma once
+
+#include <QByteArray>
+
+namespace tessaro::uninstall {
+
+enum class EntryKind {
+    File,        // any other line: the line is the path
+    Folder,      // "<DIR>" + path: removed when empty
+    FolderChain  // "<SDIR>" + path: removed, then each parent as far as empty
+};
+
+struct UninstallEntry {
+    EntryKind Kind = EntryKind::File;
+    QByteArray Path;
+};
+
+// The tag may stand anywhere in the line; the first 6 ("<SDIR>") or 5 ("<DIR>")
+// characters are cut off all the same, as the installer always puts it first.
+UninstallEntry ParseEntry(const QByteArray& line);
+
+// A relative path is taken relative to the uninstaller's folder (which ends
+// in "/"), never the working directory. An empty path stays empty.
+QByteArray ResolveEntryPath(const QByteArray& path, const QByteArray& uninstallFolder);
+
+}  // namespace tessaro::uninstall
