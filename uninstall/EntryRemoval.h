@@ -16,8 +16,8 @@ RemovalResult RemoveFileEntry(FileRemover& remover, const QByteArray& path);
 RemovalResult RemoveFolderEntry(FileRemover& remover, const QByteArray& path);
 
 // Removes the folder, then each folder above it, as far as they are empty.
-// A folder directly under the root ("/opt" for "/opt/t/x") stands where a
-// drive stood on the original platform and is never removed, nor is "/".
+// A folder directly under the root ("/opt" for "/opt/t/x") is treated like a
+// drive: it is never removed, nor is "/".
 // The result is that of the named folder itself.
 RemovalResult RemoveFolderChain(FileRemover& remover, const QByteArray& path);
 
