@@ -1,5 +1,7 @@
 #include "editing/effects/FastBlend.h"
 
+#include "editing/effects/RowKernel.h"
+
 #include <cstdint>
 
 namespace tessaro {
@@ -13,7 +15,7 @@ bool Covers(const TFastDIB& source, const TFastDIB& destination)
 }
 
 // A plain byte loop: the compiler widens it to 16-bit lanes.
-void MultiplyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int bytes)
+TESSARO_ROW_KERNEL void MultiplyRow(uint8_t* out, const uint8_t* a, const uint8_t* b, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out[i] = static_cast<uint8_t>((a[i] * b[i]) >> 8);

@@ -1,6 +1,8 @@
 // Tone, saturation and noise: per-pixel table lookups.
 #include "editing/effects/FastFX.h"
 
+#include "editing/effects/RowKernel.h"
+
 #include "platform/core/Random.h"
 
 #include <algorithm>
@@ -13,6 +15,12 @@ namespace {
 inline uint8_t ClampByte(int v)
 {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+// Beyond this range the 16-bit scale table would wrap; below it there is no scale.
+inline int LimitedSaturation(int amount)
+{
+    return std::clamp(amount, 0, 65535);
 }
 
 void ApplyChannelTables24(TFastDIB& image, const TChannelTable& red, const TChannelTable& green,
@@ -31,20 +39,42 @@ void ApplyChannelTables24(TFastDIB& image, const TChannelTable& red, const TChan
     }
 }
 
-void ApplySaturationTables24(TFastDIB& image, const TSaturationTables& tables)
+// Each byte becomes Alpha[c] + Gray[sum], held to 0..255. Per pixel the sum and
+// its grey term are scalar work; the per-byte step then runs in vector lanes,
+// with Alpha computed from its own rule when the tables were made by
+// SaturationTables for that amount (scale >= 0), looked up otherwise.
+TESSARO_ROW_KERNEL void SaturateBytes(uint8_t* p, const int32_t* grey, int count, int scale)
+{
+    for (int i = 0; i < count; ++i)
+        p[i] = ClampByte((((p[i] + 1) * scale) >> 8) + grey[i]);
+}
+
+void ApplySaturationTables24(TFastDIB& image, const TSaturationTables& tables, int scale)
 {
     const int32_t* gray = tables.Gray.data();
     const uint16_t* alpha = tables.Alpha.data();
     const int width = image.Width();
+    constexpr int kPixels = 512;
+    int32_t grey[kPixels * 3];
     for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* p = image.Row(y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            const uint8_t b = p[0], g = p[1], r = p[2];
-            const int shift = gray[b + g + r];
-            const int nb = alpha[b] + shift, ng = alpha[g] + shift, nr = alpha[r] + shift;
-            p[0] = ClampByte(nb);
-            p[1] = ClampByte(ng);
-            p[2] = ClampByte(nr);
+        uint8_t* row = image.Row(y);
+        for (int x0 = 0; x0 < width; x0 += kPixels) {
+            const int n = std::min(kPixels, width - x0);
+            uint8_t* p = row + x0 * 3;
+            if (scale < 0) {
+                for (int x = 0; x < n; ++x, p += 3) {
+                    const uint8_t b = p[0], g = p[1], r = p[2];
+                    const int shift = gray[b + g + r];
+                    const int nb = alpha[b] + shift, ng = alpha[g] + shift, nr = alpha[r] + shift;
+                    p[0] = ClampByte(nb);
+                    p[1] = ClampByte(ng);
+                    p[2] = ClampByte(nr);
+                }
+                continue;
+            }
+            for (int x = 0; x < n; ++x)
+                grey[3 * x] = grey[3 * x + 1] = grey[3 * x + 2] = gray[p[3 * x] + p[3 * x + 1] + p[3 * x + 2]];
+            SaturateBytes(p, grey, n * 3, scale);
         }
     }
 }
@@ -65,7 +95,7 @@ public:
     {
     }
 
-    void Fill(int16_t* out, int count)
+    TESSARO_ROW_KERNEL void Fill(int16_t* out, int count)
     {
         for (int i = 0; i < count; i += 4) {
             const uint64_t bits = generator_.Next64();
@@ -111,7 +141,7 @@ private:
 };
 
 // Adds the offsets to count bytes, held to 0..255; vectorises.
-void AddOffsets(uint8_t* p, const int16_t* d, int count)
+TESSARO_ROW_KERNEL void AddOffsets(uint8_t* p, const int16_t* d, int count)
 {
     for (int i = 0; i < count; ++i)
         p[i] = static_cast<uint8_t>(std::clamp<int16_t>(static_cast<int16_t>(p[i] + d[i]), 0, 255));
@@ -214,8 +244,7 @@ void StretchChannelContrast(TFastDIB& image, int red, int green, int blue)
 
 void SaturationTables(int amount, TSaturationTables& tables)
 {
-    // Beyond this range the 16-bit scale table would wrap.
-    amount = std::clamp(amount, 0, 65535);
+    amount = LimitedSaturation(amount);
     for (int i = 0; i < 256; ++i)
         tables.Alpha[static_cast<size_t>(i)] = static_cast<uint16_t>(((i + 1) * amount) >> 8);
     for (int s = 0; s < 768; ++s)
@@ -226,14 +255,16 @@ void ApplySaturationTables(TFastDIB& image, const TSaturationTables& tables)
 {
     if (image.Bpp() != 24)
         return;
-    ApplySaturationTables24(image, tables);
+    ApplySaturationTables24(image, tables, -1);
 }
 
 void ScaleSaturation(TFastDIB& image, int amount)
 {
+    if (image.Bpp() != 24)
+        return;
     TSaturationTables tables;
     SaturationTables(amount, tables);
-    ApplySaturationTables(image, tables);
+    ApplySaturationTables24(image, tables, LimitedSaturation(amount));
 }
 
 void AddPixelNoise(TFastDIB& image, int amplitude, bool mono)

@@ -5,6 +5,8 @@
 // bottom and top rows read their own row as it changes and go pixel by pixel.
 #include "editing/effects/FastFX.h"
 
+#include "editing/effects/RowKernel.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -62,7 +64,7 @@ void BlurRowInPlace(TFastDIB& image, int y, int r)
         BlurPixel(out + x * 3, below, above, LeftByte(x, r, width), RightByte(x, r, width));
 }
 
-void BlurRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below, const uint8_t* __restrict above,
+TESSARO_ROW_KERNEL void BlurRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below, const uint8_t* __restrict above,
                     int width, int r)
 {
     const TInnerColumns inner = InnerColumns(r, width);
@@ -128,7 +130,7 @@ void FilterRowInPlace(TFastDIB& image, int y, int r, const TWeights& w)
 // gives the same byte. Sum is int16_t when the sum stays below 2^15, so the
 // multiplies run in 16-bit lanes.
 template <typename Sum>
-void FilterRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below, const uint8_t* __restrict above,
+TESSARO_ROW_KERNEL void FilterRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below, const uint8_t* __restrict above,
                       int width, int r, const TWeights& w)
 {
     const TInnerColumns inner = InnerColumns(r, width);

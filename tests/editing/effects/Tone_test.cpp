@@ -138,6 +138,24 @@ TEST(ScaleSaturation, TellingRows)
     }
 }
 
+TEST(ScaleSaturation, SameAsApplyingTheTables)
+{
+    // ScaleSaturation computes the scale per byte instead of looking it up.
+    TFastDIB start(97, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int i = 0; i < 97 * 3; ++i)
+            start.Row(y)[i] = static_cast<uint8_t>(i * 7 + y * 51);
+    for (int amount : {0, 1, 108, 128, 255, 256, 384, 511, 5000, -20}) {
+        SCOPED_TRACE(amount);
+        TFastDIB scaled = start, tabled = start;
+        ScaleSaturation(scaled, amount);
+        TSaturationTables t;
+        SaturationTables(amount, t);
+        ApplySaturationTables(tabled, t);
+        EXPECT_EQ(test::PixelBytes(scaled), test::PixelBytes(tabled));
+    }
+}
+
 TEST(SaturationTables, AddedOneIsPartOfBothTables)
 {
     TSaturationTables t;
