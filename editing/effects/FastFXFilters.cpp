@@ -64,8 +64,8 @@ void BlurRowInPlace(TFastDIB& image, int y, int r)
         BlurPixel(out + x * 3, below, above, LeftByte(x, r, width), RightByte(x, r, width));
 }
 
-TESSARO_ROW_KERNEL void BlurRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below, const uint8_t* __restrict above,
-                    int width, int r)
+TESSARO_ROW_KERNEL void BlurRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below,
+                                       const uint8_t* __restrict above, int width, int r)
 {
     const TInnerColumns inner = InnerColumns(r, width);
     for (int x = 0; x < inner.first; ++x)
@@ -130,8 +130,8 @@ void FilterRowInPlace(TFastDIB& image, int y, int r, const TWeights& w)
 // gives the same byte. Sum is int16_t when the sum stays below 2^15, so the
 // multiplies run in 16-bit lanes.
 template <typename Sum>
-TESSARO_ROW_KERNEL void FilterRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below, const uint8_t* __restrict above,
-                      int width, int r, const TWeights& w)
+TESSARO_ROW_KERNEL void FilterRowBetween(uint8_t* __restrict out, const uint8_t* __restrict below,
+                                         const uint8_t* __restrict above, int width, int r, const TWeights& w)
 {
     const TInnerColumns inner = InnerColumns(r, width);
     for (int x = 0; x < inner.first; ++x)

@@ -49,7 +49,8 @@ const Grid kCentre200 = {{100, 100, 100}, {100, 200, 100}, {100, 100, 100}};
 
 // Worked by hand from the centre-200 image at distance 1, storage row 0 first.
 // Blur, e.g. row 0: (100+100+100+200)>>2 = 125; (125+100+100+100)>>2 = 106; (106+100+200+100)>>2 = 126.
-// Sharpen (sum -6), e.g. row 0 column 0: (100+100+100+200-1000)/-6 = 83; the centre (83+83+100+100-2000)/-6 = 272 -> 255.
+// Sharpen (sum -6), e.g. row 0 column 0: (100+100+100+200-1000)/-6 = 83;
+//   the centre (83+83+100+100-2000)/-6 = 272 -> 255.
 // Emboss (sum 10), e.g. row 0 column 0: (400+400-400-800+1000)/10 = 60; the centre (240+212-800+2000)/10 = 165.
 TEST(DiagonalFilters, CentreImageAtStrengthOne)
 {
@@ -118,7 +119,9 @@ TEST(DiagonalFilters, MatchTheModelOnAnySizeAndDistance)
             BlurPass(dib, r);
             EXPECT_EQ(Channel(dib, 1), blur);
 
-            for (Weights wt : {kSharpen, kEmboss, Weights{3, -1, 2, 0, -4}, Weights{1, 2, 3, 4, -10}}) {
+            // Small weights sum in 16 bits, larger ones in 32, huge ones in 64.
+            for (Weights wt : {kSharpen, kEmboss, Weights{3, -1, 2, 0, -4}, Weights{1, 2, 3, 4, -10},
+                               Weights{100, 0, 0, -50, 29}, Weights{70000, -3, 0, 0, 1}}) {
                 Grid model = start;
                 ModelPass(model, r, false, wt);
                 TFastDIB f = GreyImage(start);
