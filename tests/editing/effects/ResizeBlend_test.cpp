@@ -58,6 +58,20 @@ TEST(BilinearStretch, LargeWeightsStayUnsigned)
     EXPECT_EQ(test::Channel(tall), (Grid{{0}, {63}, {127}, {191}}));
 }
 
+TEST(BilinearStretch, TheLargestWeightProduct)
+{
+    // 65536 columns into 65536: the step is 65535, so column 1 has weight
+    // 65535 on the first row (w0 = 65536): 65536 x 65535 = 4,294,901,760.
+    // (255 x 65535) >> 16 = 254.
+    TFastDIB source(65536, 1);
+    for (int k = 0; k < 3; ++k)
+        source.Row(0)[3 + k] = 255;
+    TFastDIB destination(65536, 1);
+    BilinearStretch(source, destination);
+    EXPECT_EQ(test::PixelAt(destination, 0, 0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(test::PixelAt(destination, 1, 0), (std::array<int, 3>{254, 254, 254}));
+}
+
 TEST(BilinearStretch, EmptyOrMismatchedImagesAreLeftAlone)
 {
     TFastDIB source = test::FilledImage(4, 4, {9, 9, 9});
