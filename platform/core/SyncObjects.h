@@ -33,12 +33,12 @@ class TEvent {
 public:
     explicit TEvent(bool initialState = false) : signaled_(initialState) {}
 
+    // Notifies under the lock: a woken waiter may destroy the event (a thread
+    // deleting itself), so nothing here may touch it after the unlock.
     void SetEvent()
     {
-        {
-            std::lock_guard lock(mutex_);
-            signaled_ = true;
-        }
+        std::lock_guard lock(mutex_);
+        signaled_ = true;
         cv_.notify_all();
     }
     void ResetEvent()
