@@ -13,7 +13,7 @@ constexpr const char* kReadOnlyText = "file cannot be seeked, handle is readonly
 
 }  // namespace
 
-TAVProbe::TAVProbe(TFFBaseComponent* owner) : TCustomAVProbe(owner)
+TAVProbe::TAVProbe()
 {
     frame_ = ff::av_frame_alloc();
     packet_ = ff::av_packet_alloc();
@@ -234,8 +234,8 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
         // input it is drained, so a delaying decoder hands out its last ones.
         int result = ff::avcodec_receive_frame(decoder_, frame_);
         if (result == 0) {
-            if (FFLogger().LogLevel() >= TLogLevel::llDebug)
-                FFLogger().Log(this, TLogLevel::llDebug,
+            if (FFLogger()->LogLevel() >= TLogLevel::llDebug)
+                FFLogger()->Log(this, TLogLevel::llDebug,
                                Format("pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d", packetStreamIndex_,
                                       packetDts_, packetPts_, packetFlags_, static_cast<int>(frame_->pict_type)));
             KeepPicture(frame_, position);

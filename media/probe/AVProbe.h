@@ -16,7 +16,7 @@ namespace tessaro {
 
 class TAVProbe : public TCustomAVProbe {
 public:
-    explicit TAVProbe(TFFBaseComponent* owner = nullptr);
+    TAVProbe();
     ~TAVProbe() override;
 
     void Recount() override;

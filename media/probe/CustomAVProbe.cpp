@@ -37,7 +37,7 @@ std::string MetadataText(const AVDictionary* metadata, const char* key)
 
 }  // namespace
 
-TCustomAVProbe::TCustomAVProbe(TFFBaseComponent* owner) : TFFBaseComponent(owner) { Recount(); }
+TCustomAVProbe::TCustomAVProbe() { Recount(); }
 
 TCustomAVProbe::~TCustomAVProbe() { TCustomAVProbe::CloseFile(); }
 
@@ -70,7 +70,7 @@ void TCustomAVProbe::CheckLibraries()
 
 void TCustomAVProbe::SetError(int level, const std::string& text)
 {
-    FFLogger().Log(this, LogLevelOf(level), text);
+    FFLogger()->Log(this, LogLevelOf(level), text);
     lastErrMsg_ = text;
 }
 

@@ -19,7 +19,7 @@ namespace tessaro {
 
 class TCustomAVProbe : public TFFBaseComponent {
 public:
-    explicit TCustomAVProbe(TFFBaseComponent* owner = nullptr);
+    TCustomAVProbe();
     ~TCustomAVProbe() override;
     TCustomAVProbe(const TCustomAVProbe&) = delete;
     TCustomAVProbe& operator=(const TCustomAVProbe&) = delete;

@@ -1,77 +1,16 @@
 // TEMPORARY stand-ins; see ProbeEngine.h.
 #include "media/probe/ProbeEngine.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <ctime>
 
 #include "platform/core/Format.h"
 
 namespace tessaro {
 
 void TFFLogger::Log(const void*, TLogLevel, const std::string&) {}
-TFFLogger& FFLogger()
+TFFLogger* FFLogger()
 {
     static TFFLogger logger;
-    return logger;
-}
-TCriticalSection CodecLock;
-TFFmpegLoader& FFmpegLoader()
-{
-    static TFFmpegLoader loader;
-    return loader;
-}
-
-bool TFFmpegLoader::LoadSet(TLibrarySet set)
-{
-    static const char* names[] = {"libavcodec.so.59", "libavdevice.so.59", "libavfilter.so.8",
-                                  "libavformat.so.59", "libavutil.so.57", "libswscale.so.6",
-                                  "libswresample.so.4", "libc.so.6", "libSDL2-2.0.so.0"};
-    for (int i = 0; i < ff::LibraryCount; ++i) {
-        if (!((set >> i) & 1) || Loaded(i))
-            continue;
-        void* h = dlopen(names[i], RTLD_NOW);
-        if (!h) {
-            lastErrMsg_ = dlerror();
-            return false;
-        }
-        ff::BindLibraryExports(i, names[i], h);
-        loaded_ |= 1u << i;
-    }
-    return true;
-}
-
-bool WideFileExists(const std::string& name)
-{
-    struct stat st;
-    return stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-int64_t WideFileSize(const std::string& name)
-{
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return -1;
-    return st.st_size;
-}
-std::string FileSizeToStr(int64_t size)
-{
-    if (size > 1073741824)
-        return Format("%.2f GB", size / 1073741824.0);
-    if (size > 1048576)
-        return Format("%.2f MB", size / 1048576.0);
-    if (size > 1024)
-        return Format("%.2f KB", size / 1024.0);
-    return Format("%d Byte", size);
-}
-double UnixToDateTime(int64_t seconds) { return seconds / 86400.0 + 25569; }
-std::string FormatDateTimeStr(const std::string&, double dateTime)
-{
-    time_t t = static_cast<time_t>((dateTime - 25569) * 86400 + 0.5);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char b[64];
-    strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
-    return b;
+    return &logger;
 }
 
 std::string OpenErrorText(const std::string& fileName, int code)

@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/codec/FFmpegPtr.h"
+#include "engine/core/DateTimeUtils.h"
+#include "engine/core/FFBaseComponent.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/TextUtils.h"
 #include "engine/loader/FFmpegApi.h"
+#include "engine/loader/FFmpegLoader.h"
 #include "platform/core/Bitmap.h"
 #include "platform/core/SyncObjects.h"
 
 namespace tessaro {
-
-class TFFBaseComponent {
-public:
-    explicit TFFBaseComponent(TFFBaseComponent* owner = nullptr) {}
-    virtual ~TFFBaseComponent() = default;
-};
 
 enum class TLogLevel { llQuiet, llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
 class TFFLogger {
@@ -24,31 +24,7 @@ public:
     void Log(const void* sender, TLogLevel level, const std::string& msg);
     TLogLevel LogLevel() const { return TLogLevel::llInfo; }
 };
-TFFLogger& FFLogger();
-
-using TLibrarySet = unsigned;
-constexpr TLibrarySet ProbeLibraries = (1u << ff::libAvcodec) | (1u << ff::libAvformat) |
-                                       (1u << ff::libAvutil) | (1u << ff::libSwscale) | (1u << ff::libC);
-class TFFmpegLoader {
-public:
-    void SetLibraryPath(const std::string& path) { path_ = path; }
-    bool LoadSet(TLibrarySet set);
-    bool LoadedSet(TLibrarySet set) const { return (loaded_ & set) == set; }
-    bool Loaded(int index) const { return (loaded_ >> index) & 1; }
-    const std::string& LastErrMsg() const { return lastErrMsg_; }
-
-private:
-    std::string path_, lastErrMsg_;
-    unsigned loaded_ = 0;
-};
-TFFmpegLoader& FFmpegLoader();
-extern TCriticalSection CodecLock;
-
-bool WideFileExists(const std::string& name);
-int64_t WideFileSize(const std::string& name);
-std::string FileSizeToStr(int64_t size);
-double UnixToDateTime(int64_t seconds);
-std::string FormatDateTimeStr(const std::string& format, double dateTime);
+TFFLogger* FFLogger();
 
 std::string OpenErrorText(const std::string& fileName, int code);
 std::string DurationToStr(int64_t duration);

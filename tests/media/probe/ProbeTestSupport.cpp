@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "media/probe/ProbeEngine.h"
+#include "TestMedia.h"
+#include "engine/loader/FFmpegLoader.h"
 
 namespace tessaro::test {
 
 void LoadProbeLibraries()
 {
-    static bool loaded = FFmpegLoader().LoadSet(ProbeLibraries);
+    static bool loaded = [] {
+        FFmpegLoader().SetLibraryPath(LibAVPath());
+        return FFmpegLoader().LoadSet(ProbeLibraries);
+    }();
     ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
 }
 
