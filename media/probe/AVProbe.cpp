@@ -13,12 +13,7 @@ constexpr const char* kReadOnlyText = "file cannot be seeked, handle is readonly
 
 }  // namespace
 
-TAVProbe::TAVProbe()
-{
-    frame_.reset(ff::av_frame_alloc());
-    packet_.reset(ff::av_packet_alloc());
-    Recount();
-}
+TAVProbe::TAVProbe() { Recount(); }
 
 TAVProbe::~TAVProbe()
 {
@@ -216,6 +211,15 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
     }
     if (!OpenDecoder(index))
         return false;
+    // Made on first use: the probe may be created before its libraries are loaded.
+    if (!frame_)
+        frame_.reset(ff::av_frame_alloc());
+    if (!packet_)
+        packet_.reset(ff::av_packet_alloc());
+    if (!frame_ || !packet_) {
+        SetError(AV_LOG_ERROR, "memory allocation error occurred");
+        return false;
+    }
 
     AVFormatContext* context = FormatContext();
     const int64_t position = context->pb != nullptr ? ff::AvioTell(context->pb) : -1;
