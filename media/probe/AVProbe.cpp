@@ -228,10 +228,9 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
         // input it is drained, so a delaying decoder hands out its last ones.
         int result = ff::avcodec_receive_frame(decoder_.get(), frame_.get());
         if (result == 0) {
-            if (FFLogger()->LogLevel() >= TLogLevel::llDebug)
-                FFLogger()->Log(this, TLogLevel::llDebug,
-                               Format("pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d", packetStreamIndex_,
-                                      packetDts_, packetPts_, packetFlags_, static_cast<int>(frame_->pict_type)));
+            FFLogger()->LogFmt(this, llDebug, "pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d",
+                               packetStreamIndex_, packetDts_, packetPts_, packetFlags_,
+                               static_cast<int>(frame_->pict_type));
             KeepPicture(frame_.get(), position);
             ff::av_frame_unref(frame_.get());
             return true;
