@@ -1,6 +1,7 @@
 #include "media/probe/AVProbe.h"
 
 #include "engine/loader/FFmpegApi.h"
+#include "media/probe/ProbeText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 
@@ -94,7 +95,7 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
     int64_t target = position < 0 ? 0 : position;
     if (!byteMode) {
         if (decodeStream_ >= 0)
-            target = ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, context->streams[decodeStream_]->time_base);
+            target = ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, RepairedTimeBase(context->streams[decodeStream_]));
         if (decodeStreamStart_ > 0)
             target += decodeStreamStart_;
     }
@@ -289,7 +290,7 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
         const AVStream* stream = FormatContext()->streams[selectedStream_];
         if (stream->start_time != AV_NOPTS_VALUE)
             time -= stream->start_time;
-        pictureTime_ = ff::av_rescale_q(time, stream->time_base, AVRational{1, AV_TIME_BASE});
+        pictureTime_ = ff::av_rescale_q(time, RepairedTimeBase(stream), AVRational{1, AV_TIME_BASE});
         ff::av_log(nullptr, AV_LOG_DEBUG, "decode PTS: %0.3f\n", pictureTime_ / 1000000.0);
     }
 
