@@ -119,6 +119,9 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
             SetError(AV_LOG_ERROR, Format("could not seek to position %d bytes", position));
         else
             SetError(AV_LOG_ERROR, Format("could not seek to position %0.3f seconds", position / 1000000.0));
+        // The error stays the last message: no position line after it.
+        if (context->pb != nullptr && context->pb->eof_reached)
+            endOfStream_ = true;
         return false;
     }
     if (context->pb != nullptr) {
