@@ -1,6 +1,8 @@
 #include "media/probe/AVProbe.h"
 
 #include "engine/loader/FFmpegApi.h"
+#include "engine/loader/FFmpegLoader.h"
+#include "engine/logger/FFLogger.h"
 #include "media/probe/ProbeText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -308,8 +310,9 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
         pictureReady_ = false;
         return;
     }
-    ff::av_image_fill_arrays(pictureData_, pictureLineSize_, pictureBuffer_.get(), format, frame->width, frame->height, 1);
-    ff::av_image_copy(pictureData_, pictureLineSize_, const_cast<const uint8_t**>(frame->data), frame->linesize,
+    ff::av_image_fill_arrays(picture_.data, picture_.linesize, pictureBuffer_.get(), format, frame->width,
+                             frame->height, 1);
+    ff::av_image_copy(picture_.data, picture_.linesize, const_cast<const uint8_t**>(frame->data), frame->linesize,
                       format, frame->width, frame->height);
     pictureReady_ = true;
 }
@@ -320,8 +323,7 @@ bool TAVProbe::AssignPictureTo(TBitmap& bitmap)
         SetError(AV_LOG_ERROR, "picture not ready, please decode first");
         return false;
     }
-    if (PictureToBitmap(pictureConverter_, pictureData_, pictureLineSize_, picturePixelFormat_, pictureHeight_,
-                        pictureWidth_) &&
+    if (PictureToBitmap(pictureConverter_, picture_, picturePixelFormat_, pictureHeight_, pictureWidth_) &&
         pictureConverter_.Bitmap != nullptr) {
         bitmap.Assign(*pictureConverter_.Bitmap);
         return true;

@@ -109,6 +109,8 @@ TEST_F(CustomAVProbeTest, H264Mp4InfoText)
     EXPECT_EQ(lines[6], "Bit Rate: " + std::to_string(info.BitRate / 1000) + " kb/s");
     EXPECT_EQ(lines[7], "Metadata:");
     EXPECT_EQ(lines[8], "  major_brand     : isom");
+    EXPECT_EQ(lines[9], "  minor_version   : 512");
+    EXPECT_EQ(lines[10].rfind("  compatible_brands: isom", 0), 0u) << lines[10];
     EXPECT_EQ(Starting(lines, "  encoder         : ").rfind("  encoder         : Lavf", 0), 0u);
 
     std::string video = Starting(lines, "Stream #0");
@@ -243,6 +245,7 @@ TEST_F(CustomAVProbeTest, OpenFailuresLeaveNoFile)
         {"no-such-clip.mp4", ": no such file or directory"},
         {"empty.mp4", ": Unknown format"},
         {"garbage.avi", ": Unknown format"},
+        {"truncated.mp4", ": Error while parsing header"},  // an MP4 without its index
     };
     for (const auto& c : cases) {
         const std::string path = MediaPath(c.name);
