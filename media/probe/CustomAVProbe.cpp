@@ -98,6 +98,7 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
         CloseFile();
         return false;
     }
+    owned_.reset(context);
     formatContext_ = context;
     ownsContext_ = true;
 
@@ -128,11 +129,9 @@ void TCustomAVProbe::Attach(AVFormatContext* context)
 void TCustomAVProbe::CloseFile()
 {
     formatName_.clear();
-    if (formatContext_ != nullptr) {
-        if (ownsContext_)
-            CloseInputFile(&formatContext_);
-        formatContext_ = nullptr;
-    }
+    // An attached context is never closed here: it belongs to its component.
+    formatContext_ = nullptr;
+    owned_.reset();
     ownsContext_ = false;
     Recount();
 }
