@@ -15,9 +15,11 @@
 namespace tessaro {
 namespace {
 
-TZofButton* PictureButton(QWidget* parent, const char* form, const char* name, int x, int y, bool enabled = true)
+TZofButton* PictureButton(QWidget* parent, const char* form, const char* name, const char* spoken, int x,
+                          int y, bool enabled = true)
 {
     auto* button = new TZofButton(parent, name);
+    button->setAccessibleName(spoken);
     button->SetPicture(ProgramPicture(QString("buttons/%1/%2").arg(form, name)));
     button->move(x, y);
     button->setEnabled(enabled);
@@ -73,11 +75,14 @@ TPlaceholderMainWindow::TPlaceholderMainWindow(QWidget* parent) : QMainWindow(pa
     Label(client, "Label9", "/", 142, 262);
     Label(client, "Label7", "00:00:00.000", 152, 262);
     int x = 12;
-    for (const char* name : {"ZofButton_play", "ZofButton_pause", "ZofButton_stop", "ZofButton_shot"}) {
-        PictureButton(client, "main", name, x, 284, false);
+    const std::pair<const char*, const char*> player[] = {
+        {"ZofButton_play", "Play"}, {"ZofButton_pause", "Pause"}, {"ZofButton_stop", "Stop"},
+        {"ZofButton_shot", "Snapshot"}};
+    for (const auto& [name, spoken] : player) {
+        PictureButton(client, "main", name, spoken, x, 284, false);
         x += 34;
     }
-    PictureButton(client, "main", "ZofButton_open", x, 284);
+    PictureButton(client, "main", "ZofButton_open", "Open snapshot folder", x, 284);
     auto* soundOn = new QLabel(client);
     soundOn->setObjectName("SOUND_ON");
     soundOn->setPixmap(QPixmap::fromImage(ProgramPicture("player/SOUND_ON")));
@@ -96,12 +101,12 @@ TPlaceholderMainWindow::TPlaceholderMainWindow(QWidget* parent) : QMainWindow(pa
     logo->setObjectName("MAIN_LOGO");
     logo->setPixmap(QPixmap::fromImage(ProgramPicture("main/MAIN_LOGO")));
     logo->setGeometry(304, 40, 480, 280);
-    TZofButton* add = PictureButton(logo, "main", "ZofButton_add", 0, 0);
+    TZofButton* add = PictureButton(logo, "main", "ZofButton_add", "Add files", 0, 0);
     add->move((logo->width() - add->width()) / 2, 190);
 
     // The command row and the profile and folder rows.
-    PictureButton(client, "main", "ZofButton_ADD1", 299, 333);
-    PictureButton(client, "main", "ZofButton_remove", 388, 333, false);
+    PictureButton(client, "main", "ZofButton_ADD1", "Add files", 299, 333);
+    PictureButton(client, "main", "ZofButton_remove", "Remove", 388, 333, false);
     Label(client, "Label_profile", "Output Profile:", 12, 384);
     auto* bar = new TZofImage(client, "profile_bar");
     bar->setGeometry(110, 380, 488, 21);
@@ -111,11 +116,11 @@ TPlaceholderMainWindow::TPlaceholderMainWindow(QWidget* parent) : QMainWindow(pa
     folder->setReadOnly(true);
     folder->setGeometry(110, 414, 410, 24);
     folder->setText(QString::fromStdString(ProgramFolder() + "Output"));
-    PictureButton(client, "main", "ZofButton5", 526, 415);
+    PictureButton(client, "main", "ZofButton5", "Choose output folder", 526, 415);
     auto* open = new TSkinButton("bsSkinButton1", "Open", client);
     open->setGeometry(558, 414, 60, 25);
     open->OnClick = [folder](QObject*) { ShellOpen(folder->text().toStdString()); };
-    TZofButton* run = PictureButton(client, "main", "ZofButton_RUN", 0, 0, false);
+    TZofButton* run = PictureButton(client, "main", "ZofButton_RUN", "Start conversion", 0, 0, false);
     run->move(800 - run->width() - 14, 384);
 }
 
