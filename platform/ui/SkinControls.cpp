@@ -27,11 +27,12 @@ TSkinButton::TSkinButton(const QString& name, const QString& caption, QWidget* p
 {
     setObjectName(name);
     setAutoDefault(false);
+    // The form's result is set first, so that OnClick may still take it back.
     connect(this, &QPushButton::clicked, this, [this] {
-        Raise(OnClick, this);
         if (ModalResult != 0)
             if (auto* form = dynamic_cast<TForm*>(window()))
                 form->SetModalResult(ModalResult);
+        Raise(OnClick, this);
     });
 }
 
