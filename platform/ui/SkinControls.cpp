@@ -2,21 +2,17 @@
 
 #include <QMouseEvent>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
 namespace tessaro {
 namespace {
 
-void Raise(const TNotifyEvent& handler, QObject* sender)
-{
-    if (handler)
-        handler(sender);
-}
+void Raise(const TNotifyEvent& handler, QObject* sender) { CallHandler(handler, sender); }
 
 void RaiseMouse(const TMouseEvent& handler, QObject* sender, QMouseEvent* e)
 {
-    if (handler)
-        handler(sender, e->button(), e->modifiers(), e->position().toPoint().x(),
+    CallHandler(handler, sender, e->button(), e->modifiers(), e->position().toPoint().x(),
                 e->position().toPoint().y());
 }
 
