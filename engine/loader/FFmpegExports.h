@@ -35,7 +35,8 @@
     X(av_bsf_get_by_name) \
     X(av_bsf_alloc) \
     X(av_bsf_free) \
-    X(avcodec_get_type)
+    X(avcodec_get_type) \
+    X(avcodec_parameters_copy)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
     X(avdevice_version)
@@ -88,7 +89,8 @@
     X(av_demuxer_iterate)           \
     X(av_muxer_iterate) \
     X(av_guess_codec) \
-    X(av_filename_number_test)
+    X(av_filename_number_test) \
+    X(av_codec_get_id)
 
 #define TESSARO_AVUTIL_EXPORTS(X)   \
     X(avutil_version)               \

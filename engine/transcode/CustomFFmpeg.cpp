@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/transcode/JobLog.h"
+#include "engine/logger/FFLogger.h"
 #include "engine/transcode/JobServices.h"
 #include "platform/core/MainThread.h"
 
@@ -224,7 +224,7 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
         missing = "At least one input file must be specified";
     if (missing) {
         Cleanup();
-        JobLog(this, TJobLogLevel::Quiet, missing);
+        FFLogger()->Log(this, llQuiet, missing);
         ExceptionRaised = true;
         ExceptionMsg = missing;
         Finished = false;
@@ -247,7 +247,7 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
 
 void TCustomFFmpeg::RecordStepError(const std::string& message)
 {
-    JobLog(this, TJobLogLevel::Quiet, message);
+    FFLogger()->Log(this, llQuiet, message);
     ExceptionRaised = true;
     ExceptionMsg = message;
 }

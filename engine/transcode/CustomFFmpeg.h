@@ -321,6 +321,8 @@ public:
     // encoder (avcodec_open2) or muxer (avformat_write_header) that knows them.
     std::array<TJobDictionary, 5> PendingCodecOptions;
     TJobDictionary PendingFormatOptions;
+    // Names no context knew when given; kept for the encoder or muxer chosen later.
+    TJobDictionary PendingUnresolvedOptions;
 
     // The video-hook chain; guarded by PreviewLock.
     TVideoHook* VideoHooks = nullptr;
@@ -346,6 +348,15 @@ private:
     bool KeepPrivateOption(const std::string& name, const std::string& value);
     void ApplyPresetText(const std::string& label, const std::string& text);
     void RefuseOutputSameAsInput(const std::string& fileName);
+
+    // Copy the generic options recorded so far into a real context.
+    void ApplyInputFormatOptions(AVFormatContext* context);
+    void ApplyOutputFormatOptions(AVFormatContext* context);
+    void ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind);
+    void ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind);
+    // Private options kept for the encoder or muxer, moved into Target.
+    void TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target);
+    void TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target);
 
     void* optionContexts_ = nullptr;
 

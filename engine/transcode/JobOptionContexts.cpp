@@ -1,7 +1,7 @@
 // The job's generic options: the option contexts, and the private options of
 // the pending encoder and muxer for the names the generic contexts do not know.
 #include "engine/transcode/CustomFFmpeg.h"
-#include "engine/transcode/JobLog.h"
+#include "engine/logger/FFLogger.h"
 
 namespace tessaro {
 namespace {
@@ -56,6 +56,44 @@ bool TCustomFFmpeg::SetKindOption(TMediaKind kind, const std::string& name, cons
 bool TCustomFFmpeg::ReadKindOptionInt(TMediaKind kind, const std::string& name, int64_t& value) const
 {
     return false;
+}
+
+void TCustomFFmpeg::ApplyInputFormatOptions(AVFormatContext* context) {}
+void TCustomFFmpeg::ApplyOutputFormatOptions(AVFormatContext* context) {}
+void TCustomFFmpeg::ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind) {}
+void TCustomFFmpeg::ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind) {}
+
+namespace {
+
+// Moves the entries of Source that Cls knows into Target.
+void MoveKnown(TJobDictionary& source, const AVClass* const* cls, TJobDictionary& target, bool all)
+{
+    if (source.Count() == 0)
+        return;
+    TJobDictionary rest;
+    AVDictionaryEntry* entry = nullptr;
+    while ((entry = ff::av_dict_get(source.Get(), "", entry, AV_DICT_IGNORE_SUFFIX)))
+        if (all || ClassKnows(cls, entry->key))
+            target.Set(entry->key, entry->value);
+        else
+            rest.Set(entry->key, entry->value);
+    source = std::move(rest);
+}
+
+}  // namespace
+
+void TCustomFFmpeg::TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target)
+{
+    MoveKnown(PendingCodecOptions[kind], nullptr, target, true);
+    if (encoder)
+        MoveKnown(PendingUnresolvedOptions, &encoder->priv_class, target, false);
+}
+
+void TCustomFFmpeg::TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target)
+{
+    MoveKnown(PendingFormatOptions, nullptr, target, true);
+    if (format)
+        MoveKnown(PendingUnresolvedOptions, &format->priv_class, target, false);
 }
 
 }  // namespace tessaro

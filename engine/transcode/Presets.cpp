@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "engine/transcode/CustomFFmpeg.h"
-#include "engine/transcode/JobLog.h"
+#include "engine/logger/FFLogger.h"
 #include "engine/transcode/Presets.h"
 
 namespace tessaro {
@@ -230,7 +230,7 @@ void TCustomFFmpeg::ApplyPresetText(const std::string& label, const std::string&
             if (SetDefaultOption(setting.Key, setting.Value))
                 continue;
             if (IsPresetVocabulary(setting.Key)) {
-                JobLogFmt(this, TJobLogLevel::Warning, "%s: option \"%s\" exists no more, skipped", label,
+                FFLogger()->LogFmt(this, llWarning, "%s: option \"%s\" exists no more, skipped", label,
                           setting.Key);
                 continue;
             }
