@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine/logger/FFLogger.h"
+#include "engine/transcode/JobFiles.h"
 #include "engine/transcode/JobServices.h"
 #include "platform/core/MainThread.h"
 
@@ -45,18 +46,18 @@ TInputFile::~TInputFile()
 {
     Decoders.clear();
     if (Context && ff::avformat_close_input)
-        ff::avformat_close_input(&Context);
+        CloseInputContext(*this);
     Context = nullptr;
-    IO.reset();
 }
 
 TOutputFile::~TOutputFile()
 {
     Streams.clear();
-    if (Context && ff::avformat_free_context)
+    if (Context && ff::avformat_free_context) {
+        CloseOutputIO(*this);
         ff::avformat_free_context(Context);
+    }
     Context = nullptr;
-    IO.reset();
 }
 
 TConvertThread::TConvertThread(TCustomFFmpeg* job, TThreadPriority priority) : TThread(true), job_(job)

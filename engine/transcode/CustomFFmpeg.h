@@ -70,7 +70,6 @@ struct TInputFile {
     // streams have no slot in InputCodecs but keep nullptr here.
     std::vector<const AVCodec*> ForcedDecoders;
     std::string FileName;  // as the caller gave it
-    std::shared_ptr<void> IO;  // the engine's own I/O behind Context, when used
 };
 
 // One created output stream.
@@ -93,7 +92,7 @@ struct TOutputFile {
     std::vector<TOutputStreamSetup> Streams;  // by stream index
     TJobDictionary HeaderOptions;  // private muxer options for avformat_write_header
     std::string FileName;  // as the caller gave it
-    std::shared_ptr<void> IO;  // the engine's own I/O behind Context, when used
+    bool IOOpened = false;  // the job opened Context->pb
     // The file this job created, so cleanup deletes only that one when empty.
     bool CreatedByJob = false;
     dev_t Device = 0;

@@ -1,14 +1,16 @@
 #include "engine/transcode/JobFiles.h"
 
+#include "engine/io/FFmpegFileName.h"
+#include "engine/io/FormatIO.h"
 #include "platform/core/Format.h"
 
 namespace tessaro {
 
-std::string LibraryFileName(const std::string& fileName) { return fileName; }
+std::string LibraryFileName(const std::string& fileName) { return ToFFmpegFileName(fileName); }
 
 int OpenInputContext(TInputFile& input, const AVInputFormat* format, AVDictionary** options)
 {
-    return ff::avformat_open_input(&input.Context, LibraryFileName(input.FileName).c_str(), format, options);
+    return ::tessaro::OpenInputFile(&input.Context, LibraryFileName(input.FileName), format, options);
 }
 
 std::string InputOpenErrorText(const std::string& fileName, int code)
@@ -18,17 +20,18 @@ std::string InputOpenErrorText(const std::string& fileName, int code)
 
 int OpenOutputIO(TOutputFile& output)
 {
-    AVIOContext* pb = nullptr;
-    int result = ff::avio_open2(&pb, LibraryFileName(output.FileName).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-    if (result < 0)
-        return result;
-    output.Context->pb = pb;
-    output.IO = std::shared_ptr<void>(pb, [](void* p) {
-        auto* io = static_cast<AVIOContext*>(p);
-        if (ff::avio_closep)
-            ff::avio_closep(&io);
-    });
-    return 0;
+    int result = ::tessaro::OpenOutputFile(output.Context, LibraryFileName(output.FileName));
+    output.IOOpened = result >= 0 && output.Context->pb != nullptr;
+    return result;
+}
+
+void CloseInputContext(TInputFile& input) { ::tessaro::CloseInputFile(&input.Context); }
+
+void CloseOutputIO(TOutputFile& output)
+{
+    if (output.IOOpened)
+        ::tessaro::CloseOutputFile(output.Context);
+    output.IOOpened = false;
 }
 
 }  // namespace tessaro

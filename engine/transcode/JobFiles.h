@@ -14,7 +14,10 @@ int OpenInputContext(TInputFile& input, const AVInputFormat* format, AVDictionar
 std::string InputOpenErrorText(const std::string& fileName, int code);
 // The name the library sees for a file of the caller.
 std::string LibraryFileName(const std::string& fileName);
-// Opens the output's file for writing; negative on failure.
+// Sets the engine's I/O on the output and opens its file for writing unless
+// the muxer writes none; negative on failure.
 int OpenOutputIO(TOutputFile& output);
+void CloseInputContext(TInputFile& input);
+void CloseOutputIO(TOutputFile& output);
 
 }  // namespace tessaro

@@ -154,20 +154,19 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join)
         removeEntry();
         return -1;
     }
-    if (!(format->flags & AVFMT_NOFILE)) {
-        struct stat before {};
-        bool existed = stat(fileName.c_str(), &before) == 0;
-        if (OpenOutputIO(*output) < 0) {
-            LastErrMsg = Format("Could not open '%s'", fileName);
-            removeEntry();
-            return -1;
-        }
-        struct stat after {};
-        if (stat(fileName.c_str(), &after) == 0 && S_ISREG(after.st_mode)) {
-            output->CreatedByJob = !existed || S_ISREG(before.st_mode);
-            output->Device = after.st_dev;
-            output->Inode = after.st_ino;
-        }
+    // The engine's I/O also serves muxers that open their files themselves.
+    struct stat before {};
+    bool existed = stat(fileName.c_str(), &before) == 0;
+    if (OpenOutputIO(*output) < 0) {
+        LastErrMsg = Format("Could not open '%s'", fileName);
+        removeEntry();
+        return -1;
+    }
+    struct stat after {};
+    if (!(format->flags & AVFMT_NOFILE) && stat(fileName.c_str(), &after) == 0 && S_ISREG(after.st_mode)) {
+        output->CreatedByJob = !existed || S_ISREG(before.st_mode);
+        output->Device = after.st_dev;
+        output->Inode = after.st_ino;
     }
 
     oc->max_delay = static_cast<int>(MuxMaxDelay * 1000000);
