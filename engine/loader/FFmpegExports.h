@@ -36,7 +36,8 @@
     X(av_bsf_alloc) \
     X(av_bsf_free) \
     X(avcodec_get_type) \
-    X(avcodec_parameters_copy)
+    X(avcodec_parameters_copy) \
+    X(avcodec_is_open)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
     X(avdevice_version)
