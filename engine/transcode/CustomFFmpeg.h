@@ -227,7 +227,7 @@ public:
     const int MaxFiles;
     int64_t ProgressInterval = 500000;  // µs
     int64_t PreviewInterval = 100000;   // µs
-    TConvertThread* JobThread = nullptr;
+    std::atomic<TConvertThread*> JobThread{nullptr};  // cleared by the job's thread in DoTerminate
     TEvent JobEndedEvent{true};
     TEvent TerminateEndedEvent{true};
     bool Join = false;

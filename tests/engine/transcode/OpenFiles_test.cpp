@@ -163,6 +163,13 @@ TEST_F(OutputTest, FormatAndStreamRefusals)
     job->ParseOption("vcodec", "mp2");
     EXPECT_EQ(job->OpenOutputFile(Out("a.mp4"), false), -1);
     EXPECT_EQ(job->LastErrMsg, "new_video_stream fail: Invalid encoder type 'mp2'");
+    // The video stream made before the audio failure is taken back with the file.
+    job->ParseOption("vcodec", "mpeg4");
+    job->ParseOption("acodec", "nosuch");
+    EXPECT_EQ(job->OpenOutputFile(Out("a.mp4"), false), -1);
+    EXPECT_EQ(job->LastErrMsg, "new_audio_stream fail: Unknown encoder 'nosuch'");
+    EXPECT_EQ(job->OutputCodecCount, 0);
+    EXPECT_TRUE(job->OutputCodecs.empty());
     EXPECT_EQ(job->OutputFileCount(), 0);
     EXPECT_FALSE(fs::exists(Out("a.mp4")));
 }
