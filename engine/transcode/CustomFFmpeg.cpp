@@ -192,6 +192,7 @@ void TCustomFFmpeg::SetDefaults()
     }
     ExceptionRaised = false;
     ReleaseVideoHooks(VideoHooks);
+    ResetPictureConverter(*HookConverter);
     LastPreviewTime = CurrentPreviewTime = 0;
     OutputFilterName = "ffmpeg_output";
 }
