@@ -35,7 +35,6 @@
     X(av_bsf_get_by_name) \
     X(av_bsf_alloc) \
     X(av_bsf_free) \
-    X(avcodec_get_type) \
     X(avcodec_parameters_copy) \
     X(avcodec_is_open)
 
@@ -166,7 +165,6 @@
     X(av_get_pix_fmt_string) \
     X(av_get_sample_fmt_string) \
     X(av_find_nearest_q_idx) \
-    X(av_strlcpy) \
     X(av_opt_get_int)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
