@@ -152,7 +152,8 @@
     X(av_audio_fifo_free)           \
     X(av_audio_fifo_write)          \
     X(av_audio_fifo_read)           \
-    X(av_audio_fifo_size)
+    X(av_audio_fifo_size)           \
+    X(av_gcd)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \
