@@ -13,20 +13,12 @@ constexpr const char* kReadOnlyText = "file cannot be seeked, handle is readonly
 
 }  // namespace
 
-TAVProbe::TAVProbe()
-{
-    frame_ = ff::av_frame_alloc();
-    packet_ = ff::av_packet_alloc();
-    Recount();
-}
+TAVProbe::TAVProbe() { Recount(); }
 
 TAVProbe::~TAVProbe()
 {
     TAVProbe::CloseFile();
     ResetPictureConverter(pictureConverter_);
-    ff::av_freep(&pictureBuffer_);
-    ff::av_frame_free(&frame_);
-    ff::av_packet_free(&packet_);
 }
 
 void TAVProbe::Recount()
@@ -108,7 +100,7 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
     }
 
     if (decoder_ != nullptr)
-        ff::avcodec_flush_buffers(decoder_);
+        ff::avcodec_flush_buffers(decoder_.get());
     draining_ = false;
     endOfStream_ = false;
     ResetPicture();
@@ -166,10 +158,7 @@ int TAVProbe::SelectVideoStream(int index)
 
 void TAVProbe::CloseDecoder()
 {
-    if (decoder_ != nullptr) {
-        std::lock_guard lock(CodecLock);
-        ff::avcodec_free_context(&decoder_);
-    }
+    decoder_.reset();
     decoderStream_ = -1;
     draining_ = false;
 }
@@ -192,22 +181,18 @@ bool TAVProbe::OpenDecoder(int index)
                                       static_cast<int>(parameters->codec_id), index));
         return false;
     }
-    AVCodecContext* decoder = ff::avcodec_alloc_context3(codec);
-    int result = decoder == nullptr ? AVERROR(ENOMEM) : ff::avcodec_parameters_to_context(decoder, parameters);
+    AVCodecContextPtr decoder(ff::avcodec_alloc_context3(codec));
+    int result = !decoder ? AVERROR(ENOMEM) : ff::avcodec_parameters_to_context(decoder.get(), parameters);
     if (result >= 0) {
         decoder->pkt_timebase = stream->time_base;
         std::lock_guard lock(CodecLock);
-        result = ff::avcodec_open2(decoder, codec, nullptr);
+        result = ff::avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (result < 0) {
-        {
-            std::lock_guard lock(CodecLock);
-            ff::avcodec_free_context(&decoder);
-        }
         SetError(AV_LOG_ERROR, Format("Error while opening codec for input file stream #%d", index));
         return false;
     }
-    decoder_ = decoder;
+    decoder_ = std::move(decoder);
     decoderStream_ = index;
     draining_ = false;
     return true;
@@ -226,27 +211,35 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
     }
     if (!OpenDecoder(index))
         return false;
+    // Made on first use: the probe may be created before its libraries are loaded.
+    if (!frame_)
+        frame_.reset(ff::av_frame_alloc());
+    if (!packet_)
+        packet_.reset(ff::av_packet_alloc());
+    if (!frame_ || !packet_) {
+        SetError(AV_LOG_ERROR, "memory allocation error occurred");
+        return false;
+    }
 
     AVFormatContext* context = FormatContext();
     const int64_t position = context->pb != nullptr ? ff::AvioTell(context->pb) : -1;
     for (;;) {
         // Pictures the decoder already holds come first; at the end of the
         // input it is drained, so a delaying decoder hands out its last ones.
-        int result = ff::avcodec_receive_frame(decoder_, frame_);
+        int result = ff::avcodec_receive_frame(decoder_.get(), frame_.get());
         if (result == 0) {
-            if (FFLogger()->LogLevel() >= TLogLevel::llDebug)
-                FFLogger()->Log(this, TLogLevel::llDebug,
-                               Format("pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d", packetStreamIndex_,
-                                      packetDts_, packetPts_, packetFlags_, static_cast<int>(frame_->pict_type)));
-            KeepPicture(frame_, position);
-            ff::av_frame_unref(frame_);
+            FFLogger()->LogFmt(this, llDebug, "pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d",
+                               packetStreamIndex_, packetDts_, packetPts_, packetFlags_,
+                               static_cast<int>(frame_->pict_type));
+            KeepPicture(frame_.get(), position);
+            ff::av_frame_unref(frame_.get());
             return true;
         }
         if (result == AVERROR_EOF || draining_)
             break;
 
-        if (ff::av_read_frame(context, packet_) < 0) {
-            ff::avcodec_send_packet(decoder_, nullptr);
+        if (ff::av_read_frame(context, packet_.get()) < 0) {
+            ff::avcodec_send_packet(decoder_.get(), nullptr);
             draining_ = true;
             packetDts_ = packetPts_ = AV_NOPTS_VALUE;
             continue;
@@ -257,9 +250,9 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
             packetStreamIndex_ = packet_->stream_index;
             packetFlags_ = packet_->flags;
             // A packet the decoder rejects is dropped, as a damaged one would be.
-            ff::avcodec_send_packet(decoder_, packet_);
+            ff::avcodec_send_packet(decoder_.get(), packet_.get());
         }
-        ff::av_packet_unref(packet_);
+        ff::av_packet_unref(packet_.get());
     }
     SetError(AV_LOG_INFO, kEofText);
     endOfStream_ = true;
@@ -271,8 +264,8 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
     const auto format = static_cast<AVPixelFormat>(frame->format);
     int size = ff::av_image_get_buffer_size(format, frame->width, frame->height, 1);
     if (size > pictureBufferSize_) {
-        ff::av_freep(&pictureBuffer_);
-        pictureBuffer_ = static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size)));
+        pictureBuffer_.reset();
+        pictureBuffer_.reset(static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size))));
         pictureBufferSize_ = pictureBuffer_ ? size : 0;
     }
     picturePixelFormat_ = frame->format;
@@ -311,7 +304,7 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
         pictureReady_ = false;
         return;
     }
-    ff::av_image_fill_arrays(pictureData_, pictureLineSize_, pictureBuffer_, format, frame->width, frame->height, 1);
+    ff::av_image_fill_arrays(pictureData_, pictureLineSize_, pictureBuffer_.get(), format, frame->width, frame->height, 1);
     ff::av_image_copy(pictureData_, pictureLineSize_, const_cast<const uint8_t**>(frame->data), frame->linesize,
                       format, frame->width, frame->height);
     pictureReady_ = true;

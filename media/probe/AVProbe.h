@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/codec/FFmpegPtr.h"
 #include "media/probe/CustomAVProbe.h"
 #include "platform/core/Bitmap.h"
 
@@ -36,7 +37,7 @@ public:
     int DecodeStream() const { return decodeStream_; }
     int64_t DecodeStreamStart() const { return decodeStreamStart_; }
     int SelectedStream() const { return selectedStream_; }
-    AVCodecContext* Decoder() const { return decoder_; }
+    AVCodecContext* Decoder() const { return decoder_.get(); }
     bool EndOfStream() const { return endOfStream_; }
 
     bool PictureReady() const { return pictureReady_; }
@@ -67,12 +68,12 @@ private:
     int decodeStream_ = -1;
     int64_t decodeStreamStart_ = -1;
     int selectedStream_ = -1;
-    AVCodecContext* decoder_ = nullptr;  // owned, opened under CodecLock
+    AVCodecContextPtr decoder_;  // opened and freed under CodecLock
     int decoderStream_ = -1;
     bool draining_ = false;              // end of input sent to the decoder
     bool endOfStream_ = false;
-    AVFrame* frame_ = nullptr;           // owned
-    AVPacket* packet_ = nullptr;         // owned
+    AVFramePtr frame_;
+    AVPacketPtr packet_;
     // The last packet handed to the decoder.
     int64_t packetDts_ = AV_NOPTS_VALUE;
     int64_t packetPts_ = AV_NOPTS_VALUE;
@@ -92,7 +93,7 @@ private:
     int64_t picturePosition_ = -1;
     int64_t previousPictureTime_ = AV_NOPTS_VALUE;
     int64_t previousPicturePosition_ = -1;
-    uint8_t* pictureBuffer_ = nullptr;  // av_malloc'ed; grows, never shrinks
+    AVMemoryPtr<uint8_t> pictureBuffer_;  // grows, never shrinks
     int pictureBufferSize_ = 0;
     uint8_t* pictureData_[4] = {nullptr, nullptr, nullptr, nullptr};
     int pictureLineSize_[4] = {0, 0, 0, 0};

@@ -13,17 +13,6 @@ namespace tessaro {
 
 namespace {
 
-// FFmpeg's numeric level as the logger's level: -8 quiet ... 48 debug.
-TLogLevel LogLevelOf(int ffmpegLevel)
-{
-    int x = ffmpegLevel / 8 + 1;
-    if (x < 0)
-        return TLogLevel::llQuiet;
-    if (x >= 7)
-        return TLogLevel::llDebug;
-    return static_cast<TLogLevel>(x);
-}
-
 int32_t ToInt32(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -70,7 +59,7 @@ void TCustomAVProbe::CheckLibraries()
 
 void TCustomAVProbe::SetError(int level, const std::string& text)
 {
-    FFLogger()->Log(this, LogLevelOf(level), text);
+    FFLogger()->Log(this, LogLevelFromFFmpeg(level), text);
     lastErrMsg_ = text;
 }
 
@@ -95,7 +84,7 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
     }
     context->flags |= AVFMT_FLAG_NONBLOCK;
     // The open frees the context when it fails.
-    int error = OpenInputFile(&context, fileName, format);
+    int error = OpenInputFile(&context, ToFFmpegFileName(fileName), format, nullptr);
     if (error < 0) {
         SetError(AV_LOG_ERROR, OpenErrorText(fileName, error));
         CloseFile();

@@ -6,13 +6,6 @@
 
 namespace tessaro {
 
-void TFFLogger::Log(const void*, TLogLevel, const std::string&) {}
-TFFLogger* FFLogger()
-{
-    static TFFLogger logger;
-    return &logger;
-}
-
 std::string OpenErrorText(const std::string& fileName, int code)
 {
     if (code == AVERROR(ENOENT))
@@ -64,13 +57,5 @@ bool PictureToBitmap(TPictureConverter& c, uint8_t* const data[4], const int lin
     ff::sws_scale(c.ToRGB, data, linesize, 0, height, dst, dstLines);
     return true;
 }
-
-std::string ToFFmpegFileName(const std::string& name) { return name; }
-std::string FFmpegFileNameToWide(const std::string& text) { return text; }
-int OpenInputFile(AVFormatContext** context, const std::string& fileName, const AVInputFormat* format)
-{
-    return ff::avformat_open_input(context, fileName.c_str(), format, nullptr);
-}
-void CloseInputFile(AVFormatContext** context) { ff::avformat_close_input(context); }
 
 }  // namespace tessaro

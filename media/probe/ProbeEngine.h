@@ -12,19 +12,14 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/TextUtils.h"
 #include "engine/loader/FFmpegApi.h"
+#include "engine/io/FFmpegFileName.h"
+#include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegLoader.h"
+#include "engine/logger/FFLogger.h"
 #include "platform/core/Bitmap.h"
 #include "platform/core/SyncObjects.h"
 
 namespace tessaro {
-
-enum class TLogLevel { llQuiet, llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
-class TFFLogger {
-public:
-    void Log(const void* sender, TLogLevel level, const std::string& msg);
-    TLogLevel LogLevel() const { return TLogLevel::llInfo; }
-};
-TFFLogger* FFLogger();
 
 std::string OpenErrorText(const std::string& fileName, int code);
 std::string DurationToStr(int64_t duration);
@@ -38,11 +33,5 @@ struct TPictureConverter {
 void ResetPictureConverter(TPictureConverter& converter);
 bool PictureToBitmap(TPictureConverter& converter, uint8_t* const data[4], const int linesize[4], int pixFmt,
                      int height, int width);
-
-std::string ToFFmpegFileName(const std::string& name);
-std::string FFmpegFileNameToWide(const std::string& text);
-// Opens FileName into the allocated Context; frees it on failure (as the library does).
-int OpenInputFile(AVFormatContext** context, const std::string& fileName, const AVInputFormat* format);
-void CloseInputFile(AVFormatContext** context);
 
 }  // namespace tessaro
