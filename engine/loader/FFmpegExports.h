@@ -30,7 +30,10 @@
     X(av_packet_rescale_ts)        \
     X(av_codec_iterate)            \
     X(av_codec_is_encoder)         \
-    X(av_codec_is_decoder)
+    X(av_codec_is_decoder)             \
+    X(av_packet_move_ref)              \
+    X(avcodec_decode_subtitle2)        \
+    X(avsubtitle_free)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
     X(avdevice_version)
@@ -47,7 +50,11 @@
     X(avfilter_inout_free)          \
     X(avfilter_link)                \
     X(av_buffersrc_add_frame_flags) \
-    X(av_buffersink_get_frame)
+    X(av_buffersink_get_frame)      \
+    X(av_buffersink_get_time_base)  \
+    X(av_buffersink_get_w)          \
+    X(av_buffersink_get_h)          \
+    X(av_buffersink_get_format)
 
 #define TESSARO_AVFORMAT_EXPORTS(X) \
     X(avformat_version)             \
@@ -81,7 +88,9 @@
     X(avio_seek)                    \
     X(avio_flush)                   \
     X(av_demuxer_iterate)           \
-    X(av_muxer_iterate)
+    X(av_muxer_iterate)               \
+    X(av_guess_frame_rate)            \
+    X(av_guess_sample_aspect_ratio)
 
 #define TESSARO_AVUTIL_EXPORTS(X)   \
     X(avutil_version)               \
@@ -153,7 +162,10 @@
     X(av_audio_fifo_write)          \
     X(av_audio_fifo_read)           \
     X(av_audio_fifo_size)           \
-    X(av_gcd)
+    X(av_gcd)                        \
+    X(av_frame_move_ref)             \
+    X(av_opt_set_bin)                \
+    X(av_channel_layout_compare)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \
@@ -193,4 +205,37 @@
     X(SDL_Quit)                 \
     X(SDL_GetError)             \
     X(SDL_SetHint)              \
-    X(SDL_GetVersion)
+    X(SDL_GetVersion)    \
+    X(SDL_GetCurrentAudioDriver) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_CreateWindow)  \
+    X(SDL_CreateWindowFrom) \
+    X(SDL_DestroyWindow) \
+    X(SDL_SetWindowTitle) \
+    X(SDL_SetWindowSize) \
+    X(SDL_GetWindowSize) \
+    X(SDL_GetWindowID)   \
+    X(SDL_CreateRenderer) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_GetRendererOutputSize) \
+    X(SDL_CreateTexture) \
+    X(SDL_DestroyTexture) \
+    X(SDL_UpdateYUVTexture) \
+    X(SDL_SetRenderDrawColor) \
+    X(SDL_RenderClear)   \
+    X(SDL_RenderCopy)    \
+    X(SDL_RenderPresent) \
+    X(SDL_RenderFillRect) \
+    X(SDL_RenderReadPixels) \
+    X(SDL_RegisterEvents) \
+    X(SDL_PushEvent)     \
+    X(SDL_WaitEvent)     \
+    X(SDL_WaitEventTimeout) \
+    X(SDL_EventState)    \
+    X(SDL_FlushEvents)   \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_CloseAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_MixAudioFormat) \
+    X(SDL_WasInit)       \
+    X(SDL_Delay)
