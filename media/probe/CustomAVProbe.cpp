@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/codec/CodecTexts.h"
+#include "engine/core/DateTimeUtils.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/TextUtils.h"
+#include "engine/io/FFmpegFileName.h"
+#include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
+#include "engine/loader/FFmpegLoader.h"
+#include "engine/logger/FFLogger.h"
 #include "media/probe/FileMetadata.h"
 #include "media/probe/ProbeText.h"
 #include "platform/core/Exceptions.h"
@@ -243,7 +251,7 @@ void FillCommonStreamInfo(const AVStream* stream, Info& info)
 {
     const AVCodecParameters* parameters = stream->codecpar;
     info.Language = MetadataText(stream->metadata, "language");
-    info.CodecName = CodecNameText(parameters, false);
+    info.CodecName = CodecNameText(TransientCodecContext(parameters).get(), false);
     info.StartTime = stream->start_time;
     info.Duration = stream->duration;
     if (stream->start_time != AV_NOPTS_VALUE)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/loader/FFmpegHeaders.h"
-#include "media/probe/ProbeEngine.h"
+#include "engine/core/FFBaseComponent.h"
 #include "media/probe/StreamInfo.h"
 
 namespace tessaro {
