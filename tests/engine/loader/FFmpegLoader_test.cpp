@@ -58,6 +58,21 @@ std::string DlopenErrorOf(const std::string& path)
     return error ? error : "";
 }
 
+// Holds one reference to each library for the whole program, so that a test's
+// Unload never unmaps them: their dependencies' start-up allocations would
+// then be reported as leaks by the sanitizer builds.
+class TKeepLibrariesMapped : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (int i = 0; i < ff::LibraryCount; ++i) {
+            if (i != ff::libSDL2)
+                ::dlopen((test::LibAVPath() + "/" + FFmpegLoader().LibraryFileName(i)).c_str(), RTLD_NOW);
+        }
+    }
+};
+const auto* const g_keepLibrariesMapped = ::testing::AddGlobalTestEnvironment(new TKeepLibrariesMapped);
+
 TEST(FFmpegLoader, LibraryFileNames)
 {
     const char* expected[ff::LibraryCount] = {"libavcodec.so.59", "libavdevice.so.59", "libavfilter.so.8",
