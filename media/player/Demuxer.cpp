@@ -361,7 +361,9 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
     decoder->skip_loop_filter = settings.SkipLoopFilter;
     decoder->err_recognition = settings.ErrorRecognition;
     decoder->error_concealment = settings.ErrorConcealment;
-    decoder->thread_count = 1;
+    // 0: the codec uses the machine's cores; one thread cannot keep up with HD
+    // pictures on a busy machine.
+    decoder->thread_count = 0;
     {
         std::lock_guard lock(CodecLock);
         if (codec == nullptr || ff::avcodec_open2(decoder.get(), codec, nullptr) < 0) {

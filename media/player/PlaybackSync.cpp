@@ -40,6 +40,11 @@ double GetMasterClock(const TPlaybackState& playback)
 
 double ComputeTargetTime(TPlaybackState& playback, double pictureTime)
 {
+    // The first picture after an Open or a seek is due when it is queued, not
+    // when the decoder was flushed: decoding it may take longer than the
+    // late-picture limit, and a playback opened paused has only this one.
+    if (playback.FrameLastPts == static_cast<double>(AV_NOPTS_VALUE))
+        playback.FrameTimer = NowSeconds();
     double delay = pictureTime - playback.FrameLastPts;
     if (delay <= 0 || delay >= NoSyncThreshold)
         delay = playback.FrameLastDelay;

@@ -93,7 +93,8 @@ void SubtitleThread(TPlaybackState& playback)
         return;
     const AVRational timeBase = playback.SubtitleStream->time_base;
     for (;;) {
-        while (playback.Paused && !playback.SubtitleQueue.Aborted() && !playback.SeekWhilePaused)
+        while (playback.Paused && !playback.SubtitleQueue.Aborted() &&
+               !(playback.SeekWhilePaused && !playback.SeekRequest))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (playback.SubtitleQueue.Get(packet.get(), true) < 0)
             break;

@@ -29,7 +29,12 @@ bool TVideoDisplay::SetMode(uintptr_t hostHandle, int width, int height)
         }
         if (window_ == nullptr)
             return false;
-        Uint32 flags = UseSoftwareRenderer(foreign_) ? SDL_RENDERER_SOFTWARE : 0;
+        const bool software = UseSoftwareRenderer(foreign_);
+        // Otherwise SDL first tries a hardware renderer for the window's
+        // surface, which costs the better part of a second where there is none.
+        if (software)
+            ff::SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        Uint32 flags = software ? SDL_RENDERER_SOFTWARE : 0;
         renderer_ = ff::SDL_CreateRenderer(window_, -1, flags);
         if (renderer_ == nullptr && flags == 0)
             renderer_ = ff::SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -92,8 +92,10 @@ bool BuildVideoGraph(TPlaybackState& playback, TVideoFilterGraph& graph, const A
 
 void WaitWhilePaused(TPlaybackState& playback)
 {
-    while (playback.Paused && !playback.VideoQueue.Aborted() && !playback.SeekWhilePaused &&
-           !playback.StartPausedCount)
+    // A seek requested while paused lets the thread go once the demuxing
+    // thread has carried it out, so that no picture of the old position passes.
+    while (playback.Paused && !playback.VideoQueue.Aborted() &&
+           !(playback.SeekWhilePaused && !playback.SeekRequest) && !playback.StartPausedCount)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

@@ -63,3 +63,217 @@ TEST_F(PlayerPlayback, OpenMp4_ReportsFileOpenBeforePlayAndAdvances)
 
 }  // namespace
 }  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+class PlayerClips : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadPlayerLibraries();
+        log.Attach(player);
+    }
+    int64_t DurationReported() const
+    {
+        int i = log.IndexOf(TEntry::FileOpen);
+        return i < 0 ? -1 : log.Entries[i].Value;
+    }
+    int64_t FramePts()
+    {
+        int64_t pts = -2;
+        player.GetCurrentFrame(pts);
+        return pts;
+    }
+
+    TFFPlayer player;
+    TPlayerLog log;
+};
+
+TEST_F(PlayerClips, AfterTwoSecondsOfWallTime_PositionIsNearTwoSeconds)
+{
+    auto start = Clock::now();
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    PumpUntil([&] { return ElapsedMs(start) >= 2000; }, 2500);
+    int64_t position = player.CurrentPosition;
+    EXPECT_GE(position, 1700000);
+    EXPECT_LE(position, 2300000);
+}
+
+TEST_F(PlayerClips, PlayToEnd_RaisesEndOnceWithDurationLast_AndSeekToStartPlaysAgain)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psEnd) > 0; }, 5000));
+    PumpFor(600);
+    EXPECT_EQ(log.StateCount(psEnd), 1);
+    EXPECT_EQ(log.LastPosition(), DurationReported());
+
+    size_t before = log.Entries.size();
+    player.Seek(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return player.CurrentPosition < 500000; }, 2000));
+    PumpFor(500);
+    EXPECT_GT(player.CurrentPosition, 300000);
+    EXPECT_LT(player.CurrentPosition, 1500000);
+    bool positionsAgain = false;
+    for (size_t i = before; i < log.Entries.size(); ++i)
+        positionsAgain |= log.Entries[i].What == TEntry::Position && log.Entries[i].Value < 1000000;
+    EXPECT_TRUE(positionsAgain);
+}
+
+TEST_F(PlayerClips, SeekPastEnd_ClampsAndRaisesEnd)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    player.Seek(0, 100000000);
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psEnd) > 0; }, 2000));
+    PumpFor(300);
+    EXPECT_EQ(log.LastPosition(), DurationReported());
+}
+
+TEST_F(PlayerClips, SeeksOnGop12Avi_LandOnTheKeyFrameAtOrBeforeTheTarget)
+{
+    const std::string path = MediaPath("mpeg4_mp3.avi");
+    std::vector<int64_t> keys = KeyFrameTimes(path);
+    ASSERT_GE(keys.size(), 4u);
+    ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() == 0; }, 2000));
+    for (int64_t target : {500000, 1300000, 900000}) {
+        int64_t previous = FramePts();
+        player.Seek(0, target);
+        ASSERT_TRUE(PumpUntil([&] { return FramePts() != previous; }, 2000)) << "target " << target;
+        int64_t expected = 0;
+        for (int64_t key : keys)
+            if (key <= target)
+                expected = key;
+        // Within a millisecond: the times are rounded on the way.
+        EXPECT_NEAR(FramePts(), expected, 1000) << "target " << target;
+        EXPECT_TRUE(player.Paused());
+    }
+}
+
+TEST_F(PlayerClips, StopWait_EndsWithOneStopAndNoThreadLeft)
+{
+    int threadsBefore = ThreadCount();
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    PumpFor(300);
+    auto t = Clock::now();
+    player.Stop(true);
+    EXPECT_LT(ElapsedMs(t), 2500);
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    PumpFor(200);
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
+}
+
+TEST_F(PlayerClips, StopRightAfterOpen_WaitsForThePlayThread)
+{
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    player.Stop(true);
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(log.StateCount(psStop), 1);
+}
+
+TEST_F(PlayerClips, OpenWhilePlaying_DeliversTheOldStopBeforeTheNewFileOpen)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    std::vector<int> fileOpens;
+    for (size_t i = 0; i < log.Entries.size(); ++i)
+        if (log.Entries[i].What == TEntry::FileOpen)
+            fileOpens.push_back(static_cast<int>(i));
+    ASSERT_EQ(fileOpens.size(), 2u);
+    int stop = log.IndexOf(TEntry::State, psStop);
+    ASSERT_GE(stop, 0);
+    EXPECT_LT(stop, fileOpens[1]);
+    EXPECT_EQ(log.Entries[fileOpens[1]].Width, 320);
+    // Nothing of the first file after the second one's open.
+    for (size_t i = fileOpens[1] + 1; i < log.Entries.size(); ++i)
+        EXPECT_FALSE(log.Entries[i].What == TEntry::State && log.Entries[i].Value == psStop);
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 2; }, 2000));
+}
+
+TEST_F(PlayerClips, StartPaused_CurrentFrameIsTheFirstPictureAndStays)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    PumpFor(400);
+    int64_t pts = -2;
+    TBitmap* frame = player.GetCurrentFrame(pts);
+    EXPECT_EQ(pts, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Width(), 1280);
+    EXPECT_EQ(frame->Height(), 720);
+    EXPECT_TRUE(player.Paused());
+    EXPECT_EQ(player.CurrentPosition, 0);
+}
+
+TEST_F(PlayerClips, AudioOnly_CurrentFrameIsEmptyWhileThePositionAdvances)
+{
+    ASSERT_TRUE(player.Open(MediaPath("audio.mp3"), 0, false)) << player.LastErrMsg();
+    EXPECT_EQ(log.Entries[0].Width, -1);
+    EXPECT_EQ(log.Entries[0].Height, -1);
+    PumpFor(600);
+    int64_t pts = 0;
+    TBitmap* frame = player.GetCurrentFrame(pts);
+    EXPECT_EQ(frame->Width(), 0);
+    EXPECT_EQ(frame->Height(), 0);
+    EXPECT_EQ(pts, -1);
+    EXPECT_EQ(player.VideoStreamIndex(), -1);
+    EXPECT_GT(player.CurrentPosition, 200000);
+}
+
+TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
+{
+    ASSERT_TRUE(player.Open(MediaPath("odd_321x241.mp4"), 0, true)) << player.LastErrMsg();
+    EXPECT_EQ(log.Entries[0].Width, 321);
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    TBitmap* frame = player.CurrentFrame();
+    EXPECT_EQ(frame->Width(), 320);
+    EXPECT_EQ(frame->Height(), 240);
+}
+
+struct TOpenFailure {
+    const char* name;    // clip, or a file the test writes
+    const char* suffix;  // what LastErrMsg says after the file name
+};
+
+class PlayerOpenFailures : public PlayerClips, public ::testing::WithParamInterface<TOpenFailure> {};
+
+TEST_P(PlayerOpenFailures, GiveTheirTextWithoutEvents)
+{
+    std::string path = MediaPath(GetParam().name);
+    if (std::string(GetParam().name) == "subtitles.srt") {
+        path = MakeScratchFolder("player") + "/subtitles.srt";
+        FILE* file = fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fputs("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n2\n00:00:01,000 --> 00:00:02,000\nWorld\n\n", file);
+        fclose(file);
+    }
+    int threadsBefore = ThreadCount();
+    EXPECT_FALSE(player.Open(path, 0, false));
+    EXPECT_EQ(player.LastErrMsg(), path + GetParam().suffix);
+    PumpFor(200);
+    EXPECT_TRUE(log.Entries.empty());
+    EXPECT_FALSE(player.Playing());
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlayerOpenFailures,
+                         ::testing::Values(TOpenFailure{"garbage.avi", ": Unknown format"},
+                                           TOpenFailure{"missing.mp4", ": no such file or directory"},
+                                           TOpenFailure{"empty.mp4", ": Unknown format"},
+                                           TOpenFailure{"subtitles.srt",
+                                                        ": could not open codecs, no stream to play."}),
+                         [](const ::testing::TestParamInfo<TOpenFailure>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace tessaro::test

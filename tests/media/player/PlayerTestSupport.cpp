@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TestMedia.h"
+#include "engine/loader/FFmpegApi.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "platform/core/MainThread.h"
 
@@ -49,6 +50,28 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms)
 void PumpFor(int duration_ms)
 {
     PumpUntil([] { return false; }, duration_ms);
+}
+
+std::vector<int64_t> KeyFrameTimes(const std::string& path)
+{
+    std::vector<int64_t> times;
+    AVFormatContext* context = nullptr;
+    if (ff::avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+        return times;
+    ff::avformat_find_stream_info(context, nullptr);
+    int video = ff::av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket* packet = ff::av_packet_alloc();
+    int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
+    while (video >= 0 && ff::av_read_frame(context, packet) >= 0) {
+        if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY)) {
+            int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            times.push_back(ff::av_rescale_q(ts, context->streams[video]->time_base, AVRational{1, 1000000}) - start);
+        }
+        ff::av_packet_unref(packet);
+    }
+    ff::av_packet_free(&packet);
+    ff::avformat_close_input(&context);
+    return times;
 }
 
 int ThreadCount()

@@ -19,6 +19,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms);
 // Runs queued main-thread calls for Duration_ms.
 void PumpFor(int duration_ms);
 
+// Times (microseconds from the start) of the key frames of the file's video stream.
+std::vector<int64_t> KeyFrameTimes(const std::string& path);
+
 // Number of threads of this process.
 int ThreadCount();
 
