@@ -1,0 +1,110 @@
+// The samples the player hands to SDL, written to a file by SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "PlayerTestSupport.h"
+#include "TestMedia.h"
+
+namespace tessaro::test {
+namespace {
+
+void PutLE(std::ofstream& file, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        file.put(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+// Mono 44.1 kHz signed 16-bit samples alternating +1001 and -1001.
+void WriteAlternatingWav(const std::string& path, int seconds)
+{
+    const uint32_t rate = 44100, samples = rate * seconds, dataBytes = samples * 2;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write("RIFF", 4);
+    PutLE(file, 36 + dataBytes, 4);
+    file.write("WAVEfmt ", 8);
+    PutLE(file, 16, 4);
+    PutLE(file, 1, 2);  // PCM
+    PutLE(file, 1, 2);  // mono
+    PutLE(file, rate, 4);
+    PutLE(file, rate * 2, 4);
+    PutLE(file, 2, 2);
+    PutLE(file, 16, 2);
+    file.write("data", 4);
+    PutLE(file, dataBytes, 4);
+    for (uint32_t i = 0; i < samples; ++i)
+        PutLE(file, static_cast<uint16_t>(i % 2 ? -1001 : 1001), 2);
+}
+
+std::vector<int16_t> ReadSamples(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+struct TVolumeCase {
+    const char* name;
+    int volume;
+    bool mute;
+    int expected;  // magnitude of every sample that is not silence
+};
+
+class PlayerAudioOutput : public ::testing::TestWithParam<TVolumeCase> {
+protected:
+    void SetUp() override
+    {
+        LoadPlayerLibraries();
+        std::string folder = MakeScratchFolder("player-audio");
+        wav = folder + "/alternating.wav";
+        output = folder + "/output.raw";
+        WriteAlternatingWav(wav, 3);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    }
+    std::string wav, output;
+};
+
+TEST_P(PlayerAudioOutput, VolumeScalesSamplesTowardZero_MuteAndZeroWriteSilence)
+{
+    const TVolumeCase& c = GetParam();
+    TFFPlayer player;
+    player.AudioVolume = c.volume;
+    player.Mute = c.mute;
+    player.DisableDisplay = true;
+    ASSERT_TRUE(player.Open(wav, 0, false)) << player.LastErrMsg();
+    PumpFor(800);
+    int64_t position = player.CurrentPosition;
+    player.Stop(true);
+    EXPECT_GT(position, 300000);
+
+    std::vector<int16_t> samples = ReadSamples(output);
+    ASSERT_GT(samples.size(), 10000u);
+    int loud = 0, wrong = 0;
+    for (int16_t s : samples) {
+        if (s == 0)
+            continue;
+        ++loud;
+        wrong += std::abs(s) != c.expected;
+    }
+    EXPECT_EQ(wrong, 0);
+    if (c.expected == 0)
+        EXPECT_EQ(loud, 0);
+    else
+        EXPECT_GT(loud, 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerAudioOutput,
+                         ::testing::Values(TVolumeCase{"Full", 128, false, 1001},
+                                           TVolumeCase{"Half", 64, false, 500},
+                                           TVolumeCase{"Zero", 0, false, 0},
+                                           TVolumeCase{"Muted", 128, true, 0}),
+                         [](const ::testing::TestParamInfo<TVolumeCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tessaro::test
