@@ -1,0 +1,165 @@
+#include "platform/ui/Form.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/SkinControls.h"
+#include "platform/ui/UiScript.h"
+
+namespace tessaro {
+namespace {
+
+class FormTest : public ::testing::Test {
+protected:
+    FormTest() { form.setObjectName("Form_test"); form.resize(200, 100); }
+    TForm form;
+    TUiScript script;
+};
+
+TEST_F(FormTest, HiddenWhileModal_KeepsItsLoop)
+{
+    bool stillModalAfterHide = false;
+    script.OnModal("Form_test", [&](TForm& f) {
+        f.hide();  // sending the program to the tray hides its windows
+        QTimer::singleShot(20, &f, [&] {
+            stillModalAfterHide = f.InModalLoop() && f.ModalResult() == mrNone;
+            f.show();
+            f.SetModalResult(mrOk);
+        });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(stillModalAfterHide);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(script.ModalForms(), std::vector<std::string>{"Form_test"});
+}
+
+TEST_F(FormTest, EscAndCloseButton_GoThroughTheCloseQuery)
+{
+    int queries = 0;
+    form.OnCloseQuery = [&](QObject* sender, bool& canClose) {
+        EXPECT_EQ(sender, &form);
+        canClose = ++queries >= 3;
+    };
+    int loopTurnsAfterRefusals = 0;
+    script.OnModal("Form_test", [&](TForm& f) {
+        QTest::keyClick(&f, Qt::Key_Escape);  // refused
+        f.close();                            // the close button: refused
+        QTimer::singleShot(0, &f, [&] {
+            loopTurnsAfterRefusals = f.InModalLoop() ? 1 : 0;
+            QTest::keyClick(&f, Qt::Key_Escape);  // allowed
+        });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(loopTurnsAfterRefusals, 1);
+}
+
+TEST_F(FormTest, ButtonsCarryTheModalResult)
+{
+    auto* ok = new TSkinButton("Button_OK", "OK", &form);
+    ok->ModalResult = mrOk;
+    bool clicked = false;
+    ok->OnClick = [&](QObject*) { clicked = true; };
+    script.OnModal("Form_test", [&](TForm&) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(clicked);
+    // OnClick runs after the result is set and may take it back.
+    int refusals = 0;
+    ok->OnClick = [&](QObject*) {
+        if (refusals++ == 0)
+            form.SetModalResult(mrNone);
+    };
+    script.OnModal("Form_test", [&](TForm&) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(refusals, 2);
+    // Shown again, the form starts with no result.
+    script.OnModal("Form_test", [](TForm&) { return mrNo; });
+    EXPECT_EQ(form.ShowModal(), mrNo);
+}
+
+TEST_F(FormTest, TerminatingTheApplication_EndsTheModalLoop)
+{
+    script.OnModal("Form_test", [](TForm&) {
+        TerminateApplication();
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    ResetApplicationTerminated();
+}
+
+TEST_F(FormTest, UnexpectedModalForm_FailsTheTest)
+{
+    TForm other;
+    other.setObjectName("Form_other");
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(result = other.ShowModal(), "unexpected modal form \"Form_other\"");
+    EXPECT_EQ(result, mrCancel);
+}
+
+TEST_F(FormTest, CloseOfAShownForm_HidesIt)
+{
+    form.show();
+    form.Close();
+    EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST_F(FormTest, ModalShowing_ActivatesOnceBeforeTheAction)
+{
+    std::vector<std::string> order;
+    form.OnShow = [&](QObject*) { order.push_back("show"); };
+    form.OnActivate = [&](QObject*) { order.push_back("activate"); };
+    script.OnModal("Form_test", [&](TForm& f) {
+        order.push_back("action");
+        // Let a late activation from the window system arrive.
+        QTimer::singleShot(20, &f, [&f] { f.SetModalResult(mrOk); });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(order, (std::vector<std::string>{"show", "activate", "action", "show", "activate", "action"}));
+}
+
+TEST(WindowPlatformTest, XcbChosenOnlyWhenUnsetWithADisplay)
+{
+    std::string saved = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const char* display = std::getenv("DISPLAY");
+    std::string savedDisplay = display ? display : "";
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::setenv("DISPLAY", ":99", 1);
+    ChooseWindowPlatform();
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+    ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    ChooseWindowPlatform();
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "wayland");
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("DISPLAY");
+    ChooseWindowPlatform();
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
+    ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+    if (savedDisplay.empty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tessaro
