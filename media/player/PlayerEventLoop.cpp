@@ -110,10 +110,11 @@ void TCustomPlayer::EventLoop()
 {
     for (;;) {
         SDL_Event event{};
-        if (ff::SDL_WaitEvent(&event) == 0) {
-            ff::SDL_Delay(10);
+        // On a foreign X11 window SDL cannot wake a blocked wait when another
+        // thread pushes an event (its wake-up goes to the window's owner), so
+        // the wait is bounded.
+        if (ff::SDL_WaitEventTimeout(&event, 10) == 0)
             continue;
-        }
         std::unique_lock session(sessionLock_);
         std::shared_ptr<TPlaybackState> playback = CurrentPlayback();
         if (!playback) {
