@@ -184,12 +184,10 @@ TEST(FFmpegLoader, LoadsInIndexOrderAndUndoesItsOwnLoads)
     struct Case {
         std::set<std::string> textFiles;
         const char* failing;
-        std::set<int> loadedBefore;
     } cases[] = {
-        {{"libavcodec.so.59", "libavformat.so.59"}, "libavcodec.so.59", {}},
-        {{"libavfilter.so.8", "libc.so.6"}, "libavfilter.so.8", {ff::libAvcodec}},
-        {{"libswresample.so.4", "libswscale.so.6"}, "libswscale.so.6",
-         {ff::libAvcodec, ff::libAvfilter, ff::libAvformat, ff::libAvutil}},
+        {{"libavcodec.so.59", "libavformat.so.59"}, "libavcodec.so.59"},
+        {{"libavfilter.so.8", "libc.so.6"}, "libavfilter.so.8"},
+        {{"libswresample.so.4", "libswscale.so.6"}, "libswscale.so.6"},
     };
     TFFmpegLoader& loader = FFmpegLoader();
     for (const Case& c : cases) {
