@@ -125,7 +125,9 @@ TEST_F(CustomAVProbeTest, H264Mp4InfoText)
     auto at = std::find(lines.begin(), lines.end(), video);
     ASSERT_NE(at + 1, lines.end());
     EXPECT_EQ(*(at + 1), "  Metadata:");
-    EXPECT_FALSE(Has(lines, "  Metadata:") && Has(lines, "    language        : und"));
+    // The language is shown in the stream line, not again in its metadata.
+    for (const auto& l : lines)
+        EXPECT_EQ(l.find("language"), std::string::npos) << l;
 }
 
 TEST_F(CustomAVProbeTest, H264Mp4StreamRecords)
