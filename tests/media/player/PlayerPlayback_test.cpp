@@ -36,21 +36,26 @@ TEST_F(PlayerPlayback, OpenMp4_ReportsFileOpenBeforePlayAndAdvances)
     EXPECT_LT(log.IndexOf(TEntry::FileOpen), log.IndexOf(TEntry::State, psPlay));
     EXPECT_GE(player.VideoStreamIndex(), 0);
     EXPECT_GE(player.AudioStreamIndex(), 0);
-    PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 1500);
+    ASSERT_TRUE(PumpUntil([&] { return player.CurrentPosition > 400000; }, 3000));
 
     auto t = Clock::now();
     player.Pause();
     EXPECT_LT(ElapsedMs(t), 500);
     EXPECT_TRUE(player.Paused());
-    PumpFor(200);
+    // The pictures queued before the pause are still shown when due.
+    PumpFor(500);
     int64_t held = player.CurrentPosition;
-    PumpFor(400);
+    PumpFor(500);
     EXPECT_EQ(player.CurrentPosition, held);
     t = Clock::now();
     player.Resume();
     EXPECT_LT(ElapsedMs(t), 500);
     PumpFor(300);
     EXPECT_GT(player.CurrentPosition, held);
+    // A file cannot pause its reading: the position goes on from where it
+    // stood (catching up with the sound at most), it does not jump by the
+    // second spent paused.
+    EXPECT_LT(player.CurrentPosition, held + 1000000);
 
     t = Clock::now();
     player.Stop(true);
@@ -233,6 +238,81 @@ TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
     TBitmap* frame = player.CurrentFrame();
     EXPECT_EQ(frame->Width(), 320);
     EXPECT_EQ(frame->Height(), 240);
+}
+
+TEST_F(PlayerClips, OpenFromAnEventHandler_IsRefusedNotNested)
+{
+    bool refused = false;
+    std::string text;
+    player.OnState = [&](TCustomPlayer*, TPlayState state) {
+        if (state == psPlay) {
+            refused = !player.Open(MediaPath("mpeg4_mp3.avi"), 0, false);
+            text = player.LastErrMsg();
+        }
+    };
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return !text.empty(); }, 2000));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(text, "Open refused: the player is busy.");
+    EXPECT_EQ(player.FileName, MediaPath("h264_aac.mp4"));
+    EXPECT_TRUE(player.Playing());
+}
+
+TEST_F(PlayerClips, StateHandlerUnassigned_StopStillEndsTheEventThread)
+{
+    int threadsBefore = ThreadCount();
+    player.OnState = nullptr;
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    PumpFor(200);
+    player.Stop(true);
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+}
+
+TEST_F(PlayerClips, HookDrawsIntoThePictureOfTheSizeShown)
+{
+    int width = 0, height = 0;
+    player.Hook = true;
+    player.OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
+        width = bitmap->Width();
+        height = bitmap->Height();
+        bitmap->Clear(0x0000FF);  // red
+    };
+    ASSERT_TRUE(player.Open(MediaPath("odd_321x241.mp4"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    TColor pixel = player.CurrentFrame()->Pixel(100, 100);
+    EXPECT_GT(pixel & 0xFF, 200u) << std::hex << pixel;
+    EXPECT_LT(pixel >> 8 & 0xFF, 60u) << std::hex << pixel;
+    EXPECT_LT(pixel >> 16 & 0xFF, 60u) << std::hex << pixel;
+}
+
+TEST_F(PlayerClips, FilterTextThatDoesNotParse_PlaysTheSoundWithoutPictures)
+{
+    player.VideoFilters = "no_such_filter=1";
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    PumpFor(800);
+    EXPECT_EQ(FramePts(), -1);
+    EXPECT_GE(player.AudioStreamIndex(), 0);
+}
+
+TEST_F(PlayerClips, UserFilterSitsBetweenDecoderAndPicture)
+{
+    player.VideoFilters = "crop=160:120:0:0";
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    EXPECT_EQ(player.CurrentFrame()->Width(), 160);
+    EXPECT_EQ(player.CurrentFrame()->Height(), 120);
+}
+
+TEST_F(PlayerClips, DisableDisplay_LeavesVideoDisabledAndPlaysTheSound)
+{
+    player.DisableDisplay = true;
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    EXPECT_TRUE(player.DisableVideo);
+    EXPECT_EQ(player.VideoStreamIndex(), -1);
+    PumpFor(500);
+    EXPECT_GT(player.CurrentPosition, 100000);
 }
 
 struct TOpenFailure {
