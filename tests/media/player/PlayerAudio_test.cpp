@@ -18,25 +18,25 @@ void PutLE(std::ofstream& file, uint32_t value, int bytes)
         file.put(static_cast<char>(value >> (8 * i) & 0xFF));
 }
 
-// Mono 44.1 kHz signed 16-bit samples alternating +1001 and -1001.
-void WriteAlternatingWav(const std::string& path, int seconds)
+// 44.1 kHz signed 16-bit samples alternating +1001 and -1001 on every channel.
+void WriteAlternatingWav(const std::string& path, int seconds, int channels = 1)
 {
-    const uint32_t rate = 44100, samples = rate * seconds, dataBytes = samples * 2;
+    const uint32_t rate = 44100, frames = rate * seconds, samples = frames * channels, dataBytes = samples * 2;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write("RIFF", 4);
     PutLE(file, 36 + dataBytes, 4);
     file.write("WAVEfmt ", 8);
     PutLE(file, 16, 4);
     PutLE(file, 1, 2);  // PCM
-    PutLE(file, 1, 2);  // mono
+    PutLE(file, channels, 2);
     PutLE(file, rate, 4);
-    PutLE(file, rate * 2, 4);
-    PutLE(file, 2, 2);
+    PutLE(file, rate * 2 * channels, 4);
+    PutLE(file, 2 * channels, 2);
     PutLE(file, 16, 2);
     file.write("data", 4);
     PutLE(file, dataBytes, 4);
     for (uint32_t i = 0; i < samples; ++i)
-        PutLE(file, static_cast<uint16_t>(i % 2 ? -1001 : 1001), 2);
+        PutLE(file, static_cast<uint16_t>((i / channels) % 2 ? -1001 : 1001), 2);
 }
 
 std::vector<int16_t> ReadSamples(const std::string& path)
@@ -97,6 +97,29 @@ TEST_P(PlayerAudioOutput, VolumeScalesSamplesTowardZero_MuteAndZeroWriteSilence)
         EXPECT_EQ(loud, 0);
     else
         EXPECT_GT(loud, 10000);
+}
+
+TEST_F(PlayerAudioOutput, SixChannels_AreDownmixedToStereo)
+{
+    std::string six = wav.substr(0, wav.rfind('/')) + "/six.wav";
+    WriteAlternatingWav(six, 3, 6);
+    TFFPlayer player;
+    player.DisableDisplay = true;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.Open(six, 0, false)) << player.LastErrMsg();
+    EXPECT_GE(player.AudioStreamIndex(), 0);
+    PumpFor(1000);
+    player.Stop(true);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<int16_t> samples = ReadSamples(output);
+    // The disk driver writes in real time: about 44100 stereo frames a second.
+    double framesPerSecond = samples.size() / 2.0 / seconds;
+    EXPECT_GT(framesPerSecond, 25000);
+    EXPECT_LT(framesPerSecond, 60000);
+    int loud = 0;
+    for (int16_t s : samples)
+        loud += s != 0;
+    EXPECT_GT(loud, 10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayerAudioOutput,
