@@ -1,6 +1,8 @@
 #include "media/player/FFPlayer.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/codec/PictureConverter.h"
 #include "engine/core/SeekFlags.h"
@@ -213,7 +215,14 @@ void TCustomPlayer::Stop(bool wait)
 
 bool TCustomPlayer::LockSession(int timeout_ms)
 {
-    return sessionLock_.try_lock_for(std::chrono::milliseconds(timeout_ms));
+    // Polled rather than a timed lock, which the thread sanitizer cannot follow.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!sessionLock_.try_lock()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void TCustomPlayer::UnlockSession() { sessionLock_.unlock(); }

@@ -178,7 +178,7 @@ private:
     std::shared_ptr<TPlaybackState> playback_;
     // The playback lock: held by the play thread while it handles one event
     // and by WaitForStop's forced close.
-    std::timed_mutex sessionLock_;
+    std::mutex sessionLock_;
 
     mutable std::mutex errorLock_;  // guards lastErrMsg_
     std::string lastErrMsg_;
