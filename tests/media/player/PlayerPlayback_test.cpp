@@ -97,8 +97,8 @@ protected:
 
 TEST_F(PlayerClips, AfterTwoSecondsOfWallTime_PositionIsNearTwoSeconds)
 {
-    auto start = Clock::now();
     ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    auto start = Clock::now();
     PumpUntil([&] { return ElapsedMs(start) >= 2000; }, 2500);
     int64_t position = player.CurrentPosition;
     EXPECT_GE(position, 1700000);
