@@ -89,8 +89,7 @@
     X(avio_flush)                   \
     X(av_demuxer_iterate)           \
     X(av_muxer_iterate)               \
-    X(av_guess_frame_rate)            \
-    X(av_guess_sample_aspect_ratio)
+    X(av_guess_frame_rate)
 
 #define TESSARO_AVUTIL_EXPORTS(X)   \
     X(avutil_version)               \
@@ -211,13 +210,10 @@
     X(SDL_CreateWindow)  \
     X(SDL_CreateWindowFrom) \
     X(SDL_DestroyWindow) \
-    X(SDL_SetWindowTitle) \
     X(SDL_SetWindowSize) \
     X(SDL_GetWindowSize) \
-    X(SDL_GetWindowID)   \
     X(SDL_CreateRenderer) \
     X(SDL_DestroyRenderer) \
-    X(SDL_GetRendererOutputSize) \
     X(SDL_CreateTexture) \
     X(SDL_DestroyTexture) \
     X(SDL_UpdateYUVTexture) \
@@ -229,13 +225,9 @@
     X(SDL_RenderReadPixels) \
     X(SDL_RegisterEvents) \
     X(SDL_PushEvent)     \
-    X(SDL_WaitEvent)     \
     X(SDL_WaitEventTimeout) \
     X(SDL_EventState)    \
-    X(SDL_FlushEvents)   \
     X(SDL_OpenAudioDevice) \
     X(SDL_CloseAudioDevice) \
     X(SDL_PauseAudioDevice) \
-    X(SDL_MixAudioFormat) \
-    X(SDL_WasInit)       \
-    X(SDL_Delay)
+    X(SDL_MixAudioFormat)
