@@ -1,6 +1,9 @@
 // Playing real clips: open, position, pause and resume, stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "PlayerTestSupport.h"
 #include "TestMedia.h"
 
@@ -313,6 +316,41 @@ TEST_F(PlayerClips, DisableDisplay_LeavesVideoDisabledAndPlaysTheSound)
     EXPECT_EQ(player.VideoStreamIndex(), -1);
     PumpFor(500);
     EXPECT_GT(player.CurrentPosition, 100000);
+}
+
+// The play thread's wait, replaced so that it hears nothing while a playback is open.
+decltype(ff::SDL_WaitEventTimeout) g_realWait = nullptr;
+std::atomic<TCustomPlayer*> g_deafPlayer{nullptr};
+int DeafWait(SDL_Event* event, int timeout)
+{
+    TCustomPlayer* player = g_deafPlayer;
+    if (player != nullptr && player->Playing()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+    }
+    return g_realWait(event, timeout);
+}
+
+TEST_F(PlayerClips, PlayThreadThatDoesNotAnswer_IsClosedByStopAndEndsSdlItself)
+{
+    int threadsBefore = ThreadCount();
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    g_realWait = ff::SDL_WaitEventTimeout;
+    g_deafPlayer = &player;
+    ff::SDL_WaitEventTimeout = DeafWait;
+    PumpFor(100);  // a wait already under way ends meanwhile
+    auto t = Clock::now();
+    player.Stop(true);
+    int64_t elapsed = ElapsedMs(t);
+    ff::SDL_WaitEventTimeout = g_realWait;
+    g_deafPlayer = nullptr;
+    // Closed by force after 10 (demuxer in a read) or 20 counted slices of 100 ms.
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 4000);
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
 }
 
 struct TOpenFailure {
