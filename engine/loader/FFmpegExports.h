@@ -36,7 +36,10 @@
     X(av_bsf_alloc) \
     X(av_bsf_free) \
     X(avcodec_parameters_copy) \
-    X(avcodec_is_open)
+    X(avcodec_is_open) \
+    X(av_packet_move_ref) \
+    X(avcodec_decode_subtitle2) \
+    X(avsubtitle_free)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
     X(avdevice_version)
@@ -53,7 +56,11 @@
     X(avfilter_inout_free)          \
     X(avfilter_link)                \
     X(av_buffersrc_add_frame_flags) \
-    X(av_buffersink_get_frame)
+    X(av_buffersink_get_frame)      \
+    X(av_buffersink_get_time_base)  \
+    X(av_buffersink_get_w)          \
+    X(av_buffersink_get_h)          \
+    X(av_buffersink_get_format)
 
 #define TESSARO_AVFORMAT_EXPORTS(X) \
     X(avformat_version)             \
@@ -90,7 +97,8 @@
     X(av_muxer_iterate) \
     X(av_guess_codec) \
     X(av_filename_number_test) \
-    X(av_codec_get_id)
+    X(av_codec_get_id) \
+    X(av_guess_frame_rate)
 
 #define TESSARO_AVUTIL_EXPORTS(X)   \
     X(avutil_version)               \
@@ -166,7 +174,10 @@
     X(av_get_pix_fmt_string) \
     X(av_get_sample_fmt_string) \
     X(av_find_nearest_q_idx) \
-    X(av_opt_get_int)
+    X(av_opt_get_int) \
+    X(av_frame_move_ref) \
+    X(av_opt_set_bin) \
+    X(av_channel_layout_compare)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \
@@ -206,4 +217,30 @@
     X(SDL_Quit)                 \
     X(SDL_GetError)             \
     X(SDL_SetHint)              \
-    X(SDL_GetVersion)
+    X(SDL_GetVersion)    \
+    X(SDL_GetCurrentAudioDriver) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_CreateWindow)  \
+    X(SDL_CreateWindowFrom) \
+    X(SDL_DestroyWindow) \
+    X(SDL_SetWindowSize) \
+    X(SDL_GetWindowSize) \
+    X(SDL_CreateRenderer) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_CreateTexture) \
+    X(SDL_DestroyTexture) \
+    X(SDL_UpdateYUVTexture) \
+    X(SDL_SetRenderDrawColor) \
+    X(SDL_RenderClear)   \
+    X(SDL_RenderCopy)    \
+    X(SDL_RenderPresent) \
+    X(SDL_RenderFillRect) \
+    X(SDL_RenderReadPixels) \
+    X(SDL_RegisterEvents) \
+    X(SDL_PushEvent)     \
+    X(SDL_WaitEventTimeout) \
+    X(SDL_EventState)    \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_CloseAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_MixAudioFormat)

@@ -1,0 +1,192 @@
+#include "media/player/AudioPath.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/player/FFPlayer.h"
+#include "media/player/PlaybackState.h"
+#include "platform/core/Format.h"
+
+namespace tessaro {
+namespace {
+
+constexpr int DeviceBufferFrames = 1024;
+
+// A new converter for the frame's format, layout and rate. False when none
+// can be made.
+bool PrepareConverter(TPlaybackState& playback, AVFrame* frame)
+{
+    if (playback.ReformatContext && playback.AudioSrcFormat == frame->format &&
+        playback.AudioSrcRate == frame->sample_rate &&
+        ff::av_channel_layout_compare(&playback.AudioSrcLayout, &frame->ch_layout) == 0)
+        return true;
+    playback.ReformatContext.reset();
+    AVChannelLayout outLayout{};
+    ff::av_channel_layout_default(&outLayout, playback.AudioChannels);
+    SwrContext* context = nullptr;
+    int result = ff::swr_alloc_set_opts2(&context, &outLayout, AV_SAMPLE_FMT_S16, playback.AudioSampleRate,
+                                         const_cast<AVChannelLayout*>(&frame->ch_layout), static_cast<AVSampleFormat>(frame->format),
+                                         frame->sample_rate, 0, nullptr);
+    ff::av_channel_layout_uninit(&outLayout);
+    if (result < 0 || context == nullptr || ff::swr_init(context) < 0) {
+        if (context != nullptr)
+            ff::swr_free(&context);
+        return false;
+    }
+    playback.ReformatContext.reset(context);
+    playback.AudioSrcFormat = frame->format;
+    playback.AudioSrcRate = frame->sample_rate;
+    ff::av_channel_layout_uninit(&playback.AudioSrcLayout);
+    ff::av_channel_layout_copy(&playback.AudioSrcLayout, &frame->ch_layout);
+    return true;
+}
+
+// Converts the frame into AudioBuf2; the byte count, or -1.
+int ConvertFrame(TPlaybackState& playback, AVFrame* frame)
+{
+    TCustomPlayer& player = *playback.Owner;
+    const int channels = playback.AudioChannels;
+    if (frame->format == AV_SAMPLE_FMT_S16 && frame->ch_layout.nb_channels == channels &&
+        frame->sample_rate == playback.AudioSampleRate) {
+        int bytes = frame->nb_samples * channels * 2;
+        playback.AudioBuf2.resize(bytes);
+        std::memcpy(playback.AudioBuf2.data(), frame->data[0], bytes);
+        return bytes;
+    }
+    if (!PrepareConverter(playback, frame)) {
+        const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
+        player.ReportError(Format("Cannot convert %s sample format to %s sample format", from ? from : "none",
+                                  ff::av_get_sample_fmt_name(AV_SAMPLE_FMT_S16)),
+                           false);
+        return -1;
+    }
+    int capacity = ff::swr_get_out_samples(playback.ReformatContext.get(), frame->nb_samples);
+    if (capacity < 0)
+        capacity = frame->nb_samples;
+    playback.AudioBuf2.resize(static_cast<size_t>(capacity) * channels * 2);
+    uint8_t* out = playback.AudioBuf2.data();
+    int converted = ff::swr_convert(playback.ReformatContext.get(), &out, capacity,
+                                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (converted < 0) {
+        player.ReportError("av_audio_convert() failed", false);
+        return -1;
+    }
+    return converted * channels * 2;
+}
+
+}  // namespace
+
+int AudioBytesPending(const TPlaybackState& playback) { return playback.AudioBufSize - playback.AudioBufIndex; }
+
+void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len)
+{
+    TPlaybackState& playback = *static_cast<TPlaybackState*>(userdata);
+    TCustomPlayer& player = *playback.Owner;
+    player.LastAudioCallbackTime = ff::av_gettime();
+    // SDL2 hands the buffer over unfilled.
+    std::memset(stream, 0, len);
+    while (len > 0) {
+        if (playback.AudioBufIndex >= playback.AudioBufSize) {
+            double pts = 0;
+            int size = DecodeAudioFrame(playback, pts);
+            if (playback.AudioQueue.Aborted())
+                return;
+            if (size < 0) {
+                playback.AudioBuf = playback.AudioSilence.data();
+                playback.AudioBufSize = SilenceBlockBytes;
+            } else {
+                if (playback.ShowMode != 0)
+                    UpdateSampleBuffer(playback, reinterpret_cast<const int16_t*>(playback.AudioBuf), size);
+                playback.AudioBufSize = size;
+            }
+            playback.AudioBufIndex = 0;
+        }
+        int n = std::min(len, playback.AudioBufSize - playback.AudioBufIndex);
+        // The buffer is silence already: muting writes nothing more.
+        if (!player.Mute)
+            ff::SDL_MixAudioFormat(stream, playback.AudioBuf + playback.AudioBufIndex, AUDIO_S16SYS, n,
+                                   player.AudioVolume);
+        len -= n;
+        stream += n;
+        playback.AudioBufIndex += n;
+    }
+}
+
+int DecodeAudioFrame(TPlaybackState& playback, double& pts)
+{
+    TCustomPlayer& player = *playback.Owner;
+    AVCodecContext* decoder = playback.AudioDecoder.get();
+    AVFrame* frame = playback.AudioFrame.get();
+    AVPacket* packet = playback.AudioPacket.get();
+    for (;;) {
+        for (;;) {
+            int result = ff::avcodec_receive_frame(decoder, frame);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                break;
+            if (result < 0) {
+                player.Log(llInfo, "avcodec_decode_audio2() failed");
+                break;
+            }
+            int size = ConvertFrame(playback, frame);
+            int64_t framePts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+            ff::av_frame_unref(frame);
+            if (size <= 0)
+                continue;
+            if (framePts != AV_NOPTS_VALUE)
+                playback.AudioClock = framePts * av_q2d(playback.AudioStream->time_base);
+            playback.AudioBuf = playback.AudioBuf2.data();
+            pts = playback.AudioClock;
+            playback.AudioClock =
+                playback.AudioClock + static_cast<double>(size) /
+                                          (2.0 * playback.AudioChannels * playback.AudioSampleRate);
+            return size;
+        }
+        if (playback.Paused || playback.AudioQueue.Aborted())
+            return -1;
+        if (playback.AudioQueue.Get(packet, false) <= 0)
+            return -1;
+        if (IsFlushPacket(packet)) {
+            ff::avcodec_flush_buffers(decoder);
+            ff::av_packet_unref(packet);
+            continue;
+        }
+        int result = ff::avcodec_send_packet(decoder, packet);
+        ff::av_packet_unref(packet);
+        if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+            player.Log(llInfo, "avcodec_decode_audio2() failed");
+    }
+}
+
+void UpdateSampleBuffer(TPlaybackState& playback, const int16_t* samples, int size)
+{
+    int count = size / 2;
+    int index = playback.SampleIndex;
+    while (count > 0) {
+        int n = std::min(count, SampleArraySize - index);
+        std::memcpy(playback.SampleArray.data() + index, samples, static_cast<size_t>(n) * 2);
+        samples += n;
+        index += n;
+        if (index >= SampleArraySize)
+            index = 0;
+        count -= n;
+    }
+    playback.SampleIndex = index;
+}
+
+bool OpenAudioDevice(TPlaybackState& playback)
+{
+    SDL_AudioSpec wanted{};
+    wanted.freq = playback.AudioSampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(playback.AudioChannels.load());
+    wanted.silence = 0;
+    wanted.samples = DeviceBufferFrames;
+    wanted.callback = AudioCallback;
+    wanted.userdata = &playback;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to the device's own format itself.
+    playback.AudioDevice = ff::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    return playback.AudioDevice != 0;
+}
+
+}  // namespace tessaro

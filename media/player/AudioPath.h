@@ -1,0 +1,28 @@
+// The audio of a playback: the SDL audio device, the callback that fills each
+// of its buffers on SDL's audio thread, and decoding into interleaved signed
+// 16-bit samples (1 or 2 channels, more are downmixed) with swresample.
+// The audio clock, which times the whole playback, advances here.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/loader/FFmpegApi.h"
+
+namespace tessaro {
+
+struct TPlaybackState;
+
+// SDL's audio thread; Userdata is the playback.
+void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len);
+// Bytes of samples now in AudioBuf, or -1 when there is nothing to play now.
+int DecodeAudioFrame(TPlaybackState& playback, double& pts);
+// Copies Size bytes of samples into the waveform's ring.
+void UpdateSampleBuffer(TPlaybackState& playback, const int16_t* samples, int size);
+int AudioBytesPending(const TPlaybackState& playback);
+
+// Opens the device for the playback's audio decoder: its sample rate, signed
+// 16-bit in the machine's order, 1 or 2 channels, 1024 frames per buffer.
+// False with SDL's error text in SDL_GetError.
+bool OpenAudioDevice(TPlaybackState& playback);
+
+}  // namespace tessaro

@@ -1,0 +1,486 @@
+#include "media/player/Demuxer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <system_error>
+#include <thread>
+
+#include "engine/codec/CodecTexts.h"
+#include "engine/io/FFmpegFileName.h"
+#include "engine/io/FormatIO.h"
+#include "engine/loader/FFmpegLoader.h"
+#include "media/player/AudioPath.h"
+#include "media/player/FFPlayer.h"
+#include "media/player/PlaybackState.h"
+#include "media/player/PlaybackSync.h"
+#include "media/player/SubtitlePath.h"
+#include "media/player/VideoPath.h"
+#include "platform/core/Format.h"
+#include "platform/core/MainThread.h"
+
+namespace tessaro {
+namespace {
+
+constexpr int MaxQueueBytes = 15 * 1024 * 1024;
+constexpr int AudioQueueMark = 327680;
+constexpr int PacketQueueMark = 5;
+
+void Sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void PollOpenStatus(const TPlaybackState& playback, int whileValue)
+{
+    while (playback.OpenStatus == whileValue) {
+        if (IsMainThread()) {
+            CheckSynchronize();
+            ProcessMessages();
+        }
+        Sleep_ms(10);
+    }
+}
+
+bool QueuesFull(TPlaybackState& playback)
+{
+    int total = playback.AudioQueue.Size() + playback.VideoQueue.Size() + playback.SubtitleQueue.Size();
+    if (total > MaxQueueBytes)
+        return true;
+    bool audioFull = !playback.HasAudio() || playback.AudioQueue.Size() > AudioQueueMark;
+    bool videoFull = !playback.HasVideo() || playback.VideoQueue.Count() > PacketQueueMark;
+    bool subtitleFull = !playback.HasSubtitle() || playback.SubtitleQueue.Count() > PacketQueueMark;
+    return audioFull && videoFull && subtitleFull;
+}
+
+bool QueuesEmpty(TPlaybackState& playback)
+{
+    return playback.AudioQueue.Size() == 0 && playback.VideoQueue.Size() == 0 && playback.SubtitleQueue.Size() == 0;
+}
+
+void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
+{
+    TCustomPlayer& player = *playback.Owner;
+    AVFormatContext* context = playback.FormatContext.get();
+    int64_t target = playback.SeekPos;
+    int64_t relative = playback.SeekRel;
+    int flags = playback.SeekFlags;
+    int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
+    int64_t highest = relative < 0 ? target - relative - 2 : INT64_MAX;
+    int result = ff::avformat_seek_file(context, -1, lowest, target, highest, flags);
+    if (result < 0)
+        result = ff::av_seek_frame(context, -1, target, flags);
+    if (result < 0)
+        result = ff::av_seek_frame(context, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+    if (result < 0) {
+        player.ReportError(Format("%s: error while seeking", playback.FileName), false);
+        if (playback.HasVideo())
+            player.PictureQueued.SetEvent();
+    } else {
+        if (playback.HasAudio()) {
+            playback.AudioQueue.Flush();
+            playback.AudioQueue.Put(player.FlushPacket());
+        }
+        if (playback.HasSubtitle()) {
+            playback.SubtitleQueue.Flush();
+            playback.SubtitleQueue.Put(player.FlushPacket());
+        }
+        if (playback.HasVideo()) {
+            playback.FlushSeen = 0;
+            playback.VideoQueue.Flush();
+            playback.VideoQueue.Put(player.FlushPacket());
+            player.PictureQueued.ResetEvent();
+        }
+    }
+    playback.ReadErrorReported = 0;
+    playback.EndOfFile = 0;
+    playback.SeekRequest = 0;
+    playback.DropStale = 1;
+    player.SeekDone.SetEvent();
+    endOfInput = false;
+}
+
+// The demuxer's streams of one type that the player plays: the library's
+// choice of the best one.
+int ChooseStream(AVFormatContext* context, AVMediaType type, int wanted, int related)
+{
+    int index = ff::av_find_best_stream(context, type, wanted, related, nullptr, 0);
+    return index >= 0 ? index : -1;
+}
+
+}  // namespace
+
+int DemuxInterrupt(void* opaque)
+{
+    const auto* playback = static_cast<const TPlaybackState*>(opaque);
+    return playback != nullptr && playback->AbortRequest ? 1 : 0;
+}
+
+std::shared_ptr<TPlaybackState> OpenPlayback(TCustomPlayer& player, const std::string& fileName, bool startPaused)
+{
+    std::shared_ptr<TPlaybackState> playback;
+    try {
+        playback = std::make_shared<TPlaybackState>();
+    } catch (const std::bad_alloc&) {
+    }
+    if (playback) {
+        playback->VideoPacket.reset(ff::av_packet_alloc());
+        playback->AudioPacket.reset(ff::av_packet_alloc());
+        playback->AudioFrame.reset(ff::av_frame_alloc());
+        for (TPictureSlot& slot : playback->Pictures)
+            slot.Frame.reset(ff::av_frame_alloc());
+    }
+    if (!playback || !playback->VideoPacket || !playback->AudioPacket || !playback->AudioFrame ||
+        !playback->Pictures[0].Frame || !playback->Pictures[1].Frame) {
+        player.ReportError("av_mallocz() failed.", true);
+        return nullptr;
+    }
+    playback->Owner = &player;
+    if (startPaused) {
+        playback->Paused = 1;
+        playback->StartPausedCount = 1;
+    }
+    playback->FileName = fileName;
+    playback->Left = 0;
+    playback->Top = 0;
+
+    try {
+        playback->DemuxThreadHandle = std::thread(DemuxThread, std::ref(*playback));
+    } catch (const std::system_error&) {
+        player.ReportError("SDL_CreateThread() failed.", true);
+        return nullptr;
+    }
+    PollOpenStatus(*playback, 0);
+    if (playback->OpenStatus > 0) {
+        if (!playback->HasVideo() && !player.DisableDisplay)
+            playback->ShowMode = 1;
+        try {
+            playback->RefreshThreadHandle = std::thread(RefreshThread, std::ref(*playback));
+        } catch (const std::system_error&) {
+            player.ReportError("SDL_CreateThread() failed.", true);
+            ClosePlayback(*playback);
+            return nullptr;
+        }
+        return playback;
+    }
+    PollOpenStatus(*playback, -1);
+    if (playback->DemuxThreadHandle.joinable())
+        playback->DemuxThreadHandle.join();
+    return nullptr;
+}
+
+void ClosePlayback(TPlaybackState& playback)
+{
+    playback.AbortRequest = 1;
+    if (playback.DemuxThreadHandle.joinable())
+        playback.DemuxThreadHandle.join();
+    if (playback.RefreshThreadHandle.joinable())
+        playback.RefreshThreadHandle.join();
+    for (TPictureSlot& slot : playback.Pictures) {
+        if (slot.Frame)
+            ff::av_frame_unref(slot.Frame.get());
+        slot.HasOverlay = false;
+    }
+}
+
+void DemuxThread(TPlaybackState& playback)
+{
+    TCustomPlayer& player = *playback.Owner;
+    const TPlayerSettings& settings = player.Settings();
+    bool endOfInput = false;
+
+    // Runs on every way out, also after a failure while opening.
+    auto exitPath = [&] {
+        if (playback.OpenStatus != 1)
+            playback.OpenStatus = -1;
+        if (playback.AudioIndex >= 0)
+            CloseStreamComponent(playback, playback.AudioIndex);
+        if (playback.VideoIndex >= 0)
+            CloseStreamComponent(playback, playback.VideoIndex);
+        if (playback.SubtitleIndex >= 0)
+            CloseStreamComponent(playback, playback.SubtitleIndex);
+        player.DetachProbe();
+        playback.FormatContext.reset();
+        if (playback.OpenStatus == -1)
+            playback.OpenStatus = -2;
+    };
+
+    AVFormatContext* context = ff::avformat_alloc_context();
+    if (context == nullptr) {
+        player.SetLastErrMsg(OpenErrorText(playback.FileName, AVERROR(ENOMEM)));
+        exitPath();
+        return;
+    }
+    // Each playback's input has its own interrupt callback.
+    context->interrupt_callback.callback = DemuxInterrupt;
+    context->interrupt_callback.opaque = &playback;
+    AVDictionary* options = nullptr;
+    if (player.FrameWidth > 0 && player.FrameHeight > 0)
+        ff::av_dict_set(&options, "video_size", Format("%dx%d", player.FrameWidth, player.FrameHeight).c_str(), 0);
+    ff::av_dict_set(&options, "framerate", "25", 0);
+    const std::string name = ToFFmpegFileName(playback.FileName);
+    // On failure the context is freed.
+    int result = OpenInputFile(&context, name, nullptr, &options);
+    ff::av_dict_free(&options);
+    if (result < 0) {
+        player.SetLastErrMsg(OpenErrorText(playback.FileName, result));
+        exitPath();
+        return;
+    }
+    playback.FormatContext.reset(context);
+    {
+        std::lock_guard lock(CodecLock);
+        result = ff::avformat_find_stream_info(context, nullptr);
+    }
+    if (result < 0) {
+        player.SetLastErrMsg(Format("%s: could not find codec parameters", playback.FileName));
+        exitPath();
+        return;
+    }
+    if (context->pb != nullptr)
+        context->pb->eof_reached = 0;
+    const std::string demuxer = context->iformat && context->iformat->name ? context->iformat->name : "";
+    playback.IsImage2 = demuxer == "image2";
+    playback.IsCapture = demuxer == "vfwcap" || demuxer == "vfwcapture";
+    playback.StartTime = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+    playback.Duration = context->duration != AV_NOPTS_VALUE ? context->duration : -1;
+
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        context->streams[i]->discard = AVDISCARD_ALL;
+    int video = player.DisableVideo
+                    ? -1
+                    : ChooseStream(context, AVMEDIA_TYPE_VIDEO, settings.WantedStreamIndex[AVMEDIA_TYPE_VIDEO], -1);
+    int audio = player.DisableAudio
+                    ? -1
+                    : ChooseStream(context, AVMEDIA_TYPE_AUDIO, settings.WantedStreamIndex[AVMEDIA_TYPE_AUDIO], video);
+    int subtitle = player.DisableVideo ? -1
+                                       : ChooseStream(context, AVMEDIA_TYPE_SUBTITLE,
+                                                      settings.WantedStreamIndex[AVMEDIA_TYPE_SUBTITLE],
+                                                      audio >= 0 ? audio : video);
+    if (audio >= 0)
+        OpenStreamComponent(playback, audio);
+    if (video >= 0)
+        OpenStreamComponent(playback, video);
+    if (subtitle >= 0)
+        OpenStreamComponent(playback, subtitle);
+    if (!playback.HasAudio() && !playback.HasVideo()) {
+        player.SetLastErrMsg(Format("%s: could not open codecs, no stream to play.", playback.FileName));
+        exitPath();
+        return;
+    }
+    playback.OpenStatus = 1;
+
+    AVPacketPtr packet(ff::av_packet_alloc());
+    while (!playback.AbortRequest && packet) {
+        if (playback.Paused != playback.LastPaused) {
+            playback.LastPaused = playback.Paused;
+            if (playback.LastPaused)
+                playback.ReadPauseResult = ff::av_read_pause(context);
+            else
+                ff::av_read_play(context);
+        }
+        if (playback.SeekRequest)
+            CarryOutSeek(playback, endOfInput);
+        if (QueuesFull(playback)) {
+            Sleep_ms(10);
+            continue;
+        }
+        if ((context->pb != nullptr && context->pb->eof_reached) || endOfInput) {
+            if (playback.HasVideo()) {
+                AVPacket end{};
+                end.stream_index = playback.VideoIndex;
+                end.pts = end.dts = AV_NOPTS_VALUE;
+                playback.VideoQueue.Put(&end);
+                player.PictureQueued.SetEvent();
+            }
+            Sleep_ms(10);
+            if (QueuesEmpty(playback))
+                playback.EndOfFile = 1;
+            continue;
+        }
+        playback.InReadFrame = 1;
+        result = ff::av_read_frame(context, packet.get());
+        playback.InReadFrame = 0;
+        if (playback.AbortRequest)
+            break;
+        if (result == AVERROR(EAGAIN)) {
+            Sleep_ms(10);
+            continue;
+        }
+        if (result < 0) {
+            if (playback.HasVideo())
+                player.PictureQueued.SetEvent();
+            if (!playback.IsImage2 && !playback.ReadErrorReported) {
+                playback.ReadErrorReported = 1;
+                if (result == AVERROR_EOF)
+                    player.Log(llInfo, Format("reach end of file: %s", playback.FileName));
+                else
+                    player.ReportError(Format("error #%d while reading file: %s", result, playback.FileName), false);
+            }
+            if (result == AVERROR_EOF)
+                endOfInput = true;
+            if (context->pb != nullptr && context->pb->error)
+                break;
+            Sleep_ms(100);
+            continue;
+        }
+        if (packet->stream_index == playback.AudioIndex)
+            playback.AudioQueue.Put(packet.get());
+        else if (packet->stream_index == playback.VideoIndex)
+            playback.VideoQueue.Put(packet.get());
+        else if (packet->stream_index == playback.SubtitleIndex)
+            playback.SubtitleQueue.Put(packet.get());
+        ff::av_packet_unref(packet.get());
+    }
+    // An I/O error ends the reading, not the playback.
+    while (!playback.AbortRequest)
+        Sleep_ms(100);
+    exitPath();
+}
+
+int OpenStreamComponent(TPlaybackState& playback, int index)
+{
+    TCustomPlayer& player = *playback.Owner;
+    const TPlayerSettings& settings = player.Settings();
+    AVFormatContext* context = playback.FormatContext.get();
+    if (index < 0 || index >= static_cast<int>(context->nb_streams))
+        return -1;
+    AVStream* stream = context->streams[index];
+    const AVCodec* codec = ff::avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContextPtr decoder(ff::avcodec_alloc_context3(codec));
+    if (!decoder || ff::avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+        player.ReportError("avcodec_open() failed.", false);
+        return -1;
+    }
+    decoder->pkt_timebase = stream->time_base;
+    decoder->debug = settings.DecoderDebug;
+    decoder->workaround_bugs = settings.WorkaroundBugs;
+    decoder->lowres = settings.LowResolution;
+    decoder->idct_algo = settings.IdctAlgorithm;
+    if (settings.Fast)
+        decoder->flags2 |= AV_CODEC_FLAG2_FAST;
+    decoder->skip_frame = settings.SkipFrame;
+    decoder->skip_idct = settings.SkipIdct;
+    decoder->skip_loop_filter = settings.SkipLoopFilter;
+    decoder->err_recognition = settings.ErrorRecognition;
+    decoder->error_concealment = settings.ErrorConcealment;
+    // 0: the codec uses the machine's cores; one thread cannot keep up with HD
+    // pictures on a busy machine.
+    decoder->thread_count = 0;
+    {
+        std::lock_guard lock(CodecLock);
+        if (codec == nullptr || ff::avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+            player.ReportError("avcodec_open() failed.", false);
+            return -1;
+        }
+    }
+
+    switch (stream->codecpar->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        playback.AudioSampleRate = decoder->sample_rate;
+        playback.AudioChannels = decoder->ch_layout.nb_channels == 1 ? 1 : 2;
+        playback.AudioStream = stream;
+        playback.AudioDecoder = std::move(decoder);
+        if (!OpenAudioDevice(playback)) {
+            player.ReportError(std::string("SDL_OpenAudio() failed: ") + ff::SDL_GetError(), false);
+            // The stream is not played: its decoder is closed again.
+            playback.AudioDecoder.reset();
+            playback.AudioStream = nullptr;
+            return -1;
+        }
+        stream->discard = AVDISCARD_DEFAULT;
+        playback.AudioDuration = stream->duration != AV_NOPTS_VALUE
+                                     ? ff::av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000})
+                                     : -1;
+        playback.AudioBufSize = 0;
+        playback.AudioBufIndex = 0;
+        playback.AudioQueue.Init();
+        playback.AudioQueue.Put(player.FlushPacket());
+        playback.AudioIndex = index;
+        ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
+        break;
+    case AVMEDIA_TYPE_VIDEO: {
+        stream->discard = AVDISCARD_DEFAULT;
+        AVRational rate = ff::av_guess_frame_rate(context, stream, nullptr);
+        playback.VideoFrameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
+        playback.VideoWidth = decoder->width;
+        playback.VideoHeight = decoder->height;
+        playback.VideoStream = stream;
+        playback.VideoDecoder = std::move(decoder);
+        playback.VideoQueue.Init();
+        playback.VideoQueue.Put(player.FlushPacket());
+        playback.VideoIndex = index;
+        try {
+            playback.VideoThreadHandle = std::thread(VideoThread, std::ref(playback));
+        } catch (const std::system_error&) {
+            player.ReportError("SDL_CreateThread() failed.", false);
+            CloseStreamComponent(playback, index);
+            return -1;
+        }
+        break;
+    }
+    case AVMEDIA_TYPE_SUBTITLE:
+        stream->discard = AVDISCARD_DEFAULT;
+        playback.SubtitleStream = stream;
+        playback.SubtitleDecoder = std::move(decoder);
+        playback.SubtitleQueue.Init();
+        playback.SubtitleQueue.Put(player.FlushPacket());
+        playback.SubtitleIndex = index;
+        try {
+            playback.SubtitleThreadHandle = std::thread(SubtitleThread, std::ref(playback));
+        } catch (const std::system_error&) {
+            player.ReportError("SDL_CreateThread() failed.", false);
+            CloseStreamComponent(playback, index);
+            return -1;
+        }
+        break;
+    default:
+        return -1;
+    }
+    return 0;
+}
+
+void CloseStreamComponent(TPlaybackState& playback, int index)
+{
+    AVFormatContext* context = playback.FormatContext.get();
+    if (context == nullptr || index < 0 || index >= static_cast<int>(context->nb_streams))
+        return;
+    AVStream* stream = context->streams[index];
+    if (index == playback.VideoIndex) {
+        playback.VideoQueue.Abort();
+        {
+            std::lock_guard lock(playback.PictureMutex);
+        }
+        playback.PictureCond.notify_all();
+        if (playback.VideoThreadHandle.joinable())
+            playback.VideoThreadHandle.join();
+        playback.VideoQueue.Done();
+        playback.VideoIndex = -1;
+        playback.VideoDecoder.reset();
+        playback.VideoStream = nullptr;
+    } else if (index == playback.AudioIndex) {
+        playback.AudioQueue.Abort();
+        if (playback.AudioDevice != 0)
+            ff::SDL_CloseAudioDevice(playback.AudioDevice);
+        playback.AudioDevice = 0;
+        playback.AudioQueue.Done();
+        playback.ReformatContext.reset();
+        playback.AudioIndex = -1;
+        playback.AudioDuration = -1;
+        playback.AudioDecoder.reset();
+        playback.AudioStream = nullptr;
+    } else if (index == playback.SubtitleIndex) {
+        playback.SubtitleQueue.Abort();
+        {
+            std::lock_guard lock(playback.SubtitleMutex);
+            playback.SubtitleStreamChanged = 1;
+        }
+        playback.SubtitleCond.notify_all();
+        if (playback.SubtitleThreadHandle.joinable())
+            playback.SubtitleThreadHandle.join();
+        playback.SubtitleQueue.Done();
+        playback.SubtitleIndex = -1;
+        playback.SubtitleDecoder.reset();
+        playback.SubtitleStream = nullptr;
+    }
+    stream->discard = AVDISCARD_ALL;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,221 @@
+// TFFPlayer plays one media file at a time into a window the host owns (or
+// a window of its own), with sound, and reports through its events.
+//
+// Threads: the operations are called on the main thread. A playback runs a
+// demuxing, a video, a subtitle and a refresh thread, SDL's audio callback,
+// the play thread (SDL event loop; every SDL window, renderer and texture
+// call) and the event thread (delivers OnPosition and OnState). There is one
+// player per process: SDL is process-wide.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/core/FFBaseComponent.h"
+#include "engine/logger/LogLevel.h"
+#include "media/player/PlayerEvents.h"
+#include "media/player/PlayerTypes.h"
+#include "media/player/VideoDisplay.h"
+#include "platform/core/Bitmap.h"
+#include "platform/core/SyncObjects.h"
+
+namespace tessaro {
+
+struct TPlaybackState;
+class TAVProbe;
+class TFrameBitmap;
+struct TPictureConverter;
+
+// The playback settings that are fixed in this program.
+struct TPlayerSettings {
+    int WantedStreamIndex[AVMEDIA_TYPE_NB] = {-1, -1, -1, -1, -1};
+    bool AudioIsMaster = true;
+    bool FrameDrop = true;
+    bool GenerateMissingPts = false;
+    int DecoderDebug = 0;
+    int WorkaroundBugs = 1;
+    int LowResolution = 0;
+    int IdctAlgorithm = FF_IDCT_AUTO;
+    bool Fast = false;
+    AVDiscard SkipFrame = AVDISCARD_DEFAULT;
+    AVDiscard SkipIdct = AVDISCARD_DEFAULT;
+    AVDiscard SkipLoopFilter = AVDISCARD_DEFAULT;
+    int ErrorRecognition = AV_EF_CAREFUL;
+    int ErrorConcealment = 3;
+    int DecoderReorderPts = -1;
+    int WaveformRefresh_ms = 20;
+};
+
+class TCustomPlayer : public TFFBaseComponent {
+public:
+    TCustomPlayer();
+    // Clears OnPosition, OnState and OnHook, stops (waiting until the event
+    // thread has ended) and frees what the player holds.
+    ~TCustomPlayer() override;
+
+    bool LoadAVLib(const std::string& path);
+    bool AVLibLoaded() const;
+
+    // Stops any playback, starts SDL on the window (0: a window of the
+    // player's own) and plays the file. True when playback runs.
+    bool Open(const std::string& fileName, uintptr_t screenHandle, bool startPaused);
+    void Stop(bool wait);
+    void Pause();
+    void Resume();
+    void Seek(uint8_t flags, int64_t pts);
+    // The picture last shown, as a 24-bit bitmap owned by the player (0 x 0
+    // without a video stream); PTS in microseconds, -1 without a picture.
+    TBitmap* CurrentFrame();
+    TBitmap* GetCurrentFrame(int64_t& pts);
+    int VideoStreamIndex() const;
+    int AudioStreamIndex() const;
+    bool Paused() const;
+
+    float AspectRatio() const { return aspectRatio_; }
+    void SetAspectRatio(float value);
+    std::string Version() const { return "2.2"; }
+
+    // The host window's size changed, or it needs painting: forwarded to
+    // the play thread as SDL window events (SDL does not watch a foreign window).
+    void HostWindowResized(int width, int height);
+    void HostWindowExposed();
+    // Whether a playback is open (the host paints its panel otherwise).
+    bool Playing() const;
+
+    // Published properties. Assign the handlers while nothing plays.
+    TAudioDriver AudioDriver = adDefault;
+    std::atomic<int> AudioVolume{MaxAudioVolume};  // read by the audio callback
+    bool DisableAudio = false;
+    bool DisableVideo = false;
+    bool DisableDisplay = false;
+    std::atomic<bool> Mute{false};  // read by the audio callback
+    int FrameWidth = 0, FrameHeight = 0;
+    std::atomic<bool> Hook{false};
+    // Read by the play thread; 0 means the host window's size.
+    std::atomic<int> ScreenWidth{0}, ScreenHeight{0};
+    bool TriggerEventInMainThread = true;
+    TVideoDriver VideoDriver = vdDefault;
+    std::string About;
+    TFileOpenEvent OnFileOpen;
+    TPositionEvent OnPosition;
+    TPlayStateEvent OnState;
+    THookEvent OnHook;
+
+    // Public state.
+    std::string FileName;
+    uintptr_t ScreenHandle = 0;
+    std::atomic<int64_t> CurrentPosition{-1};
+    std::string VideoFilters;
+    std::string LastErrMsg() const;
+
+    // --- The playback engine's side (media/player); not for the host. ---
+    const TPlayerSettings& Settings() const { return settings_; }
+    // The current playback, held so that it stays alive while it is used.
+    std::shared_ptr<TPlaybackState> CurrentPlayback() const;
+    bool IsCurrent(const TPlaybackState* playback) const;
+    void ReportError(const std::string& msg, bool keep);
+    void SetLastErrMsg(const std::string& msg);
+    void Log(TLogLevel level, const std::string& msg);
+
+    // Manual-reset events of the playback protocol.
+    TEvent SeekDone{true};
+    TEvent PictureQueued{true};
+    TEvent PlayFinished{true};
+    std::atomic<int64_t> LastAudioCallbackTime{0};  // av_gettime of the latest callback
+    const AVPacket* FlushPacket() const { return &flushPacket_; }
+
+    // Play thread.
+    TVideoDisplay& Display() { return display_; }
+    void EventLoop();
+    // Any thread: pushes one of the player's own SDL events (false when SDL is not running).
+    bool PushPlayerEvent(int which);
+    int PlayerEventType(int which) const { return firstEventType_ + which; }
+    // Ends the playback from any thread (the forced path never touches SDL).
+    void Close(bool onPlayThread);
+
+    void SetState(TPlayState state);
+    void PostEvent(const TPlayerEvent& event);
+    bool PopEvent(TPlayerEvent& event);
+    void UpdatePosition(TPlaybackState& playback);
+    // Event thread.
+    void DeliverEvent(const TPlayerEvent& event);
+    void WaitForEvent() { ring_.WaitFor(); }
+    // Video thread, for every picture placed in the queue.
+    bool DoHook(TPlaybackState& playback, AVFrame* picture, int width, int height, double time);
+
+    TPlayState State() const { return state_; }
+    int64_t LastReportedPosition() const { return lastReportedPosition_; }
+    TPlayerEventRing& Ring() { return ring_; }
+
+    // The picture last shown (play thread writes, CurrentFrame reads).
+    void KeepShownPicture(const AVFrame* frame, int width, int height, double pts);
+    bool CopyShownPicture(AVFrame* dest, int& width, int& height, double& pts);
+    void ClearShownPicture();
+    // Demuxing thread, when the input closes.
+    void DetachProbe();
+
+private:
+    friend class TPlayThread;
+    friend class TEventThread;
+
+    void InitSettings();
+    void ResetState();
+    void DoFileOpen(TPlaybackState& playback);
+    bool InitSDL(uintptr_t handle);
+    void WaitForStop();
+    void WaitForThreads(bool includeEventThread);
+    void TearDownSDL();
+    bool LockSession(int timeout_ms);
+    void UnlockSession();
+
+    TPlayerSettings settings_;
+    std::atomic<float> aspectRatio_{0};  // read by the play thread
+
+    mutable std::mutex playbackLock_;  // guards playback_ (the pointer only)
+    std::shared_ptr<TPlaybackState> playback_;
+    // The playback lock: held by the play thread while it handles one event
+    // and by WaitForStop's forced close.
+    std::mutex sessionLock_;
+
+    mutable std::mutex errorLock_;  // guards lastErrMsg_
+    std::string lastErrMsg_;
+
+    TPlayerEventRing ring_;
+    TPlayerEvent delivery_;  // event thread writes; main thread reads inside the delivery
+    std::atomic<int64_t> lastReportedPosition_{AV_NOPTS_VALUE};
+    std::atomic<TPlayState> state_{psStop};
+    std::mutex handlerLock_;  // guards the handlers while Destroy clears them
+
+    // SDL runs from Open until the play thread tears it down; pushes from
+    // other threads check this under sdlLock_.
+    std::mutex sdlLock_;
+    bool sdlRunning_ = false;
+    int firstEventType_ = 0;
+    TVideoDisplay display_;  // play thread
+    AVPacket flushPacket_{};
+
+    std::unique_ptr<TPlayThread> playThread_;
+    std::unique_ptr<TEventThread> eventThread_;
+    TEvent eventThreadFinished_{true};
+    bool busy_ = false;                   // main thread: Open under way
+    std::atomic<bool> delivering_{false};  // a handler runs on the main thread
+
+    std::unique_ptr<TAVProbe, void (*)(TAVProbe*)> probe_;
+    std::unique_ptr<TPictureConverter> currentFrame_;  // main thread
+    std::unique_ptr<TFrameBitmap> hookFrame_;          // video thread; reset by Open
+
+    std::mutex shownLock_;  // guards shown_*
+    AVFrame* shownFrame_ = nullptr;
+    int shownWidth_ = 0, shownHeight_ = 0;
+    double shownPts_ = 0;
+};
+
+class TFFPlayer : public TCustomPlayer {
+public:
+    TFFPlayer() = default;
+};
+
+}  // namespace tessaro

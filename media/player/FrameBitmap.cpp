@@ -1,0 +1,58 @@
+#include "media/player/FrameBitmap.h"
+
+#include <cstring>
+
+namespace tessaro {
+
+void TFrameBitmap::Reset()
+{
+    if (toRGB_ != nullptr && ff::sws_freeContext)
+        ff::sws_freeContext(toRGB_);
+    if (fromRGB_ != nullptr && ff::sws_freeContext)
+        ff::sws_freeContext(fromRGB_);
+    toRGB_ = fromRGB_ = nullptr;
+    buffer_.clear();
+    Bitmap.SetSize(0, 0);
+}
+
+bool TFrameBitmap::FromPicture(const uint8_t* const data[4], const int linesize[4], int pixFmt, int width, int height)
+{
+    Bitmap.SetSize(width, height);
+    if (width <= 0 || height <= 0)
+        return true;
+    toRGB_ = ff::sws_getCachedContext(toRGB_, width, height, static_cast<AVPixelFormat>(pixFmt), width, height,
+                                      AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (toRGB_ == nullptr) {
+        Bitmap.SetSize(0, 0);
+        return false;
+    }
+    const int stride = width * 3;
+    buffer_.resize(static_cast<size_t>(stride) * height);
+    uint8_t* out[4] = {buffer_.data(), nullptr, nullptr, nullptr};
+    int outStride[4] = {stride, 0, 0, 0};
+    ff::sws_scale(toRGB_, data, linesize, 0, height, out, outStride);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(Bitmap.ScanLine(y), buffer_.data() + static_cast<size_t>(y) * stride, stride);
+    return true;
+}
+
+bool TFrameBitmap::ToPicture(uint8_t* const data[4], const int linesize[4], int pixFmt)
+{
+    const int width = Bitmap.Width(), height = Bitmap.Height();
+    if (width <= 0 || height <= 0)
+        return false;
+    fromRGB_ = ff::sws_getCachedContext(fromRGB_, width, height, AV_PIX_FMT_BGR24, width, height,
+                                        static_cast<AVPixelFormat>(pixFmt), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (fromRGB_ == nullptr)
+        return false;
+    const int stride = width * 3;
+    buffer_.resize(static_cast<size_t>(stride) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(buffer_.data() + static_cast<size_t>(y) * stride, Bitmap.ScanLine(y), stride);
+    const uint8_t* in[4] = {buffer_.data(), nullptr, nullptr, nullptr};
+    int inStride[4] = {stride, 0, 0, 0};
+    ff::sws_scale(fromRGB_, in, inStride, 0, height, data, linesize);
+    return true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,116 @@
+#include "media/player/PacketQueue.h"
+
+namespace tessaro {
+namespace {
+
+const char kFlushText[] = "FLUSH";
+
+}  // namespace
+
+const uint8_t* FlushPacketData() { return reinterpret_cast<const uint8_t*>(kFlushText); }
+
+void InitFlushPacket(AVPacket& packet)
+{
+    packet = AVPacket{};
+    packet.pts = AV_NOPTS_VALUE;
+    packet.dts = AV_NOPTS_VALUE;
+    packet.pos = -1;
+    packet.data = const_cast<uint8_t*>(FlushPacketData());
+    packet.size = 0;
+}
+
+bool IsFlushPacket(const AVPacket* packet) { return packet != nullptr && packet->data == FlushPacketData(); }
+
+void TPacketQueue::Init()
+{
+    Flush();
+    std::lock_guard lock(mutex_);
+    abortRequest_ = false;
+}
+
+int TPacketQueue::Put(const AVPacket* packet)
+{
+    AVPacket* node = ff::av_packet_alloc();
+    if (node == nullptr)
+        return -1;
+    if (IsFlushPacket(packet)) {
+        // No buffer of its own: freeing the node never touches the text.
+        InitFlushPacket(*node);
+    } else if (ff::av_packet_ref(node, packet) < 0) {
+        ff::av_packet_free(&node);
+        return -1;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        packets_.push_back(node);
+        ++count_;
+        size_ += node->size + PacketOverhead;
+    }
+    cond_.notify_all();
+    return 0;
+}
+
+int TPacketQueue::Get(AVPacket* packet, bool block)
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (abortRequest_)
+            return -1;
+        if (!packets_.empty()) {
+            AVPacket* node = packets_.front();
+            packets_.pop_front();
+            --count_;
+            size_ -= node->size + PacketOverhead;
+            lock.unlock();
+            ff::av_packet_unref(packet);
+            ff::av_packet_move_ref(packet, node);
+            ff::av_packet_free(&node);
+            return 1;
+        }
+        if (!block)
+            return 0;
+        cond_.wait(lock);
+    }
+}
+
+void TPacketQueue::Flush()
+{
+    std::deque<AVPacket*> packets;
+    {
+        std::lock_guard lock(mutex_);
+        packets.swap(packets_);
+        count_ = 0;
+        size_ = 0;
+    }
+    for (AVPacket* node : packets)
+        ff::av_packet_free(&node);
+}
+
+void TPacketQueue::Abort()
+{
+    {
+        std::lock_guard lock(mutex_);
+        abortRequest_ = true;
+    }
+    cond_.notify_all();
+}
+
+int TPacketQueue::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+int TPacketQueue::Size() const
+{
+    std::lock_guard lock(mutex_);
+    return size_;
+}
+
+bool TPacketQueue::Aborted() const
+{
+    std::lock_guard lock(mutex_);
+    return abortRequest_;
+}
+
+}  // namespace tessaro

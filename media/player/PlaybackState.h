@@ -1,0 +1,186 @@
+// The record of one playback: everything the demuxing, video, subtitle and
+// refresh threads, the audio callback and the play thread share while one
+// file plays. Made per Open, freed when the playback is closed (or by Open
+// on failure); callers that may race with a close hold a shared reference.
+//
+// Threads: each field says who writes it. "atomic" fields are read by other
+// threads without a lock; picture fields are guarded by PictureMutex, subtitle
+// fields by SubtitleMutex.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/codec/FFmpegPtr.h"
+#include "media/player/PacketQueue.h"
+
+namespace tessaro {
+
+class TCustomPlayer;
+
+constexpr int SampleArraySize = 131072;
+constexpr int PictureSlotCount = 2;
+constexpr int SubtitleSlotCount = 4;
+constexpr int SilenceBlockBytes = 1024;
+
+// One decoded picture waiting to be shown: a YUV 4:2:0 frame from the filter
+// graph, uploaded to the display's texture on the play thread.
+struct TPictureSlot {
+    double Pts = 0;          // seconds
+    double TargetClock = 0;  // wall-clock second when due; 0 after a flush
+    int64_t Pos = -1;
+    AVFramePtr Frame;        // written by the video thread only while not counted
+    // The displayed size: the filter output's size rounded down to even.
+    int Width = 0, Height = 0;
+    int PixFmt = AV_PIX_FMT_YUV420P;
+    AVRational SampleAspect{0, 1};
+    bool Allocated = false;   // guarded by PictureMutex; set by AllocPicture
+    bool HasOverlay = false;  // the display can show this size (AllocPicture)
+    bool SubtitleBlended = false;  // play thread; the picture carries its subtitle
+};
+
+struct TSubtitleSlot {
+    double Pts = 0;
+    AVSubtitle Sub{};
+    bool HasSub = false;
+};
+
+struct TPlaybackState {
+    TPlaybackState();
+    ~TPlaybackState();
+    TPlaybackState(const TPlaybackState&) = delete;
+    TPlaybackState& operator=(const TPlaybackState&) = delete;
+
+    TCustomPlayer* Owner = nullptr;
+    std::string FileName;
+
+    // Threads of the playback.
+    std::thread DemuxThreadHandle, VideoThreadHandle, RefreshThreadHandle, SubtitleThreadHandle;
+
+    // Control (AbortRequest: ClosePlayback; Paused: TogglePause; the seek
+    // request: RequestSeek and the demuxing thread).
+    std::atomic<int> AbortRequest{0};
+    std::atomic<int> Paused{0};
+    int LastPaused = 0;  // demuxing thread
+    std::atomic<int> SeekRequest{0};
+    std::atomic<int> SeekFlags{0};
+    std::atomic<int64_t> SeekPos{0};
+    std::atomic<int64_t> SeekRel{0};
+    std::atomic<int> ReadPauseResult{0};
+    // The opened input; demuxing thread (its exit path closes it).
+    AVFormatContextInputPtr FormatContext;
+    AVIOInterruptCB InterruptCallback{};
+
+    // Streams (demuxing thread, before OpenStatus becomes 1).
+    std::atomic<int> AudioIndex{-1}, VideoIndex{-1}, SubtitleIndex{-1};
+    AVStream* AudioStream = nullptr;
+    AVStream* VideoStream = nullptr;
+    AVStream* SubtitleStream = nullptr;
+    AVCodecContextPtr AudioDecoder, VideoDecoder, SubtitleDecoder;
+
+    // Audio (the audio callback, SDL's audio thread).
+    SDL_AudioDeviceID AudioDevice = 0;
+    std::atomic<double> AudioClock{0};
+    TPacketQueue AudioQueue;
+    std::vector<uint8_t> AudioBuf2;         // converted samples, sized per frame
+    std::vector<uint8_t> AudioSilence;      // SilenceBlockBytes zero bytes
+    const uint8_t* AudioBuf = nullptr;
+    std::atomic<int> AudioBufSize{0}, AudioBufIndex{0};
+    AVPacketPtr AudioPacket;
+    AVFramePtr AudioFrame;
+    SwrContextPtr ReformatContext;
+    // What ReformatContext was made for.
+    int AudioSrcFormat = -1, AudioSrcRate = 0;
+    AVChannelLayout AudioSrcLayout{};
+    // The device's format: signed 16-bit interleaved, 1 or 2 channels.
+    std::atomic<int> AudioSampleRate{0}, AudioChannels{0};
+    bool AudioDecoderDraining = false;
+
+    // Display (play thread; ShowMode set before the refresh thread starts).
+    std::atomic<int> ShowMode{0};
+    std::vector<int16_t> SampleArray;  // audio thread writes, play thread reads
+    std::atomic<int> SampleIndex{0};
+    int LastWaveStart = 0;
+
+    // Subtitles.
+    std::atomic<int> SubtitleStreamChanged{0};
+    TPacketQueue SubtitleQueue;
+    TSubtitleSlot SubtitleSlots[SubtitleSlotCount];
+    int SubtitleCount = 0;  // guarded by SubtitleMutex
+    int SubtitleRead = 0;   // play thread
+    int SubtitleWrite = 0;  // subtitle thread
+    std::mutex SubtitleMutex;
+    std::condition_variable SubtitleCond;
+
+    // Picture timing. FrameTimer: guarded by PictureMutex (video thread and
+    // TogglePause). FrameLastPts, FrameLastDelay: video thread.
+    double FrameTimer = 0;
+    double FrameLastPts = 0;
+    double FrameLastDelay = 0;
+    std::atomic<double> VideoClock{0};  // video thread; read by the refresh
+    TPacketQueue VideoQueue;
+    // Play thread and TogglePause.
+    std::atomic<double> VideoCurrentPts{0}, VideoCurrentPtsDrift{0};
+    std::atomic<int64_t> VideoCurrentPos{-1};
+    TPictureSlot Pictures[PictureSlotCount];
+    int PictureCount = 0;  // guarded by PictureMutex
+    int PictureRead = 0;   // play thread
+    int PictureWrite = 0;  // video thread
+    std::mutex PictureMutex;
+    std::condition_variable PictureCond;
+
+    // Display area (play thread).
+    int Width = 0, Height = 0, Left = 0, Top = 0;
+
+    // Video decoding (video thread).
+    int64_t FaultyPts = 0, FaultyDts = 0;
+    int64_t LastPtsForFault = AV_NOPTS_VALUE, LastDtsForFault = AV_NOPTS_VALUE;
+    bool VideoDecoderDraining = false;
+    AVPacketPtr VideoPacket;
+    double VideoFrameDuration = 0.04;  // seconds, from the stream's frame rate
+    // The filter graph's output size and format, 0 while there is no graph.
+    std::atomic<int> OutputWidth{0}, OutputHeight{0}, OutputFormat{AV_PIX_FMT_NONE};
+    std::atomic<float> SkipFrames{1};
+    float SkipFramesIndex = 0;  // video thread
+    std::atomic<int> RefreshPending{0};
+    // The decoder's picture size at open (CurrentFrame, OnFileOpen).
+    int VideoWidth = 0, VideoHeight = 0;
+
+    // Opening: 0 pending, 1 opened, -1 failing, -2 failed.
+    std::atomic<int> OpenStatus{0};
+
+    // File facts (demuxing thread, before OpenStatus becomes 1).
+    int64_t StartTime = 0;
+    int64_t Duration = -1;
+    std::atomic<int64_t> AudioDuration{-1};
+    int IsImage2 = 0, IsCapture = 0;
+
+    // Reading.
+    int ReadErrorReported = 0;  // demuxing thread
+    std::atomic<int> EndReported{0};
+    std::atomic<int> EndOfFile{0};
+    std::atomic<int> InReadFrame{0};
+
+    // Pause handling.
+    std::atomic<int> StartPausedCount{0};
+    std::atomic<int> SeekWhilePaused{0};
+    std::atomic<int> DropStale{0};
+    std::atomic<int> FlushSeen{0};
+
+    bool HasAudio() const { return AudioIndex >= 0; }
+    bool HasVideo() const { return VideoIndex >= 0; }
+    bool HasSubtitle() const { return SubtitleIndex >= 0; }
+};
+
+// Multiplies an atomic factor without losing a concurrent update.
+void ScaleSkipFrames(std::atomic<float>& value, float factor, float lowest);
+
+// Wall clock in seconds (av_gettime / 1,000,000).
+double NowSeconds();
+
+}  // namespace tessaro

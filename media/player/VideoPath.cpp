@@ -1,0 +1,506 @@
+#include "media/player/VideoPath.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "media/player/AudioPath.h"
+#include "media/player/FFPlayer.h"
+#include "media/player/PlaybackState.h"
+#include "media/player/PlaybackSync.h"
+#include "media/player/PlayerEventLoop.h"
+#include "media/player/SubtitlePath.h"
+#include "platform/core/Format.h"
+
+namespace tessaro {
+namespace {
+
+// The graph between the decoder and the picture queue, made for one decoded
+// size and format and re-made when they change.
+struct TVideoFilterGraph {
+    AVFilterGraphPtr Graph;
+    AVFilterContext* Source = nullptr;
+    AVFilterContext* Sink = nullptr;
+    int Width = 0, Height = 0, Format = AV_PIX_FMT_NONE;
+
+    bool Matches(const AVFrame* frame) const
+    {
+        return Graph && frame->width == Width && frame->height == Height && frame->format == Format;
+    }
+};
+
+bool BuildVideoGraph(TPlaybackState& playback, TVideoFilterGraph& graph, const AVFrame* frame,
+                     const std::string& filters)
+{
+    graph = TVideoFilterGraph{};
+    playback.OutputWidth = 0;
+    playback.OutputHeight = 0;
+    graph.Graph.reset(ff::avfilter_graph_alloc());
+    if (!graph.Graph)
+        return false;
+    graph.Graph->scale_sws_opts = ff::av_strdup("flags=bilinear");
+
+    AVRational timeBase = playback.VideoStream->time_base;
+    AVRational sar = frame->sample_aspect_ratio;
+    if (sar.den == 0)
+        sar = AVRational{0, 1};
+    std::string args = Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", frame->width,
+                              frame->height, frame->format, timeBase.num, timeBase.den, sar.num, sar.den);
+    if (ff::avfilter_graph_create_filter(&graph.Source, ff::avfilter_get_by_name("buffer"), "src", args.c_str(),
+                                         nullptr, graph.Graph.get()) < 0)
+        return false;
+    if (ff::avfilter_graph_create_filter(&graph.Sink, ff::avfilter_get_by_name("buffersink"), "out", nullptr,
+                                         nullptr, graph.Graph.get()) < 0)
+        return false;
+    const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P};
+    if (ff::av_opt_set_bin(graph.Sink, "pix_fmts", reinterpret_cast<const uint8_t*>(formats), sizeof formats,
+                           AV_OPT_SEARCH_CHILDREN) < 0)
+        return false;
+
+    if (!filters.empty()) {
+        AVFilterInOutPtr outputs(ff::avfilter_inout_alloc());
+        AVFilterInOutPtr inputs(ff::avfilter_inout_alloc());
+        if (!outputs || !inputs)
+            return false;
+        outputs->name = ff::av_strdup("in");
+        outputs->filter_ctx = graph.Source;
+        outputs->pad_idx = 0;
+        inputs->name = ff::av_strdup("out");
+        inputs->filter_ctx = graph.Sink;
+        inputs->pad_idx = 0;
+        AVFilterInOut* in = inputs.release();
+        AVFilterInOut* out = outputs.release();
+        int result = ff::avfilter_graph_parse_ptr(graph.Graph.get(), filters.c_str(), &in, &out, nullptr);
+        ff::avfilter_inout_free(&in);
+        ff::avfilter_inout_free(&out);
+        if (result < 0)
+            return false;
+    } else if (ff::avfilter_link(graph.Source, 0, graph.Sink, 0) < 0) {
+        return false;
+    }
+    if (ff::avfilter_graph_config(graph.Graph.get(), nullptr) < 0)
+        return false;
+    graph.Width = frame->width;
+    graph.Height = frame->height;
+    graph.Format = frame->format;
+    playback.OutputFormat = ff::av_buffersink_get_format(graph.Sink);
+    playback.OutputWidth = ff::av_buffersink_get_w(graph.Sink);
+    playback.OutputHeight = ff::av_buffersink_get_h(graph.Sink);
+    return true;
+}
+
+void WaitWhilePaused(TPlaybackState& playback)
+{
+    // A seek requested while paused lets the thread go once the demuxing
+    // thread has carried it out, so that no picture of the old position passes.
+    while (playback.Paused && !playback.VideoQueue.Aborted() &&
+           !(playback.SeekWhilePaused && !playback.SeekRequest) && !playback.StartPausedCount)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Applies the timestamp fault counters and the frame-skip factor to a picture
+// that came out of the decoder. 1 when it is kept.
+int KeepDecodedPicture(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
+{
+    if (frame->pkt_dts != AV_NOPTS_VALUE) {
+        if (playback.LastDtsForFault != AV_NOPTS_VALUE && frame->pkt_dts <= playback.LastDtsForFault)
+            ++playback.FaultyDts;
+        playback.LastDtsForFault = frame->pkt_dts;
+    }
+    if (frame->pts != AV_NOPTS_VALUE) {
+        if (playback.LastPtsForFault != AV_NOPTS_VALUE && frame->pts <= playback.LastPtsForFault)
+            ++playback.FaultyPts;
+        playback.LastPtsForFault = frame->pts;
+    }
+    // The picture's own time unless it proved less reliable than the packets'.
+    int reorder = playback.Owner->Settings().DecoderReorderPts;
+    if (frame->pts != AV_NOPTS_VALUE &&
+        (reorder == 1 || (reorder != 0 && playback.FaultyPts <= playback.FaultyDts) ||
+         frame->pkt_dts == AV_NOPTS_VALUE))
+        pts = frame->pts;
+    else if (frame->pkt_dts != AV_NOPTS_VALUE)
+        pts = frame->pkt_dts;
+    else
+        pts = AV_NOPTS_VALUE;
+
+    playback.SkipFramesIndex += 1;
+    float skip = playback.SkipFrames;
+    if (playback.SkipFramesIndex >= skip) {
+        playback.SkipFramesIndex -= std::max(1.0f, skip);
+        return 1;
+    }
+    ff::av_frame_unref(frame);
+    return 0;
+}
+
+void FlushVideoDecoder(TPlaybackState& playback)
+{
+    ff::avcodec_flush_buffers(playback.VideoDecoder.get());
+    playback.VideoDecoderDraining = false;
+    {
+        std::unique_lock lock(playback.PictureMutex);
+        for (TPictureSlot& slot : playback.Pictures)
+            slot.TargetClock = 0;
+        playback.PictureCond.wait(lock,
+                                  [&] { return playback.PictureCount == 0 || playback.VideoQueue.Aborted(); });
+        playback.FrameTimer = NowSeconds();
+    }
+    playback.VideoCurrentPos = -1;
+    playback.LastDtsForFault = AV_NOPTS_VALUE;
+    playback.LastPtsForFault = AV_NOPTS_VALUE;
+    playback.FrameLastPts = static_cast<double>(AV_NOPTS_VALUE);
+    playback.FrameLastDelay = 0;
+    // A picture without a time after the seek must not take the old clock.
+    playback.VideoClock = 0;
+    playback.SkipFrames = 1;
+    playback.SkipFramesIndex = 0;
+    playback.FlushSeen = 1;
+}
+
+}  // namespace
+
+int DecodeVideoFrame(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
+{
+    AVCodecContext* decoder = playback.VideoDecoder.get();
+    // Pictures still inside the decoder come first.
+    if (ff::avcodec_receive_frame(decoder, frame) == 0)
+        return KeepDecodedPicture(playback, frame, pts);
+
+    AVPacket* packet = playback.VideoPacket.get();
+    if (playback.VideoQueue.Get(packet, true) < 0)
+        return -1;
+    if (IsFlushPacket(packet)) {
+        ff::av_packet_unref(packet);
+        FlushVideoDecoder(playback);
+        return 0;
+    }
+    if (packet->size == 0) {
+        // The empty end packet: drain the decoder once, then report the end
+        // without waiting for a refresh.
+        ff::av_packet_unref(packet);
+        if (!playback.VideoDecoderDraining) {
+            ff::avcodec_send_packet(decoder, nullptr);
+            playback.VideoDecoderDraining = true;
+        }
+        if (ff::avcodec_receive_frame(decoder, frame) == 0)
+            return KeepDecodedPicture(playback, frame, pts);
+        if (!playback.EndReported)
+            playback.Owner->UpdatePosition(playback);
+        return 0;
+    }
+    if (playback.VideoDecoderDraining) {
+        ff::av_packet_unref(packet);
+        return 0;
+    }
+    ff::avcodec_send_packet(decoder, packet);
+    ff::av_packet_unref(packet);
+    if (ff::avcodec_receive_frame(decoder, frame) == 0)
+        return KeepDecodedPicture(playback, frame, pts);
+    return 0;
+}
+
+int OutputPicture(TPlaybackState& playback, AVFrame* frame, bool hasPts, double pts, int64_t pos)
+{
+    if (hasPts)
+        playback.VideoClock = pts;
+    else
+        pts = playback.VideoClock;
+    double frameDelay = playback.VideoFrameDuration + frame->repeat_pict * playback.VideoFrameDuration * 0.5;
+    playback.VideoClock = playback.VideoClock + frameDelay;
+    return QueuePicture(playback, frame, pts, pos);
+}
+
+int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t pos)
+{
+    TCustomPlayer& player = *playback.Owner;
+    {
+        std::unique_lock lock(playback.PictureMutex);
+        if (playback.PictureCount >= PictureSlotCount && playback.RefreshPending != 1)
+            ScaleSkipFrames(playback.SkipFrames, 0.95f, 0.95f);
+        playback.PictureCond.wait(lock, [&] {
+            return playback.PictureCount < PictureSlotCount || playback.VideoQueue.Aborted();
+        });
+        if (playback.VideoQueue.Aborted())
+            return -1;
+    }
+
+    TPictureSlot& slot = playback.Pictures[playback.PictureWrite];
+    int width = playback.OutputWidth & ~1;
+    int height = playback.OutputHeight & ~1;
+    if (!slot.HasOverlay || slot.Width != width || slot.Height != height) {
+        {
+            std::lock_guard lock(playback.PictureMutex);
+            slot.Allocated = false;
+        }
+        player.PushPlayerEvent(evAllocPicture);
+        std::unique_lock lock(playback.PictureMutex);
+        playback.PictureCond.wait(lock, [&] { return slot.Allocated || playback.VideoQueue.Aborted(); });
+        if (playback.VideoQueue.Aborted())
+            return -1;
+    }
+
+    if (!slot.HasOverlay) {
+        ff::av_frame_unref(frame);
+        return 0;
+    }
+    ff::av_frame_unref(slot.Frame.get());
+    ff::av_frame_move_ref(slot.Frame.get(), frame);
+    // The hook and the subtitles draw into the picture.
+    ff::av_frame_make_writable(slot.Frame.get());
+    slot.SampleAspect = slot.Frame->sample_aspect_ratio;
+    slot.SubtitleBlended = false;
+    player.DoHook(playback, slot.Frame.get(), width, height, pts);
+    slot.Pts = pts;
+    slot.Pos = pos;
+    playback.PictureWrite = (playback.PictureWrite + 1) % PictureSlotCount;
+    {
+        std::lock_guard lock(playback.PictureMutex);
+        slot.TargetClock = ComputeTargetTime(playback, pts);
+        ++playback.PictureCount;
+    }
+    return 0;
+}
+
+void VideoThread(TPlaybackState& playback)
+{
+    TCustomPlayer& player = *playback.Owner;
+    AVFramePtr decoded(ff::av_frame_alloc());
+    AVFramePtr filtered(ff::av_frame_alloc());
+    if (!decoded || !filtered)
+        return;
+    const std::string filters = player.VideoFilters;
+    const AVRational streamTimeBase = playback.VideoStream->time_base;
+    TVideoFilterGraph graph;
+    for (;;) {
+        WaitWhilePaused(playback);
+        int64_t pts = AV_NOPTS_VALUE;
+        int result = DecodeVideoFrame(playback, decoded.get(), pts);
+        if (result < 0)
+            break;
+        if (result == 0)
+            continue;
+        if (!graph.Matches(decoded.get()) && !BuildVideoGraph(playback, graph, decoded.get(), filters))
+            break;  // no pictures for this playback; the sound goes on
+        decoded->pts = pts;
+        if (ff::av_buffersrc_add_frame_flags(graph.Source, decoded.get(), 0) < 0) {
+            ff::av_frame_unref(decoded.get());
+            continue;
+        }
+        AVRational sinkTimeBase = ff::av_buffersink_get_time_base(graph.Sink);
+        if (sinkTimeBase.den == 0)
+            sinkTimeBase = streamTimeBase;
+        bool aborted = false;
+        while (ff::av_buffersink_get_frame(graph.Sink, filtered.get()) >= 0) {
+            // The first picture decoded after a seek ends the stale phase.
+            if (playback.DropStale && playback.FlushSeen) {
+                playback.DropStale = 0;
+                playback.SeekWhilePaused = 0;
+            }
+            bool hasPts = filtered->pts != AV_NOPTS_VALUE;
+            double time = hasPts ? filtered->pts * av_q2d(sinkTimeBase) : 0;
+            if (OutputPicture(playback, filtered.get(), hasPts, time, filtered->pkt_pos) < 0) {
+                aborted = true;
+                break;
+            }
+            player.PictureQueued.SetEvent();
+            playback.EndReported = 0;
+            // A playback opened paused shows its first picture, then waits.
+            if (playback.StartPausedCount)
+                playback.StartPausedCount = 0;
+        }
+        if (aborted)
+            break;
+    }
+    playback.OutputWidth = 0;
+    playback.OutputHeight = 0;
+}
+
+void AllocPicture(TPlaybackState& playback)
+{
+    TCustomPlayer& player = *playback.Owner;
+    TPictureSlot& slot = playback.Pictures[playback.PictureWrite];
+    OpenVideoSurface(playback, false);
+    slot.Width = playback.OutputWidth & ~1;
+    slot.Height = playback.OutputHeight & ~1;
+    slot.PixFmt = playback.OutputFormat;
+    slot.HasOverlay = player.Display().EnsureTexture(slot.Width, slot.Height);
+    {
+        std::lock_guard lock(playback.PictureMutex);
+        slot.Allocated = true;
+    }
+    playback.PictureCond.notify_all();
+}
+
+int OpenVideoSurface(TPlaybackState& playback, bool forced)
+{
+    TCustomPlayer& player = *playback.Owner;
+    TVideoDisplay& display = player.Display();
+    int width, height;
+    if (player.ScreenWidth > 0) {
+        width = player.ScreenWidth;
+        height = player.ScreenHeight;
+    } else if (playback.OutputWidth > 0) {
+        width = playback.OutputWidth & ~1;
+        height = playback.OutputHeight & ~1;
+    } else {
+        width = 640;
+        height = 480;
+    }
+    if (!forced && display.HasWindow() && display.Width() == width && display.Height() == height &&
+        playback.Width == width && playback.Height == height)
+        return 0;
+    if (!display.SetMode(player.ScreenHandle, width, height)) {
+        player.ReportError("SDL: could not set video mode.", false);
+        return -1;
+    }
+    // A host window keeps its own size: it is the screen size from now on.
+    if (display.IsForeign() && player.ScreenWidth <= 0) {
+        player.ScreenWidth = display.Width();
+        player.ScreenHeight = display.Height();
+    }
+    playback.Width = display.Width();
+    playback.Height = display.Height();
+    return 0;
+}
+
+void DisplayVideo(TPlaybackState& playback, bool redraw)
+{
+    // Nothing to show: no surface either.
+    if (!playback.HasVideo() && playback.ShowMode != 1)
+        return;
+    if (!playback.Owner->Display().HasWindow())
+        OpenVideoSurface(playback, false);
+    if (playback.HasAudio() && playback.ShowMode == 1)
+        DisplayWaveform(playback);
+    else if (playback.HasVideo())
+        DisplayPicture(playback, redraw);
+}
+
+SDL_Rect PictureRect(int areaWidth, int areaHeight, int pictureWidth, int pictureHeight, float aspectRatio,
+                     AVRational sampleAspect)
+{
+    double a;
+    if (aspectRatio < 0 && areaWidth != 0 && areaHeight != 0) {
+        a = static_cast<double>(areaWidth) / areaHeight;
+    } else if (aspectRatio > 0) {
+        a = aspectRatio;
+    } else {
+        double p = sampleAspect.num == 0 || sampleAspect.den == 0 ? 0 : av_q2d(sampleAspect);
+        if (p <= 0)
+            p = 1;
+        a = pictureHeight > 0 ? pictureWidth * p / pictureHeight : 1;
+    }
+    int h = areaHeight;
+    int w = static_cast<int>(std::nearbyint(h * a)) & ~1;
+    if (w > areaWidth) {
+        w = areaWidth;
+        h = static_cast<int>(std::nearbyint(w / a)) & ~1;
+    }
+    return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
+
+void DisplayPicture(TPlaybackState& playback, bool redraw)
+{
+    TCustomPlayer& player = *playback.Owner;
+    TVideoDisplay& display = player.Display();
+    if (redraw) {
+        AVFramePtr shown(ff::av_frame_alloc());
+        int width = 0, height = 0;
+        double pts = 0;
+        if (!shown || !player.CopyShownPicture(shown.get(), width, height, pts))
+            return;
+        SDL_Rect rect = PictureRect(playback.Width, playback.Height, width, height, player.AspectRatio(),
+                                    shown->sample_aspect_ratio);
+        rect.x += playback.Left;
+        rect.y += playback.Top;
+        display.ShowPicture(shown.get(), width, height, rect);
+        return;
+    }
+
+    TPictureSlot& slot = playback.Pictures[playback.PictureRead];
+    if (!slot.HasOverlay || !slot.Frame || slot.Frame->data[0] == nullptr)
+        return;
+    if (playback.HasSubtitle() && !slot.SubtitleBlended) {
+        int count;
+        {
+            std::lock_guard lock(playback.SubtitleMutex);
+            count = playback.SubtitleCount;
+        }
+        if (count > 0) {
+            TSubtitleSlot& sub = playback.SubtitleSlots[playback.SubtitleRead];
+            if (sub.HasSub && slot.Pts >= sub.Pts + sub.Sub.start_display_time / 1000.0) {
+                for (unsigned i = 0; i < sub.Sub.num_rects; ++i)
+                    BlendSubtitleRect(slot.Frame.get(), *sub.Sub.rects[i], slot.Width, slot.Height);
+                slot.SubtitleBlended = true;
+            }
+        }
+    }
+    SDL_Rect rect =
+        PictureRect(playback.Width, playback.Height, slot.Width, slot.Height, player.AspectRatio(), slot.SampleAspect);
+    rect.x += playback.Left;
+    rect.y += playback.Top;
+    display.ShowPicture(slot.Frame.get(), slot.Width, slot.Height, rect);
+    player.KeepShownPicture(slot.Frame.get(), slot.Width, slot.Height, slot.Pts);
+}
+
+void DisplayWaveform(TPlaybackState& playback)
+{
+    TCustomPlayer& player = *playback.Owner;
+    TVideoDisplay& display = player.Display();
+    const int channels = std::max(1, playback.AudioChannels.load());
+    const int width = playback.Width;
+    const int height = playback.Height;
+    auto wrap = [](int64_t i) { return static_cast<int>(((i % SampleArraySize) + SampleArraySize) % SampleArraySize); };
+    const int16_t* samples = playback.SampleArray.data();
+
+    int start;
+    if (!playback.Paused) {
+        int64_t delay = AudioBytesPending(playback) / (2 * channels);
+        int64_t callback = player.LastAudioCallbackTime;
+        if (callback != 0)
+            delay -= (ff::av_gettime() - callback) * playback.AudioSampleRate / 1000000;
+        delay += 2 * width;
+        if (delay < width)
+            delay = width;
+        start = wrap(playback.SampleIndex - delay * channels);
+        int best = INT32_MIN;
+        int chosen = start;
+        for (int i = 0; i < 1000; i += channels) {
+            int idx = wrap(static_cast<int64_t>(start) - i);
+            auto s = [&](int k) { return static_cast<int>(samples[wrap(idx + static_cast<int64_t>(k) * channels)]); };
+            int score = s(0) - s(9);
+            if (score > best && (s(4) ^ s(5)) < 0) {
+                best = score;
+                chosen = idx;
+            }
+        }
+        start = chosen;
+        playback.LastWaveStart = start;
+    } else {
+        start = playback.LastWaveStart;
+    }
+
+    display.FillRect(playback.Left, playback.Top, width, height, 0, 0, 0);
+    const int band = height / channels;
+    const int half = band * 9 / 20;
+    for (int ch = 0; ch < channels; ++ch) {
+        int i = start + ch;
+        int y1 = playback.Top + ch * band + band / 2;
+        for (int x = 0; x < width; ++x) {
+            int y = (samples[wrap(i)] * half) >> 15;
+            if (y < 0)
+                display.FillRect(playback.Left + x, y1 - (-y), 1, -y, 255, 255, 255);
+            else if (y > 0)
+                display.FillRect(playback.Left + x, y1, 1, y, 255, 255, 255);
+            i += channels;
+            if (i >= SampleArraySize)
+                i -= SampleArraySize;
+        }
+    }
+    for (int ch = 1; ch < channels; ++ch)
+        display.FillRect(playback.Left, playback.Top + ch * band, width, 1, 255, 255, 255);
+    display.Present();
+}
+
+}  // namespace tessaro

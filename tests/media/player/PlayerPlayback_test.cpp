@@ -1,0 +1,397 @@
+// Playing real clips: open, position, pause and resume, stop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "PlayerTestSupport.h"
+#include "TestMedia.h"
+
+namespace tessaro::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using TEntry = TPlayerLog::TEntry;
+
+int64_t ElapsedMs(Clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+class PlayerPlayback : public ::testing::Test {
+protected:
+    void SetUp() override { LoadPlayerLibraries(); }
+
+    TFFPlayer player;
+    TPlayerLog log;
+};
+
+TEST_F(PlayerPlayback, OpenMp4_ReportsFileOpenBeforePlayAndAdvances)
+{
+    log.Attach(player);
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_EQ(log.CountKind(TEntry::FileOpen), 1);
+    EXPECT_EQ(log.Entries[0].Width, 1280);
+    EXPECT_EQ(log.Entries[0].Height, 720);
+    EXPECT_GT(log.Entries[0].Value, 1900000);
+    auto start = Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    EXPECT_LT(log.IndexOf(TEntry::FileOpen), log.IndexOf(TEntry::State, psPlay));
+    EXPECT_GE(player.VideoStreamIndex(), 0);
+    EXPECT_GE(player.AudioStreamIndex(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return player.CurrentPosition > 400000; }, 3000));
+
+    auto t = Clock::now();
+    player.Pause();
+    EXPECT_LT(ElapsedMs(t), 500);
+    EXPECT_TRUE(player.Paused());
+    // The pictures queued before the pause are still shown when due.
+    PumpFor(500);
+    int64_t held = player.CurrentPosition;
+    PumpFor(500);
+    EXPECT_EQ(player.CurrentPosition, held);
+    t = Clock::now();
+    player.Resume();
+    EXPECT_LT(ElapsedMs(t), 500);
+    PumpFor(300);
+    EXPECT_GT(player.CurrentPosition, held);
+    // A file cannot pause its reading: the position goes on from where it
+    // stood (catching up with the sound at most), it does not jump by the
+    // second spent paused.
+    EXPECT_LT(player.CurrentPosition, held + 1000000);
+
+    t = Clock::now();
+    player.Stop(true);
+    EXPECT_LT(ElapsedMs(t), 2500);
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    EXPECT_EQ(log.StateCount(psPause), 1);
+    EXPECT_EQ(log.StateCount(psResume), 1);
+    EXPECT_FALSE(player.Playing());
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+class PlayerClips : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadPlayerLibraries();
+        log.Attach(player);
+    }
+    int64_t DurationReported() const
+    {
+        int i = log.IndexOf(TEntry::FileOpen);
+        return i < 0 ? -1 : log.Entries[i].Value;
+    }
+    int64_t FramePts()
+    {
+        int64_t pts = -2;
+        player.GetCurrentFrame(pts);
+        return pts;
+    }
+
+    TFFPlayer player;
+    TPlayerLog log;
+};
+
+TEST_F(PlayerClips, AfterTwoSecondsOfWallTime_PositionIsNearTwoSeconds)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    auto start = Clock::now();
+    PumpUntil([&] { return ElapsedMs(start) >= 2000; }, 2500);
+    int64_t position = player.CurrentPosition;
+    EXPECT_GE(position, 1700000);
+    EXPECT_LE(position, 2300000);
+}
+
+TEST_F(PlayerClips, PlayToEnd_RaisesEndOnceWithDurationLast_AndSeekToStartPlaysAgain)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psEnd) > 0; }, 5000));
+    PumpFor(600);
+    EXPECT_EQ(log.StateCount(psEnd), 1);
+    EXPECT_EQ(log.LastPosition(), DurationReported());
+
+    size_t before = log.Entries.size();
+    player.Seek(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return player.CurrentPosition < 500000; }, 2000));
+    PumpFor(500);
+    EXPECT_GT(player.CurrentPosition, 300000);
+    EXPECT_LT(player.CurrentPosition, 1500000);
+    bool positionsAgain = false;
+    for (size_t i = before; i < log.Entries.size(); ++i)
+        positionsAgain |= log.Entries[i].What == TEntry::Position && log.Entries[i].Value < 1000000;
+    EXPECT_TRUE(positionsAgain);
+}
+
+TEST_F(PlayerClips, SeekPastEnd_ClampsAndRaisesEnd)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    player.Seek(0, 100000000);
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psEnd) > 0; }, 2000));
+    PumpFor(300);
+    EXPECT_EQ(log.LastPosition(), DurationReported());
+}
+
+TEST_F(PlayerClips, SeeksOnGop12Avi_LandOnTheKeyFrameAtOrBeforeTheTarget)
+{
+    const std::string path = MediaPath("mpeg4_mp3.avi");
+    std::vector<int64_t> keys = KeyFrameTimes(path);
+    ASSERT_GE(keys.size(), 4u);
+    ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() == 0; }, 2000));
+    for (int64_t target : {500000, 1300000, 900000}) {
+        int64_t previous = FramePts();
+        player.Seek(0, target);
+        ASSERT_TRUE(PumpUntil([&] { return FramePts() != previous; }, 2000)) << "target " << target;
+        int64_t expected = 0;
+        for (int64_t key : keys)
+            if (key <= target)
+                expected = key;
+        // Within a millisecond: the times are rounded on the way.
+        EXPECT_NEAR(FramePts(), expected, 1000) << "target " << target;
+        EXPECT_TRUE(player.Paused());
+    }
+}
+
+TEST_F(PlayerClips, StopWait_EndsWithOneStopAndNoThreadLeft)
+{
+    int threadsBefore = ThreadCount();
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    PumpFor(300);
+    auto t = Clock::now();
+    player.Stop(true);
+    EXPECT_LT(ElapsedMs(t), 2500);
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    PumpFor(200);
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
+}
+
+TEST_F(PlayerClips, StopRightAfterOpen_WaitsForThePlayThread)
+{
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    player.Stop(true);
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(log.StateCount(psStop), 1);
+}
+
+TEST_F(PlayerClips, OpenWhilePlaying_DeliversTheOldStopBeforeTheNewFileOpen)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    std::vector<int> fileOpens;
+    for (size_t i = 0; i < log.Entries.size(); ++i)
+        if (log.Entries[i].What == TEntry::FileOpen)
+            fileOpens.push_back(static_cast<int>(i));
+    ASSERT_EQ(fileOpens.size(), 2u);
+    int stop = log.IndexOf(TEntry::State, psStop);
+    ASSERT_GE(stop, 0);
+    EXPECT_LT(stop, fileOpens[1]);
+    EXPECT_EQ(log.Entries[fileOpens[1]].Width, 320);
+    // Nothing of the first file after the second one's open.
+    for (size_t i = fileOpens[1] + 1; i < log.Entries.size(); ++i)
+        EXPECT_FALSE(log.Entries[i].What == TEntry::State && log.Entries[i].Value == psStop);
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 2; }, 2000));
+}
+
+TEST_F(PlayerClips, StartPaused_CurrentFrameIsTheFirstPictureAndStays)
+{
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    PumpFor(400);
+    int64_t pts = -2;
+    TBitmap* frame = player.GetCurrentFrame(pts);
+    EXPECT_EQ(pts, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Width(), 1280);
+    EXPECT_EQ(frame->Height(), 720);
+    EXPECT_TRUE(player.Paused());
+    EXPECT_EQ(player.CurrentPosition, 0);
+}
+
+TEST_F(PlayerClips, AudioOnly_CurrentFrameIsEmptyWhileThePositionAdvances)
+{
+    ASSERT_TRUE(player.Open(MediaPath("audio.mp3"), 0, false)) << player.LastErrMsg();
+    EXPECT_EQ(log.Entries[0].Width, -1);
+    EXPECT_EQ(log.Entries[0].Height, -1);
+    PumpFor(600);
+    int64_t pts = 0;
+    TBitmap* frame = player.GetCurrentFrame(pts);
+    EXPECT_EQ(frame->Width(), 0);
+    EXPECT_EQ(frame->Height(), 0);
+    EXPECT_EQ(pts, -1);
+    EXPECT_EQ(player.VideoStreamIndex(), -1);
+    EXPECT_GT(player.CurrentPosition, 200000);
+}
+
+TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
+{
+    ASSERT_TRUE(player.Open(MediaPath("odd_321x241.mp4"), 0, true)) << player.LastErrMsg();
+    EXPECT_EQ(log.Entries[0].Width, 321);
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    TBitmap* frame = player.CurrentFrame();
+    EXPECT_EQ(frame->Width(), 320);
+    EXPECT_EQ(frame->Height(), 240);
+}
+
+TEST_F(PlayerClips, OpenFromAnEventHandler_IsRefusedNotNested)
+{
+    bool refused = false;
+    std::string text;
+    player.OnState = [&](TCustomPlayer*, TPlayState state) {
+        if (state == psPlay) {
+            refused = !player.Open(MediaPath("mpeg4_mp3.avi"), 0, false);
+            text = player.LastErrMsg();
+        }
+    };
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return !text.empty(); }, 2000));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(text, "Open refused: the player is busy.");
+    EXPECT_EQ(player.FileName, MediaPath("h264_aac.mp4"));
+    EXPECT_TRUE(player.Playing());
+}
+
+TEST_F(PlayerClips, StateHandlerUnassigned_StopStillEndsTheEventThread)
+{
+    int threadsBefore = ThreadCount();
+    player.OnState = nullptr;
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    PumpFor(200);
+    player.Stop(true);
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+}
+
+TEST_F(PlayerClips, HookDrawsIntoThePictureOfTheSizeShown)
+{
+    int width = 0, height = 0;
+    player.Hook = true;
+    player.OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
+        width = bitmap->Width();
+        height = bitmap->Height();
+        bitmap->Clear(0x0000FF);  // red
+    };
+    ASSERT_TRUE(player.Open(MediaPath("odd_321x241.mp4"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    TColor pixel = player.CurrentFrame()->Pixel(100, 100);
+    EXPECT_GT(pixel & 0xFF, 200u) << std::hex << pixel;
+    EXPECT_LT(pixel >> 8 & 0xFF, 60u) << std::hex << pixel;
+    EXPECT_LT(pixel >> 16 & 0xFF, 60u) << std::hex << pixel;
+}
+
+TEST_F(PlayerClips, FilterTextThatDoesNotParse_PlaysTheSoundWithoutPictures)
+{
+    player.VideoFilters = "no_such_filter=1";
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    PumpFor(800);
+    EXPECT_EQ(FramePts(), -1);
+    EXPECT_GE(player.AudioStreamIndex(), 0);
+}
+
+TEST_F(PlayerClips, UserFilterSitsBetweenDecoderAndPicture)
+{
+    player.VideoFilters = "crop=160:120:0:0";
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 2000));
+    EXPECT_EQ(player.CurrentFrame()->Width(), 160);
+    EXPECT_EQ(player.CurrentFrame()->Height(), 120);
+}
+
+TEST_F(PlayerClips, DisableDisplay_LeavesVideoDisabledAndPlaysTheSound)
+{
+    player.DisableDisplay = true;
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    EXPECT_TRUE(player.DisableVideo);
+    EXPECT_EQ(player.VideoStreamIndex(), -1);
+    PumpFor(500);
+    EXPECT_GT(player.CurrentPosition, 100000);
+}
+
+// The play thread's wait, replaced so that it hears nothing while a playback is open.
+decltype(ff::SDL_WaitEventTimeout) g_realWait = nullptr;
+std::atomic<TCustomPlayer*> g_deafPlayer{nullptr};
+int DeafWait(SDL_Event* event, int timeout)
+{
+    TCustomPlayer* player = g_deafPlayer;
+    if (player != nullptr && player->Playing()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+    }
+    return g_realWait(event, timeout);
+}
+
+TEST_F(PlayerClips, PlayThreadThatDoesNotAnswer_IsClosedByStopAndEndsSdlItself)
+{
+    int threadsBefore = ThreadCount();
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
+    g_realWait = ff::SDL_WaitEventTimeout;
+    g_deafPlayer = &player;
+    ff::SDL_WaitEventTimeout = DeafWait;
+    PumpFor(100);  // a wait already under way ends meanwhile
+    auto t = Clock::now();
+    player.Stop(true);
+    int64_t elapsed = ElapsedMs(t);
+    ff::SDL_WaitEventTimeout = g_realWait;
+    g_deafPlayer = nullptr;
+    // Closed by force after 10 (demuxer in a read) or 20 counted slices of 100 ms.
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 4000);
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+}
+
+struct TOpenFailure {
+    const char* name;    // clip, or a file the test writes
+    const char* suffix;  // what LastErrMsg says after the file name
+};
+
+class PlayerOpenFailures : public PlayerClips, public ::testing::WithParamInterface<TOpenFailure> {};
+
+TEST_P(PlayerOpenFailures, GiveTheirTextWithoutEvents)
+{
+    std::string path = MediaPath(GetParam().name);
+    if (std::string(GetParam().name) == "subtitles.srt") {
+        path = MakeScratchFolder("player") + "/subtitles.srt";
+        FILE* file = fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fputs("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n2\n00:00:01,000 --> 00:00:02,000\nWorld\n\n", file);
+        fclose(file);
+    }
+    int threadsBefore = ThreadCount();
+    EXPECT_FALSE(player.Open(path, 0, false));
+    EXPECT_EQ(player.LastErrMsg(), path + GetParam().suffix);
+    PumpFor(200);
+    EXPECT_TRUE(log.Entries.empty());
+    EXPECT_FALSE(player.Playing());
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlayerOpenFailures,
+                         ::testing::Values(TOpenFailure{"garbage.avi", ": Unknown format"},
+                                           TOpenFailure{"missing.mp4", ": no such file or directory"},
+                                           TOpenFailure{"empty.mp4", ": Unknown format"},
+                                           TOpenFailure{"subtitles.srt",
+                                                        ": could not open codecs, no stream to play."}),
+                         [](const ::testing::TestParamInfo<TOpenFailure>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace tessaro::test

@@ -1,0 +1,46 @@
+// Helpers of the player tests: the player's libraries, a recorder of its
+// events, and waits that run the main-thread calls the events arrive by.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/player/FFPlayer.h"
+
+namespace tessaro::test {
+
+void LoadPlayerLibraries();
+
+// Runs queued main-thread calls until Done answers true or Timeout_ms passed.
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms);
+// Runs queued main-thread calls for Duration_ms.
+void PumpFor(int duration_ms);
+
+// Times (microseconds from the start) of the key frames of the file's video stream.
+std::vector<int64_t> KeyFrameTimes(const std::string& path);
+
+// Number of threads of this process.
+int ThreadCount();
+
+// What a player reported, in order (all on the main thread).
+struct TPlayerLog {
+    struct TEntry {
+        enum Kind { FileOpen, Position, State } What;
+        int64_t Value;  // duration, position or state
+        int Width = 0, Height = 0;
+    };
+    std::vector<TEntry> Entries;
+
+    void Attach(TCustomPlayer& player);
+    int Count(TEntry::Kind kind, int64_t value) const;
+    int CountKind(TEntry::Kind kind) const;
+    int StateCount(TPlayState state) const { return Count(TEntry::State, state); }
+    // Index of the first entry of that kind (and value for states), -1 none.
+    int IndexOf(TEntry::Kind kind, int64_t value = -1) const;
+    int64_t LastPosition() const;
+};
+
+}  // namespace tessaro::test

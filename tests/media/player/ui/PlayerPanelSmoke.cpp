@@ -1,0 +1,121 @@
+// Plays a clip into the embedded panel of a real Qt window on "xcb" (run
+// under xvfb-run) and checks that the panel's pixels change. Exit code 0 on
+// success, 1 on failure, 77 when there is no X display to run on.
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "TestMedia.h"
+#include "engine/loader/FFmpegLoader.h"
+#include "engine/logger/FFLogger.h"
+#include "media/player/FFPlayer.h"
+#include "platform/core/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/PlayerHostPanel.h"
+
+namespace {
+
+int Fail(const char* what)
+{
+    std::fprintf(stderr, "player panel smoke test: %s\n", what);
+    return 1;
+}
+
+QImage GrabSurface(QWidget* surface)
+{
+    QApplication::processEvents();
+    return surface->screen()->grabWindow(surface->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int NonBlackPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) > 0x101010;
+    return count;
+}
+
+void PumpFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        tessaro::ProcessMessages();
+        QTest::qWait(10);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        return 77;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ::unsetenv("SDL_VIDEODRIVER");
+    tessaro::TApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return Fail("Qt is not on xcb");
+
+    tessaro::FFmpegLoader().SetLibraryPath(tessaro::test::LibAVPath());
+    if (!tessaro::FFmpegLoader().LoadSet(tessaro::PlayerLibraries))
+        return Fail("libraries not loaded");
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new tessaro::TPlayerHostPanel(&window);
+    layout->addWidget(panel);
+    window.resize(320, 240);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return Fail("window not exposed");
+
+    // Errors reach the test's output.
+    tessaro::FFLogger()->SetTriggerEventInMainThread(false);
+    tessaro::FFLogger()->OnLog = [](const void*, uint32_t, tessaro::TLogLevel level, const std::string& msg) {
+        if (level <= tessaro::llError)
+            std::fprintf(stderr, "log: %s\n", msg.c_str());
+    };
+    tessaro::TFFPlayer player;
+    panel->IsPlaying = [&] { return player.Playing(); };
+    panel->OnSurfaceResized = [&](int w, int h) { player.HostWindowResized(w, h); };
+    panel->OnSurfaceExposed = [&] { player.HostWindowExposed(); };
+    panel->OnSurfaceClosing = [&] { player.Stop(true); };
+
+    const uintptr_t handle = panel->PlayerWindowHandle();
+    if (handle == 0)
+        return Fail("no native window on xcb");
+    PumpFor(200);
+    QImage before = GrabSurface(panel->Surface());
+    if (NonBlackPixels(before) != 0)
+        return Fail("panel not black before playing");
+
+    if (!player.Open(tessaro::test::MediaPath("mpeg4_mp3.avi"), handle, false))
+        return Fail(player.LastErrMsg().c_str());
+    PumpFor(700);
+    QImage first = GrabSurface(panel->Surface());
+    PumpFor(500);
+    QImage second = GrabSurface(panel->Surface());
+    if (NonBlackPixels(first) < first.width() * first.height() / 10)
+        return Fail("no picture in the panel");
+    if (first == second)
+        return Fail("panel pixels did not change while playing");
+    if (player.CurrentPosition <= 0)
+        return Fail("position did not advance");
+
+    // The panel's window going away stops the player first.
+    delete panel;
+    if (player.Playing())
+        return Fail("player still playing after the panel went away");
+    std::puts("player panel smoke test: passed");
+    return 0;
+}
