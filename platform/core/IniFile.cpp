@@ -1,0 +1,365 @@
+#include "platform/core/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace tessaro {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+// The section name of a "[name]" line.
+bool SectionHeader(const std::string& line, std::string& name)
+{
+    std::string text = Trim(line);
+    if (text.empty() || text[0] != '[')
+        return false;
+    size_t close = text.find(']');
+    name = Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// The key and value of a "key=value" line; comments and other lines have none.
+bool KeyLine(const std::string& line, std::string& key, std::string& value)
+{
+    std::string text = Trim(line);
+    if (text.empty() || text[0] == ';' || text[0] == '[')
+        return false;
+    size_t eq = text.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = Trim(text.substr(0, eq));
+    value = Trim(text.substr(eq + 1));
+    // Like the profile calls, a value in matching quotes is read without them.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+Lines Load(const std::string& fileName)
+{
+    Lines lines;
+    std::ifstream in(fileName, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The line range [begin, end) of the first section named Section, the header
+// excluded; false when there is none.
+bool FindSection(const Lines& lines, const std::string& section, size_t& begin, size_t& end)
+{
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (SectionHeader(lines[i], name) && SameText(name, section)) {
+            begin = i + 1;
+            end = begin;
+            std::string other;
+            while (end < lines.size() && !SectionHeader(lines[end], other))
+                ++end;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Index of the key line, or npos.
+size_t FindKey(const Lines& lines, size_t begin, size_t end, const std::string& ident)
+{
+    std::string key, value;
+    for (size_t i = begin; i < end; ++i)
+        if (KeyLine(lines[i], key, value) && SameText(key, ident))
+            return i;
+    return std::string::npos;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file by a temporary file renamed over it.
+void Save(const std::string& fileName, const Lines& lines)
+{
+    std::string data;
+    for (const auto& line : lines) {
+        data += line;
+        data += '\n';
+    }
+    std::string tempName = fileName + ".XXXXXX";
+    int fd = ::mkstemp(tempName.data());
+    if (fd < 0)
+        throw EIniFileException("Unable to write to " + fileName);
+    struct stat old {};
+    mode_t mode = 0644;
+    if (::stat(fileName.c_str(), &old) == 0)
+        mode = old.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(tempName.c_str(), fileName.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tempName.c_str());
+        throw EIniFileException("Unable to write to " + fileName);
+    }
+}
+
+bool ParseDecimal(const std::string& text, int64_t& value, int base)
+{
+    if (text.empty())
+        return false;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+bool IniTextToInt(const std::string& raw, int32_t& value)
+{
+    std::string text = Trim(raw);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.erase(0, 1);
+    }
+    int64_t magnitude = 0;
+    bool parsed;
+    if (!text.empty() && text[0] == '$')
+        parsed = ParseDecimal(text.substr(1), magnitude, 16);
+    else if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        parsed = ParseDecimal(text.substr(2), magnitude, 16);
+    else
+        parsed = ParseDecimal(text, magnitude, 10);
+    // A second sign ("--5") is not a number.
+    if (!parsed || magnitude < 0)
+        return false;
+    int64_t result = negative ? -magnitude : magnitude;
+    if (result < std::numeric_limits<int32_t>::min() || result > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(result);
+    return true;
+}
+
+bool IniTextToFloat(const std::string& raw, double& value)
+{
+    std::string text = Trim(raw);
+    if (!text.empty() && text[0] == '+')
+        text.erase(0, 1);
+    // Digits, one separator, an exponent: no "inf", "nan" or hexadecimal forms.
+    for (char& c : text) {
+        if (c == ',')
+            c = '.';
+        else if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    }
+    if (text.empty())
+        return false;
+    double result = 0;
+    auto parsed = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !std::isfinite(result))
+        return false;
+    value = result;
+    return true;
+}
+
+std::string IniFloatToText(double value)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, result.ptr);
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
+                                 const std::string& defaultValue) const
+{
+    Lines lines = Load(fileName_);
+    size_t begin, end;
+    if (!FindSection(lines, section, begin, end))
+        return defaultValue;
+    size_t at = FindKey(lines, begin, end, ident);
+    if (at == std::string::npos)
+        return defaultValue;
+    std::string key, value;
+    KeyLine(lines[at], key, value);
+    return value;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident,
+                              int32_t defaultValue) const
+{
+    int32_t value = defaultValue;
+    if (!IniTextToInt(ReadString(section, ident, ""), value))
+        return defaultValue;
+    return value;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bool defaultValue) const
+{
+    return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(const std::string& section, const std::string& ident,
+                           double defaultValue) const
+{
+    double value = defaultValue;
+    if (!IniTextToFloat(ReadString(section, ident, ""), value))
+        return defaultValue;
+    return value;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& ident,
+                           const std::string& value)
+{
+    Lines lines = Load(fileName_);
+    std::string line = ident + "=" + value;
+    size_t begin, end;
+    if (!FindSection(lines, section, begin, end)) {
+        if (!lines.empty() && !Trim(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + section + "]");
+        lines.push_back(line);
+    } else {
+        size_t at = FindKey(lines, begin, end, ident);
+        if (at != std::string::npos) {
+            // Keep the key as the file spells it.
+            std::string key, old;
+            KeyLine(lines[at], key, old);
+            lines[at] = key + "=" + value;
+        } else {
+            size_t insertAt = end;
+            while (insertAt > begin && Trim(lines[insertAt - 1]).empty())
+                --insertAt;
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
+        }
+    }
+    Save(fileName_, lines);
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value)
+{
+    WriteString(section, ident, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& ident, bool value)
+{
+    WriteString(section, ident, value ? "1" : "0");
+}
+
+void TIniFile::WriteFloat(const std::string& section, const std::string& ident, double value)
+{
+    WriteString(section, ident, IniFloatToText(value));
+}
+
+void TIniFile::ReadSection(const std::string& section, TStringList& strings) const
+{
+    strings.Clear();
+    Lines lines = Load(fileName_);
+    size_t begin, end;
+    if (!FindSection(lines, section, begin, end))
+        return;
+    std::string key, value;
+    for (size_t i = begin; i < end; ++i)
+        if (KeyLine(lines[i], key, value))
+            strings.Add(key);
+}
+
+void TIniFile::ReadSections(TStringList& strings) const
+{
+    strings.Clear();
+    std::string name;
+    for (const auto& line : Load(fileName_))
+        if (SectionHeader(line, name))
+            strings.Add(name);
+}
+
+void TIniFile::EraseSection(const std::string& section)
+{
+    Lines lines = Load(fileName_);
+    bool changed = false;
+    size_t begin, end;
+    while (FindSection(lines, section, begin, end)) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin - 1),
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+        changed = true;
+    }
+    if (changed)
+        Save(fileName_, lines);
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
+{
+    Lines lines = Load(fileName_);
+    size_t begin, end;
+    if (!FindSection(lines, section, begin, end))
+        return;
+    size_t at = FindKey(lines, begin, end, ident);
+    if (at == std::string::npos)
+        return;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+    Save(fileName_, lines);
+}
+
+bool TIniFile::SectionExists(const std::string& section) const
+{
+    size_t begin, end;
+    return FindSection(Load(fileName_), section, begin, end);
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& ident) const
+{
+    Lines lines = Load(fileName_);
+    size_t begin, end;
+    return FindSection(lines, section, begin, end) &&
+           FindKey(lines, begin, end, ident) != std::string::npos;
+}
+
+}  // namespace tessaro
