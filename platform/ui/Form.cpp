@@ -1,0 +1,149 @@
+#include "platform/ui/Form.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalResult.h"
+
+namespace tessaro {
+namespace {
+TModalHandler& Handler()
+{
+    static TModalHandler handler;
+    return handler;
+}
+// The running modal loops, innermost last (main thread only).
+std::vector<QEventLoop*>& Loops()
+{
+    static std::vector<QEventLoop*> loops;
+    return loops;
+}
+}  // namespace
+
+void EndModalLoops()
+{
+    for (QEventLoop* loop : Loops())
+        loop->exit();
+}
+
+TModalHandler SetModalHandler(TModalHandler handler)
+{
+    TModalHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+TForm::TForm(QWidget* parent) : QDialog(parent) {}
+
+TForm::~TForm()
+{
+    if (loop_)
+        loop_->exit();
+}
+
+int TForm::ShowModal()
+{
+    std::optional<TModalAction> action;
+    if (TModalHandler handler = Handler())
+        action = handler(*this);
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (QGuiApplication::platformName() != "offscreen")
+        raise();
+    activateWindow();
+
+    QEventLoop loop;
+    loop_ = &loop;
+    Loops().push_back(&loop);
+    QPointer<TForm> self(this);
+    if (action) {
+        QTimer::singleShot(0, this, [this, act = *action] {
+            int result = act(*this);
+            if (result != mrNone)
+                SetModalResult(result);
+        });
+    }
+    // A hidden modal form keeps its loop; an ending application ends it.
+    while (self && modalResult_ == mrNone && !ApplicationTerminated())
+        loop.exec(QEventLoop::DialogExec);
+    std::erase(Loops(), &loop);
+    if (!self)
+        return mrCancel;
+    loop_ = nullptr;
+    hide();
+    setWindowModality(Qt::NonModal);
+    return modalResult_ == mrNone ? mrCancel : modalResult_;
+}
+
+void TForm::SetModalResult(int result)
+{
+    modalResult_ = result;
+    if (result != mrNone && loop_)
+        loop_->exit();
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::Close()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    bool canClose = CloseQuery();
+    closing_ = false;
+    if (!canClose)
+        return;
+    if (loop_)
+        SetModalResult(mrCancel);
+    else
+        hide();
+}
+
+void TForm::BindModalResult(QAbstractButton* button, int result)
+{
+    QObject::connect(button, &QAbstractButton::clicked, this, [this, result] { SetModalResult(result); });
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    // The close button asks the query; the form hides or ends its loop itself.
+    event->ignore();
+    Close();
+}
+
+void TForm::reject() { Close(); }
+
+void TForm::accept() { SetModalResult(mrOk); }
+
+void TForm::done(int result) { SetModalResult(result); }
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (OnShow)
+        OnShow(this);
+}
+
+void TForm::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (OnHide)
+        OnHide(this);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,68 @@
+// A form with the VCL's modal behaviour: ShowModal answers the modal result,
+// the modal loop ends only on a modal result (hiding the window does not end
+// it), and Esc and the close button go through the close query.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAbstractButton;
+class QEventLoop;
+
+namespace tessaro {
+
+class TForm : public QDialog {
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    // Shows the form and runs its modal loop until a modal result is set.
+    int ShowModal();
+    bool InModalLoop() const { return loop_ != nullptr; }
+    int ModalResult() const { return modalResult_; }
+    // Setting a result other than mrNone ends the modal loop.
+    void SetModalResult(int result);
+
+    // The VCL's Close: asks the close query; a modal form then ends with mrCancel,
+    // any other form hides.
+    void Close();
+
+    // A button whose click sets the form's modal result.
+    void BindModalResult(QAbstractButton* button, int result);
+
+    // Handlers: the close query may refuse; OnShow runs each time the form shows.
+    std::function<void(QObject* sender, bool& canClose)> OnCloseQuery;
+    std::function<void(QObject* sender)> OnShow;
+    std::function<void(QObject* sender)> OnHide;
+
+protected:
+    virtual bool CloseQuery();
+
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void accept() override;
+    void done(int result) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int modalResult_ = 0;
+    QEventLoop* loop_ = nullptr;
+    bool closing_ = false;
+};
+
+// What a test does with a form when it shows modally: the action runs inside
+// the modal loop once the form shows and answers the modal result (mrNone:
+// keep the loop running, the action arranged the result another way).
+using TModalAction = std::function<int(TForm&)>;
+// Asked on every ShowModal: an action, or none to run the real loop alone.
+using TModalHandler = std::function<std::optional<TModalAction>(TForm&)>;
+TModalHandler SetModalHandler(TModalHandler handler);
+
+// Ends every running modal loop (the application is ending).
+void EndModalLoops();
+
+}  // namespace tessaro

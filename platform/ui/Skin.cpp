@@ -1,0 +1,48 @@
+#include "platform/ui/Skin.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace tessaro {
+
+QString SkinStyleSheet()
+{
+    return QStringLiteral(R"(
+QWidget { color: #283d51; font-size: 9pt; }
+QDialog, QMainWindow { background: #eef2f6; }
+QPushButton {
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #d8e2ec);
+  border: 1px solid #8aa2ba; border-radius: 3px; padding: 3px 12px; min-height: 18px;
+}
+QPushButton:hover { border-color: #2876d4; }
+QPushButton:pressed { background: #c4d4e6; }
+QPushButton:disabled { color: #a0aab4; border-color: #c0ccd8; }
+QComboBox, QLineEdit, QSpinBox, QDoubleSpinBox, QListWidget, QListView, QTreeView {
+  background: #ffffff; border: 1px solid #8aa2ba; border-radius: 2px;
+  selection-background-color: #2876d4; selection-color: #ffffff;
+}
+QComboBox { padding: 1px 4px; }
+QLineEdit:read-only { background: #f4f6f8; }
+QProgressBar { border: 1px solid #8aa2ba; border-radius: 2px; background: #ffffff; text-align: center; }
+QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5ea2ec, stop:1 #2876d4); }
+QSlider::groove:horizontal { height: 4px; background: #b4c4d4; border-radius: 2px; }
+QSlider::handle:horizontal { width: 10px; margin: -5px 0; background: #2876d4; border-radius: 4px; }
+QTabWidget::pane { border: 1px solid #8aa2ba; }
+QTabBar::tab { background: #d8e2ec; border: 1px solid #8aa2ba; padding: 3px 10px; }
+QTabBar::tab:selected { background: #ffffff; }
+QMenuBar { background: #dfe7ef; }
+QMenu { background: #ffffff; border: 1px solid #8aa2ba; }
+QMenu::item:selected { background: #2876d4; color: #ffffff; }
+QGroupBox { border: 1px solid #8aa2ba; border-radius: 3px; margin-top: 8px; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; }
+)");
+}
+
+void ApplySkin(QApplication& app)
+{
+    if (QStyle* style = QStyleFactory::create("Fusion"))
+        app.setStyle(style);
+    app.setStyleSheet(SkinStyleSheet());
+}
+
+}  // namespace tessaro

@@ -1,0 +1,103 @@
+// The skinned controls as Qt widgets, with the VCL behaviour the windows rely
+// on: change handlers run for changes made from code as well as by the user,
+// a check box's click handler runs when its state is set from code, a button
+// may carry the modal result of its form.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <functional>
+#include <string>
+
+namespace tessaro {
+
+using TNotifyEvent = std::function<void(QObject* sender)>;
+using TMouseEvent =
+    std::function<void(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+
+class TSkinButton : public QPushButton {
+public:
+    TSkinButton(const QString& name, const QString& caption, QWidget* parent);
+    TNotifyEvent OnClick;
+    // Not mrNone: a click sets the form's modal result after OnClick.
+    int ModalResult = 0;
+};
+
+class TSkinComboBox : public QComboBox {
+public:
+    TSkinComboBox(const QString& name, QWidget* parent);
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int index) { setCurrentIndex(index); }
+    std::string Text() const { return currentText().toStdString(); }
+    // Selects the item of this text (ignoring case), else no item.
+    void SetText(const std::string& text);
+    TNotifyEvent OnChange;
+};
+
+class TSkinEdit : public QLineEdit {
+public:
+    TSkinEdit(const QString& name, QWidget* parent);
+    TNotifyEvent OnChange;
+};
+
+// The numeric and track edits.
+class TSkinSpinEdit : public QSpinBox {
+public:
+    TSkinSpinEdit(const QString& name, QWidget* parent);
+    TNotifyEvent OnChange;
+};
+
+// The sliders and track bars; OnMouseDown and OnMouseUp let a seek bar know it is held.
+class TSkinSlider : public QSlider {
+public:
+    TSkinSlider(const QString& name, QWidget* parent);
+    TNotifyEvent OnChange;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TSkinCheckBox : public QCheckBox {
+public:
+    TSkinCheckBox(const QString& name, const QString& caption, QWidget* parent);
+    TNotifyEvent OnClick;
+};
+
+class TSkinRadioButton : public QRadioButton {
+public:
+    TSkinRadioButton(const QString& name, const QString& caption, QWidget* parent);
+    TNotifyEvent OnClick;
+};
+
+class TSkinListBox : public QListWidget {
+public:
+    TSkinListBox(const QString& name, QWidget* parent);
+    int ItemIndex() const { return currentRow(); }
+    void SetItemIndex(int index) { setCurrentRow(index); }
+    TNotifyEvent OnClick;
+};
+
+// A gauge: the percentage as its text ("42 %").
+class TSkinGauge : public QProgressBar {
+public:
+    TSkinGauge(const QString& name, QWidget* parent);
+};
+
+class TSkinPageControl : public QTabWidget {
+public:
+    TSkinPageControl(const QString& name, QWidget* parent);
+};
+
+}  // namespace tessaro

@@ -1,0 +1,107 @@
+#include "platform/ui/Form.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/SkinControls.h"
+#include "platform/ui/UiScript.h"
+
+namespace tessaro {
+namespace {
+
+class FormTest : public ::testing::Test {
+protected:
+    FormTest() { form.setObjectName("Form_test"); form.resize(200, 100); }
+    TForm form;
+    TUiScript script;
+};
+
+TEST_F(FormTest, HiddenWhileModal_KeepsItsLoop)
+{
+    bool stillModalAfterHide = false;
+    script.OnModal("Form_test", [&](TForm& f) {
+        f.hide();  // sending the program to the tray hides its windows
+        QTimer::singleShot(20, &f, [&] {
+            stillModalAfterHide = f.InModalLoop() && f.ModalResult() == mrNone;
+            f.show();
+            f.SetModalResult(mrOk);
+        });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(stillModalAfterHide);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(script.ModalForms(), std::vector<std::string>{"Form_test"});
+}
+
+TEST_F(FormTest, EscAndCloseButton_GoThroughTheCloseQuery)
+{
+    int queries = 0;
+    form.OnCloseQuery = [&](QObject* sender, bool& canClose) {
+        EXPECT_EQ(sender, &form);
+        canClose = ++queries >= 3;
+    };
+    int loopTurnsAfterRefusals = 0;
+    script.OnModal("Form_test", [&](TForm& f) {
+        QTest::keyClick(&f, Qt::Key_Escape);  // refused
+        f.close();                            // the close button: refused
+        QTimer::singleShot(0, &f, [&] {
+            loopTurnsAfterRefusals = f.InModalLoop() ? 1 : 0;
+            QTest::keyClick(&f, Qt::Key_Escape);  // allowed
+        });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(loopTurnsAfterRefusals, 1);
+}
+
+TEST_F(FormTest, ButtonsCarryTheModalResult)
+{
+    auto* ok = new TSkinButton("Button_OK", "OK", &form);
+    ok->ModalResult = mrOk;
+    bool clicked = false;
+    ok->OnClick = [&](QObject*) { clicked = true; };
+    script.OnModal("Form_test", [&](TForm&) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(clicked);
+    // Shown again, the form starts with no result.
+    script.OnModal("Form_test", [](TForm&) { return mrNo; });
+    EXPECT_EQ(form.ShowModal(), mrNo);
+}
+
+TEST_F(FormTest, TerminatingTheApplication_EndsTheModalLoop)
+{
+    script.OnModal("Form_test", [](TForm&) {
+        TerminateApplication();
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    ResetApplicationTerminated();
+}
+
+TEST_F(FormTest, UnexpectedModalForm_FailsTheTest)
+{
+    TForm other;
+    other.setObjectName("Form_other");
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(result = other.ShowModal(), "unexpected modal form \"Form_other\"");
+    EXPECT_EQ(result, mrCancel);
+}
+
+TEST_F(FormTest, CloseOfAShownForm_HidesIt)
+{
+    form.show();
+    form.Close();
+    EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace tessaro
