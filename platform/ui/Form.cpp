@@ -65,13 +65,16 @@ int TForm::ShowModal()
     loop_ = &loop;
     Loops().push_back(&loop);
     QPointer<TForm> self(this);
-    if (action) {
-        QTimer::singleShot(0, this, [this, act = *action] {
-            int result = act(*this);
+    // The window system may report the activation late (or, offscreen, not at
+    // all); the form is active once its loop runs.
+    QTimer::singleShot(0, this, [this, action] {
+        Activate();
+        if (action && modalResult_ == mrNone) {
+            int result = (*action)(*this);
             if (result != mrNone)
                 SetModalResult(result);
-        });
-    }
+        }
+    });
     // A hidden modal form keeps its loop; an ending application ends it.
     while (self && modalResult_ == mrNone && !ApplicationTerminated())
         loop.exec(QEventLoop::DialogExec);
@@ -139,8 +142,27 @@ void TForm::showEvent(QShowEvent* event)
         OnShow(this);
 }
 
+void TForm::Activate()
+{
+    if (active_ || !isVisible())
+        return;
+    active_ = true;
+    if (OnActivate)
+        OnActivate(this);
+}
+
+bool TForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Activate();
+    else if (event->type() == QEvent::WindowDeactivate)
+        active_ = false;
+    return QDialog::event(event);
+}
+
 void TForm::hideEvent(QHideEvent* event)
 {
+    active_ = false;
     QDialog::hideEvent(event);
     if (OnHide)
         OnHide(this);

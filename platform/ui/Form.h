@@ -37,6 +37,9 @@ public:
     std::function<void(QObject* sender, bool& canClose)> OnCloseQuery;
     std::function<void(QObject* sender)> OnShow;
     std::function<void(QObject* sender)> OnHide;
+    // Runs when the form becomes the active window; a modal showing always
+    // activates it once, before anything else happens in its loop.
+    std::function<void(QObject* sender)> OnActivate;
 
 protected:
     virtual bool CloseQuery();
@@ -47,11 +50,15 @@ protected:
     void done(int result) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void Activate();
+
     int modalResult_ = 0;
     QEventLoop* loop_ = nullptr;
     bool closing_ = false;
+    bool active_ = false;  // activation already reported, no deactivation since
 };
 
 // What a test does with a form when it shows modally: the action runs inside

@@ -105,3 +105,48 @@ TEST_F(FormTest, CloseOfAShownForm_HidesIt)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST_F(FormTest, ModalShowing_ActivatesOnceBeforeTheAction)
+{
+    std::vector<std::string> order;
+    form.OnShow = [&](QObject*) { order.push_back("show"); };
+    form.OnActivate = [&](QObject*) { order.push_back("activate"); };
+    script.OnModal("Form_test", [&](TForm& f) {
+        order.push_back("action");
+        // Let a late activation from the window system arrive.
+        QTimer::singleShot(20, &f, [&f] { f.SetModalResult(mrOk); });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(order, (std::vector<std::string>{"show", "activate", "action", "show", "activate", "action"}));
+}
+
+TEST(WindowPlatformTest, XcbChosenOnlyWhenUnsetWithADisplay)
+{
+    std::string saved = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    const char* display = std::getenv("DISPLAY");
+    std::string savedDisplay = display ? display : "";
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::setenv("DISPLAY", ":99", 1);
+    ChooseWindowPlatform();
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+    ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    ChooseWindowPlatform();
+    EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "wayland");
+    ::unsetenv("QT_QPA_PLATFORM");
+    ::unsetenv("DISPLAY");
+    ChooseWindowPlatform();
+    EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
+    ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+    if (savedDisplay.empty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,98 @@
+#include "resources/ProgramPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstring>
+
+#include "app/PlaceholderMainWindow.h"
+#include "app/controls/ZofButton.h"
+
+namespace tessaro {
+namespace {
+
+TEST(ProgramPicturesTest, NamedPicturesHaveTheirSizes)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"splash/LOGO_FLASH", 450, 227},
+        {"profile/profile_bak", 489, 63},
+        {"buttons/main/ZofButton_ADD1", 332, 31},
+        {"player/PLAY_BAR", 270, 6},
+    };
+    for (const auto& c : cases) {
+        QImage image = ProgramPicture(c.name);
+        EXPECT_EQ(image.size(), QSize(c.width, c.height)) << c.name;
+    }
+    EXPECT_TRUE(ProgramPicture("no/such").isNull());
+}
+
+TEST(ProgramPicturesTest, ImageListsAreComplete)
+{
+    const std::pair<const char*, int> lists[] = {{"ROOTPRO", 14}, {"ImageList3", 13}, {"Tray_icon", 11},
+                                                 {"ImageList1", 2}, {"ImageList2", 6}};
+    for (const auto& [list, count] : lists) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_FALSE(ProgramListImage(list, i).isNull()) << list << " " << i;
+        EXPECT_TRUE(ProgramListImage(list, count).isNull()) << list;
+    }
+    // The tray images differ step by step: each shows its own progress.
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_NE(ProgramListImage("Tray_icon", i), ProgramListImage("Tray_icon", i - 1)) << i;
+}
+
+TEST(ProgramPicturesTest, ButtonStripsHaveFourDistinctSlices)
+{
+    for (const char* name :
+         {"main/ZofButton_add", "main/ZofButton_ADD1", "main/ZofButton_remove", "main/ZofButton_RUN",
+          "main/ZofButton5", "main/ZofButton_play", "main/ZofButton_pause", "main/ZofButton_stop",
+          "main/ZofButton_shot", "main/ZofButton_open", "clip/ZofButton_play1", "clip/ZofButton1",
+          "clip/ZofButton2", "merge/ZofButton_1", "merge/ZofButton2", "preferences/ZofButton1",
+          "preferences/ZofButton2"}) {
+        QImage strip = ProgramPicture(QString("buttons/") + name);
+        ASSERT_FALSE(strip.isNull()) << name;
+        EXPECT_EQ(strip.width() % 4, 0) << name;
+        int w = strip.width() / 4;
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                EXPECT_NE(strip.copy(a * w, 0, w, strip.height()), strip.copy(b * w, 0, w, strip.height()))
+                    << name << " slices " << a << " and " << b;
+    }
+}
+
+TEST(ProgramFilesTest, ChimeAndHelpBesideTheProgram)
+{
+    QFile wav(TESSARO_BIN_DIR "/Complete.wav");
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    QByteArray data = wav.readAll();
+    ASSERT_GT(data.size(), 44);
+    EXPECT_EQ(data.left(4), "RIFF");
+    EXPECT_EQ(data.mid(8, 8), "WAVEfmt ");
+    uint32_t rate, bytes;
+    std::memcpy(&rate, data.constData() + 24, 4);
+    std::memcpy(&bytes, data.constData() + 40, 4);
+    EXPECT_EQ(static_cast<qsizetype>(bytes) + 44, data.size());
+    double seconds = bytes / 2.0 / rate;
+    EXPECT_GT(seconds, 0.2);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_TRUE(QFile::exists(TESSARO_BIN_DIR "/Help.html"));
+}
+
+TEST(PlaceholderMainWindowTest, BuildsFromThePictures)
+{
+    TPlaceholderMainWindow window;
+    EXPECT_EQ(window.windowTitle(), "Tessaro");
+    auto* add = window.findChild<TZofButton*>("ZofButton_add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->size(), QSize(150, 40));
+    auto* play = window.findChild<TZofButton*>("ZofButton_play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(play->isEnabled());
+}
+
+}  // namespace
+}  // namespace tessaro
