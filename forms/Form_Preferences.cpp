@@ -1,7 +1,5 @@
 #include "forms/Form_Preferences.h"
 
-#include <QEvent>
-
 #include "platform/ui/ModalResult.h"
 
 namespace tessaro {
@@ -31,6 +29,7 @@ void TForm_Preferences::CreateComponents()
     setObjectName("Form_Preferences");
     setWindowTitle("Preferences");
     setFixedSize(470, 440);
+    OnActivate = [this](QObject* s) { FormActivate(s); };
 
     Label1 = AddLabel(this, "Label1", "After Done:", 16, 14, 110);
     ComboBox1 = new TSkinComboBox("ComboBox1", this);
@@ -118,13 +117,6 @@ void TForm_Preferences::CreateComponents()
     button_cancel->setGeometry(360, 398, 90, 26);
     button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };
     button_cancel->ModalResult = mrCancel;
-}
-
-bool TForm_Preferences::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate(this);
-    return TForm::event(event);
 }
 
 }  // namespace tessaro

@@ -66,9 +66,6 @@ public:
     void DefaultButtonClick(QObject* sender);
     void button_cancelClick(QObject* sender);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void CreateComponents();
     // Set until the creation handler has filled the controls from the file.

@@ -223,6 +223,27 @@ TEST_F(UserProfilesTest, CancelOnThePromptLeavesTheFileUntouched)
     EXPECT_EQ(Profiles.size(), 4u);
 }
 
+TEST_F(UserProfilesTest, AFailedWriteRaisesAndLeavesTheFileAsItWas)
+{
+    Start();
+    TTree task = TaskOf(0);
+    ASSERT_TRUE(Save(&task, "kept"));
+    const std::string before = ReadFile("User.ini");
+    // The save works on a copy beside the file; make that copy impossible.
+    const std::string work = UserIni() + ".saving." + std::to_string(::getpid());
+    std::filesystem::create_directories(work + "/in_the_way");
+    EXPECT_THROW(Save(&task, "lost"), EIniFileException);
+    EXPECT_EQ(ReadFile("User.ini"), before);
+    EXPECT_EQ(Profiles.size(), 4u);
+    std::filesystem::remove_all(work);
+
+    // A folder that does not exist cannot take the file at all.
+    EXPECT_THROW(SaveTaskAsUserProfile(
+                     &task, PathOf("missing/User.ini"),
+                     [](std::string&) { return true; }, {}),
+                 EIniFileException);
+}
+
 TEST_F(UserProfilesTest, ATaskWithoutProfileIsRefusedWithoutAsking)
 {
     Start();

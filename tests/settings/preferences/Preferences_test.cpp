@@ -54,9 +54,13 @@ protected:
         form = std::make_unique<TForm_Preferences>();
         form->CheckAfterDoneItem = [this](int index) { menuChecks.push_back(index); };
     }
-    // What the dialog does when it becomes the active window.
+    // The dialog becomes the active window again, as when a message shown
+    // over it closes.
     void Activate()
     {
+        form->show();
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(form.get(), &deactivate);
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(form.get(), &activate);
     }
@@ -174,7 +178,6 @@ TEST_F(PreferencesTest, CancelRestoresEveryKeyButTheCounter)
         p.button_cancel->click();
         return mrNone;
     });
-    Activate();
     EXPECT_EQ(form->ShowModal(), mrCancel);
 
     EXPECT_EQ(Key("Snapshot"), "/pictures");
