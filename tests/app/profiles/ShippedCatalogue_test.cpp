@@ -1,14 +1,7 @@
 // The catalogue the program ships: its shape, its list items, and whether
-// the installed FFmpeg encoders accept every profile's settings. This test
-// links the codec libraries directly: it checks the data against them.
+// the installed FFmpeg encoders accept every profile's settings (the
+// libraries are loaded from the program folder as the converter loads them).
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/rational.h>
-}
 
 #include <algorithm>
 #include <cctype>
@@ -19,8 +12,11 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "TestMedia.h"
 #include "app/profiles/FormatCatalogue.h"
 #include "app/profiles/Profiles.h"
+#include "engine/loader/FFmpegApi.h"
+#include "engine/loader/FFmpegLoader.h"
 
 namespace tessaro {
 namespace {
@@ -262,32 +258,40 @@ std::string AudioCodecFor(const TFormat& p, const std::string& name)
 }
 
 struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const { ff::avcodec_free_context(&c); }
 };
 
-std::string ErrorText(int error)
+// The conversion takes the supported rate nearest to the profile's.
+AVRational NearestRate(const AVRational* rates, double fps)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
+    AVRational best = rates[0];
+    for (const AVRational* r = rates; r->num != 0; ++r)
+        if (std::fabs(av_q2d(*r) - fps) < std::fabs(av_q2d(best) - fps))
+            best = *r;
+    return best;
+}
+
+int OpenLocked(AVCodecContext* c, const AVCodec* codec)
+{
+    std::lock_guard lock(CodecLock);
+    return ff::avcodec_open2(c, codec, nullptr);
 }
 
 // Opens the encoder with a picture size, rate and bit rate; empty when it accepts.
 std::string OpenVideo(const std::string& codecName, int width, int height, double fps, int64_t bitRate)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
+    const AVCodec* codec = ff::avcodec_find_encoder_by_name(codecName.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
         return "no video encoder " + codecName;
-    std::unique_ptr<AVCodecContext, CodecContextFree> c(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVCodecContext, CodecContextFree> c(ff::avcodec_alloc_context3(codec));
     c->width = width;
     c->height = height;
     c->bit_rate = bitRate;
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
-    AVRational rate = av_d2q(fps, 1001000);
+    AVRational rate = ff::av_d2q(fps, 1001000);
     if (codec->supported_framerates) {
-        // The conversion takes the nearest rate the encoder supports: it must be this one.
-        int nearest = av_find_nearest_q_idx(rate, codec->supported_framerates);
-        rate = codec->supported_framerates[nearest];
+        // The nearest rate the encoder supports must be the profile's own.
+        rate = NearestRate(codec->supported_framerates, fps);
         if (std::fabs(av_q2d(rate) - fps) > 0.001 * fps)
             return codecName + " has no frame rate " + Shortest(fps);
     }
@@ -295,27 +299,27 @@ std::string OpenVideo(const std::string& codecName, int width, int height, doubl
     c->framerate = rate;
     c->gop_size = 12;
     c->thread_count = 1;
-    int error = avcodec_open2(c.get(), codec, nullptr);
+    int error = OpenLocked(c.get(), codec);
     return error < 0 ? codecName + " refuses " + std::to_string(width) + "x" + std::to_string(height) +
-                           " at " + Shortest(fps) + " fps: " + ErrorText(error)
+                           " at " + Shortest(fps) + " fps: " + ff::ErrorText(error)
                      : "";
 }
 
 std::string OpenAudio(const std::string& codecName, int64_t sampleRate, int channels, int64_t bitRate)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
+    const AVCodec* codec = ff::avcodec_find_encoder_by_name(codecName.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
         return "no audio encoder " + codecName;
-    std::unique_ptr<AVCodecContext, CodecContextFree> c(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVCodecContext, CodecContextFree> c(ff::avcodec_alloc_context3(codec));
     c->sample_rate = static_cast<int>(sampleRate);
-    av_channel_layout_default(&c->ch_layout, channels);
+    ff::av_channel_layout_default(&c->ch_layout, channels);
     c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     c->bit_rate = bitRate;
     c->time_base = AVRational{1, static_cast<int>(sampleRate)};
-    int error = avcodec_open2(c.get(), codec, nullptr);
+    int error = OpenLocked(c.get(), codec);
     return error < 0 ? codecName + " refuses " + std::to_string(sampleRate) + " Hz, " +
                            std::to_string(channels) + " channels, " + std::to_string(bitRate) +
-                           " bit/s: " + ErrorText(error)
+                           " bit/s: " + ff::ErrorText(error)
                      : "";
 }
 
@@ -332,7 +336,10 @@ std::vector<std::string> EncoderNames(const std::string& list, const std::string
 
 TEST_F(ShippedCatalogue, InstalledEncodersAcceptEveryProfilesSettings)
 {
-    av_log_set_level(AV_LOG_QUIET);
+    TFFmpegLoader& loader = FFmpegLoader();
+    loader.SetLibraryPath(test::LibAVPath());
+    ASSERT_TRUE(loader.LoadSet(ConverterLibraries)) << loader.LastErrMsg();
+    ff::av_log_set_level(AV_LOG_QUIET);
     for (const TFormat& p : Profiles) {
         SCOPED_TRACE(p.Name);
         if (p.Width > 0) {
