@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/ui/Application.h"
+
 #include <array>
 #include <memory>
 
@@ -155,8 +157,7 @@ void TZofButton::enterEvent(QEnterEvent* event)
         DrawSlice(sHover);
     }
     QWidget::enterEvent(event);
-    if (OnMouseEnter)
-        OnMouseEnter(this);
+    CallHandler(OnMouseEnter, this);
 }
 
 void TZofButton::leaveEvent(QEvent* event)
@@ -169,8 +170,7 @@ void TZofButton::leaveEvent(QEvent* event)
         DrawSlice(sNormal);
     }
     QWidget::leaveEvent(event);
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    CallHandler(OnMouseLeave, this);
 }
 
 void TZofButton::mousePressEvent(QMouseEvent* event)
@@ -182,9 +182,8 @@ void TZofButton::mousePressEvent(QMouseEvent* event)
         level_ = 255;
         DrawSlice(sPressed);
     }
-    if (OnMouseDown)
-        OnMouseDown(this, event->button(), event->modifiers(), event->position().toPoint().x(),
-                    event->position().toPoint().y());
+    CallHandler(OnMouseDown, this, event->button(), event->modifiers(), event->position().toPoint().x(),
+                event->position().toPoint().y());
 }
 
 void TZofButton::mouseReleaseEvent(QMouseEvent* event)
@@ -195,18 +194,16 @@ void TZofButton::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         StopFade();
         DrawSlice(sHover);
-        if (rect().contains(at) && OnClick)
-            OnClick(this);
+        if (rect().contains(at))
+            CallHandler(OnClick, this);
     }
-    if (OnMouseUp)
-        OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
+    CallHandler(OnMouseUp, this, event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void TZofButton::mouseMoveEvent(QMouseEvent* event)
 {
-    if (OnMouseMove)
-        OnMouseMove(this, event->modifiers(), event->position().toPoint().x(),
-                    event->position().toPoint().y());
+    CallHandler(OnMouseMove, this, event->modifiers(), event->position().toPoint().x(),
+                event->position().toPoint().y());
 }
 
 void TZofButton::changeEvent(QEvent* event)

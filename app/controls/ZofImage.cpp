@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/ui/Application.h"
+
 namespace tessaro {
 
 TZofImage::TZofImage(QWidget* owner, const QString& name) : QWidget(owner)
@@ -28,31 +30,27 @@ void TZofImage::paintEvent(QPaintEvent*)
 void TZofImage::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (OnMouseEnter)
-        OnMouseEnter(this);
+    CallHandler(OnMouseEnter, this);
 }
 
 void TZofImage::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (OnMouseLeave)
-        OnMouseLeave(this);
+    CallHandler(OnMouseLeave, this);
 }
 
 void TZofImage::mousePressEvent(QMouseEvent* event)
 {
-    if (OnMouseDown)
-        OnMouseDown(this, event->button(), event->modifiers(), event->position().toPoint().x(),
-                    event->position().toPoint().y());
+    CallHandler(OnMouseDown, this, event->button(), event->modifiers(), event->position().toPoint().x(),
+                event->position().toPoint().y());
 }
 
 void TZofImage::mouseReleaseEvent(QMouseEvent* event)
 {
     QPoint at = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && rect().contains(at) && OnClick)
-        OnClick(this);
-    if (OnMouseUp)
-        OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
+    if (event->button() == Qt::LeftButton && rect().contains(at))
+        CallHandler(OnClick, this);
+    CallHandler(OnMouseUp, this, event->button(), event->modifiers(), at.x(), at.y());
 }
 
 }  // namespace tessaro

@@ -7,6 +7,8 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace tessaro {
 
@@ -15,6 +17,7 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
+    // The last line of defence for handlers not run through CallHandler.
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
@@ -24,6 +27,21 @@ void SetApplicationTitle(const std::string& title);
 
 // The VCL's default error report: the message in a system box with the title.
 void ShowException(const std::exception_ptr& error);
+
+// Runs a handler of the program; an exception it raises is reported as above
+// and goes no further, so it never unwinds through Qt's own frames.
+template <typename Handler, typename... Args>
+void CallHandler(const Handler& handler, Args&&... args)
+{
+    if constexpr (std::is_constructible_v<bool, const Handler&>)
+        if (!static_cast<bool>(handler))
+            return;
+    try {
+        handler(std::forward<Args>(args)...);
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+}
 
 // Asks the application to end: modal loops end and the main loop quits.
 void TerminateApplication();

@@ -70,7 +70,8 @@ int TForm::ShowModal()
     QTimer::singleShot(0, this, [this, action] {
         Activate();
         if (action && modalResult_ == mrNone) {
-            int result = (*action)(*this);
+            int result = mrNone;
+            CallHandler([&] { result = (*action)(*this); });
             if (result != mrNone)
                 SetModalResult(result);
         }
@@ -97,8 +98,15 @@ void TForm::SetModalResult(int result)
 bool TForm::CloseQuery()
 {
     bool canClose = true;
-    if (OnCloseQuery)
-        OnCloseQuery(this, canClose);
+    if (OnCloseQuery) {
+        // A query that raises keeps the form open.
+        CallHandler([&] {
+            canClose = false;
+            bool answer = true;
+            OnCloseQuery(this, answer);
+            canClose = answer;
+        });
+    }
     return canClose;
 }
 
@@ -138,8 +146,7 @@ void TForm::done(int result) { SetModalResult(result); }
 void TForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (OnShow)
-        OnShow(this);
+    CallHandler(OnShow, this);
 }
 
 void TForm::Activate()
@@ -147,8 +154,7 @@ void TForm::Activate()
     if (active_ || !isVisible())
         return;
     active_ = true;
-    if (OnActivate)
-        OnActivate(this);
+    CallHandler(OnActivate, this);
 }
 
 bool TForm::event(QEvent* event)
@@ -164,8 +170,7 @@ void TForm::hideEvent(QHideEvent* event)
 {
     active_ = false;
     QDialog::hideEvent(event);
-    if (OnHide)
-        OnHide(this);
+    CallHandler(OnHide, this);
 }
 
 }  // namespace tessaro

@@ -2,21 +2,17 @@
 
 #include <QMouseEvent>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
 namespace tessaro {
 namespace {
 
-void Raise(const TNotifyEvent& handler, QObject* sender)
-{
-    if (handler)
-        handler(sender);
-}
+void Raise(const TNotifyEvent& handler, QObject* sender) { CallHandler(handler, sender); }
 
 void RaiseMouse(const TMouseEvent& handler, QObject* sender, QMouseEvent* e)
 {
-    if (handler)
-        handler(sender, e->button(), e->modifiers(), e->position().toPoint().x(),
+    CallHandler(handler, sender, e->button(), e->modifiers(), e->position().toPoint().x(),
                 e->position().toPoint().y());
 }
 
@@ -27,11 +23,12 @@ TSkinButton::TSkinButton(const QString& name, const QString& caption, QWidget* p
 {
     setObjectName(name);
     setAutoDefault(false);
+    // The form's result is set first, so that OnClick may still take it back.
     connect(this, &QPushButton::clicked, this, [this] {
-        Raise(OnClick, this);
         if (ModalResult != 0)
             if (auto* form = dynamic_cast<TForm*>(window()))
                 form->SetModalResult(ModalResult);
+        Raise(OnClick, this);
     });
 }
 

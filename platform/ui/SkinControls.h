@@ -28,7 +28,7 @@ class TSkinButton : public QPushButton {
 public:
     TSkinButton(const QString& name, const QString& caption, QWidget* parent);
     TNotifyEvent OnClick;
-    // Not mrNone: a click sets the form's modal result after OnClick.
+    // Not mrNone: a click sets the form's modal result, then runs OnClick.
     int ModalResult = 0;
 };
 

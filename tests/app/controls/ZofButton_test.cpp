@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "app/controls/ZofImage.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/UiScript.h"
 
 namespace tessaro {
 namespace {
@@ -202,6 +204,17 @@ TEST_F(ZofButtonTest, PressShowsSlice2_ReleaseInsideClicks)
     Enter(button);
     EXPECT_EQ(TicksUntilIdle(button), 1);
     EXPECT_EQ(Painted(button), Slice(strip, 1));
+}
+
+TEST_F(ZofButtonTest, ClickHandlerThatRaises_IsReportedAndTheButtonRecovers)
+{
+    TUiScript script;
+    script.ExpectMessage("Can not found specified folder.", mrOk, TMsgKind::mtSystem);
+    button.OnClick = [](QObject*) { throw Exception("Can not found specified folder"); };
+    Mouse(button, QEvent::MouseButtonPress, {5, 5});
+    Mouse(button, QEvent::MouseButtonRelease, {5, 5});
+    EXPECT_EQ(Painted(button), Slice(strip, 1));
+    EXPECT_EQ(script.PendingMessages(), 0u);
 }
 
 TEST(ZofButtonBlendTest, LevelZeroKeepsAndLevel255ReachesWithinOne)

@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include <cstring>
 
 #include "app/PlaceholderMainWindow.h"
 #include "app/controls/ZofButton.h"
@@ -72,9 +71,13 @@ TEST(ProgramFilesTest, ChimeAndHelpBesideTheProgram)
     ASSERT_GT(data.size(), 44);
     EXPECT_EQ(data.left(4), "RIFF");
     EXPECT_EQ(data.mid(8, 8), "WAVEfmt ");
-    uint32_t rate, bytes;
-    std::memcpy(&rate, data.constData() + 24, 4);
-    std::memcpy(&bytes, data.constData() + 40, 4);
+    auto le32 = [&data](int at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<uint8_t>(data.at(at + i));
+        return v;
+    };
+    uint32_t rate = le32(24), bytes = le32(40);
     EXPECT_EQ(static_cast<qsizetype>(bytes) + 44, data.size());
     double seconds = bytes / 2.0 / rate;
     EXPECT_GT(seconds, 0.2);

@@ -72,6 +72,19 @@ TEST_F(FormTest, ButtonsCarryTheModalResult)
     });
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_TRUE(clicked);
+    // OnClick runs after the result is set and may take it back.
+    int refusals = 0;
+    ok->OnClick = [&](QObject*) {
+        if (refusals++ == 0)
+            form.SetModalResult(mrNone);
+    };
+    script.OnModal("Form_test", [&](TForm&) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(refusals, 2);
     // Shown again, the form starts with no result.
     script.OnModal("Form_test", [](TForm&) { return mrNo; });
     EXPECT_EQ(form.ShowModal(), mrNo);
