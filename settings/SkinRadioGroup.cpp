@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/Application.h"
+
 namespace tessaro {
 
 TSkinRadioGroup::TSkinRadioGroup(const QString& name, const QString& caption, QWidget* parent)
@@ -14,8 +16,7 @@ TSkinRadioGroup::TSkinRadioGroup(const QString& name, const QString& caption, QW
         if (!checked || id == index_)
             return;
         index_ = id;
-        if (OnClick)
-            OnClick(this);
+        CallHandler(OnClick, this);
     });
 }
 
