@@ -1,12 +1,27 @@
 #include "forms/Form_Preferences.h"
 
+#include <QImage>
+#include <QPixmap>
+
 #include "platform/ui/ModalResult.h"
+#include "resources/ProgramPictures.h"
 
 namespace tessaro {
 
 TForm_Preferences* Form_Preferences = nullptr;
 
 namespace {
+
+// The picture buttons show the normal slice of their four-slice strip.
+void SetPictureOf(TSkinButton* button, const QString& picture)
+{
+    QImage strip = ProgramPicture(picture);
+    if (strip.isNull())
+        return;
+    button->setText({});
+    button->setIcon(QPixmap::fromImage(strip.copy(0, 0, strip.width() / 4, strip.height())));
+    button->setIconSize(QSize(strip.width() / 4, strip.height()));
+}
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& caption, int x, int y, int w)
 {
@@ -50,6 +65,7 @@ void TForm_Preferences::CreateComponents()
     Edit2->OnChange = [this](QObject* s) { Edit2Change(s); };
     ZofButton1 = new TSkinButton("ZofButton1", "...", this);
     ZofButton1->setGeometry(360, 114, 28, 22);
+    SetPictureOf(ZofButton1, "buttons/preferences/ZofButton1");
     ZofButton1->OnClick = [this](QObject* s) { ZofButton1Click(s); };
     bsSkinButton4 = new TSkinButton("bsSkinButton4", "Open", this);
     bsSkinButton4->setGeometry(392, 114, 58, 22);
@@ -83,6 +99,7 @@ void TForm_Preferences::CreateComponents()
     Edit3->OnChange = [this](QObject* s) { Edit3Change(s); };
     ZofButton2 = new TSkinButton("ZofButton2", "...", this);
     ZofButton2->setGeometry(422, 242, 28, 22);
+    SetPictureOf(ZofButton2, "buttons/preferences/ZofButton2");
     ZofButton2->OnClick = [this](QObject* s) { ZofButton2Click(s); };
 
     Label5 = AddLabel(this, "Label5", "Mode:", 16, 280, 110);

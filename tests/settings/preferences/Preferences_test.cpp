@@ -101,6 +101,9 @@ TEST_F(PreferencesTest, WithoutSetupIniEveryControlShowsItsDefault)
     EXPECT_EQ(form->ComboBox1->currentText(), "No Action");
     // Reading writes nothing.
     EXPECT_FALSE(fs::exists(SetupPath()));
+    // The browse buttons carry their pictures.
+    EXPECT_FALSE(form->ZofButton1->icon().isNull());
+    EXPECT_FALSE(form->ZofButton2->icon().isNull());
 }
 
 TEST_F(PreferencesTest, StoredValuesFillTheControls)
