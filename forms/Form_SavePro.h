@@ -1,0 +1,25 @@
+// The "Save Profile As" prompt: a name edit with OK and Cancel. It has no
+// handlers of its own; the save commands fill and read Edit1.
+#pragma once
+
+#include <QLabel>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/SkinControls.h"
+
+namespace tessaro {
+
+class TForm_SavePro : public TForm {
+public:
+    explicit TForm_SavePro(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    TSkinEdit* Edit1;
+    TSkinButton* Button_OK;     // mrOk
+    TSkinButton* bsSkinButton2;  // "Cancel", mrCancel
+};
+
+// Created at start-up with the other forms.
+extern TForm_SavePro* Form_SavePro;
+
+}  // namespace tessaro

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+#include "forms/Form_Preferences.h"
+#include "platform/core/IniFile.h"
+#include "platform/ui/ProgramFolder.h"
+#include "platform/ui/UiScript.h"
+#include "settings/SavedPreferences.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::path root = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        dir_ = root / ("tessaro_prefs_" + std::to_string(::getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        folder_ = dir_.string() + "/";
+        SetProgramFolder(folder_);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetProgramFolder("");
+        fs::remove_all(dir_);
+    }
+
+    void WriteSetup(const std::string& text)
+    {
+        std::ofstream(SetupPath(), std::ios::binary) << text;
+    }
+    std::string SetupPath() const { return folder_ + "Setup.ini"; }
+    std::string Key(const std::string& key) const
+    {
+        return TIniFile(SetupPath()).ReadString("Setup", key, "<absent>");
+    }
+    void Create()
+    {
+        form = std::make_unique<TForm_Preferences>();
+        form->CheckAfterDoneItem = [this](int index) { menuChecks.push_back(index); };
+    }
+    // The dialog becomes the active window again, as when a message shown
+    // over it closes.
+    void Activate()
+    {
+        form->show();
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(form.get(), &deactivate);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(form.get(), &activate);
+    }
+
+    // A stored state that differs from every default.
+    void WriteNonDefaults()
+    {
+        WriteSetup("[Setup]\nSnapshot=/pictures\nSoundFile=/sounds/ding.wav\nSnapshot_count=41\n"
+                   "Snapshot_format=5\nThreadMode=1\nSound=0\nClipMode=0\nUpdate=0\nAutoupdate=2\n");
+    }
+
+    std::string folder_;
+    std::unique_ptr<TForm_Preferences> form;
+    std::vector<int> menuChecks;
+    TUiScript script;
+
+private:
+    fs::path dir_;
+};
+
+TEST_F(PreferencesTest, WithoutSetupIniEveryControlShowsItsDefault)
+{
+    Create();
+    EXPECT_EQ(form->windowTitle(), "Preferences");
+    EXPECT_EQ(form->Edit2->text().toStdString(), folder_ + "Snapshot");
+    EXPECT_EQ(form->Edit3->text().toStdString(), folder_ + "Complete.wav");
+    EXPECT_EQ(form->Edit4->value(), 0);
+    EXPECT_EQ(form->ComboBox2->currentText(), "JPEG (High Quality)");
+    EXPECT_EQ(form->grpPriority->ItemIndex(), 3);
+    EXPECT_TRUE(form->Sound_complete->isChecked());
+    EXPECT_TRUE(form->Edit3->isEnabled());
+    EXPECT_TRUE(form->ZofButton2->isEnabled());
+    EXPECT_TRUE(form->Clip_1->isChecked());
+    EXPECT_FALSE(form->Clip_2->isChecked());
+    EXPECT_TRUE(form->update_check->isChecked());
+    EXPECT_TRUE(form->ComboBox3->isEnabled());
+    EXPECT_EQ(form->ComboBox3->currentText(), "Every Week");
+    EXPECT_EQ(form->ComboBox1->currentText(), "No Action");
+    // Reading writes nothing.
+    EXPECT_FALSE(fs::exists(SetupPath()));
+    // The browse buttons carry their pictures.
+    EXPECT_FALSE(form->ZofButton1->icon().isNull());
+    EXPECT_FALSE(form->ZofButton2->icon().isNull());
+}
+
+TEST_F(PreferencesTest, StoredValuesFillTheControls)
+{
+    WriteNonDefaults();
+    Create();
+    EXPECT_EQ(form->Edit2->text(), "/pictures");
+    EXPECT_EQ(form->Edit3->text(), "/sounds/ding.wav");
+    EXPECT_EQ(form->Edit4->value(), 41);
+    EXPECT_EQ(form->ComboBox2->currentIndex(), 5);
+    EXPECT_EQ(form->grpPriority->ItemIndex(), 1);
+    EXPECT_FALSE(form->Sound_complete->isChecked());
+    EXPECT_FALSE(form->Edit3->isEnabled());
+    EXPECT_FALSE(form->ZofButton2->isEnabled());
+    EXPECT_FALSE(form->Clip_1->isChecked());
+    EXPECT_TRUE(form->Clip_2->isChecked());
+    EXPECT_FALSE(form->update_check->isChecked());
+    EXPECT_FALSE(form->ComboBox3->isEnabled());
+    EXPECT_EQ(form->ComboBox3->currentIndex(), 2);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);  // never stored
+}
+
+TEST_F(PreferencesTest, EachChangeWritesItsKeyAtOnce)
+{
+    Create();
+    struct Case {
+        const char* key;
+        std::function<void(TForm_Preferences&)> change;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Snapshot_format", [](auto& f) { f.ComboBox2->setCurrentIndex(3); }, "3"},
+        {"ThreadMode", [](auto& f) { f.grpPriority->Button(1)->click(); }, "1"},
+        {"Sound", [](auto& f) { f.Sound_complete->click(); }, "0"},
+        {"ClipMode", [](auto& f) { f.Clip_2->click(); }, "0"},
+        {"ClipMode", [](auto& f) { f.Clip_1->click(); }, "1"},
+        {"Update", [](auto& f) { f.update_check->click(); }, "0"},
+        {"Autoupdate", [](auto& f) { f.ComboBox3->setCurrentIndex(0); }, "0"},
+        {"Snapshot", [](auto& f) { f.Edit2->setText("/elsewhere"); }, "/elsewhere"},
+        {"SoundFile", [](auto& f) { f.Edit3->setText("/a.wav"); }, "/a.wav"},
+        {"Snapshot_count", [](auto& f) { f.Edit4->setValue(7); }, "7"},
+        {"Snapshot_count", [](auto& f) { f.bsSkinButton1->click(); }, "0"},
+    };
+    for (const Case& c : cases) {
+        c.change(*form);
+        EXPECT_EQ(Key(c.key), c.stored) << c.key;
+    }
+    EXPECT_FALSE(form->Edit3->isEnabled());
+    EXPECT_FALSE(form->ZofButton2->isEnabled());
+    EXPECT_FALSE(form->ComboBox3->isEnabled());
+    // The after-done choice is not stored.
+    form->ComboBox1->setCurrentIndex(2);
+    EXPECT_EQ(Key("ComboBox1"), "<absent>");
+    TStringList keys;
+    TIniFile(SetupPath()).ReadSection("Setup", keys);
+    EXPECT_EQ(keys.Count(), 9);
+}
+
+TEST_F(PreferencesTest, CancelRestoresEveryKeyButTheCounter)
+{
+    WriteNonDefaults();
+    Create();
+    script.OnModal("Form_Preferences", [](TForm& f) {
+        auto& p = static_cast<TForm_Preferences&>(f);
+        p.ComboBox1->setCurrentIndex(5);
+        p.grpPriority->Button(4)->click();
+        p.Edit2->setText("/changed");
+        p.ComboBox2->setCurrentIndex(1);
+        p.Edit3->setText("/changed.wav");
+        p.Sound_complete->click();
+        p.Clip_1->click();
+        p.update_check->click();
+        p.ComboBox3->setCurrentIndex(0);
+        p.bsSkinButton1->click();  // "Zero"
+        p.button_cancel->click();
+        return mrNone;
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+
+    EXPECT_EQ(Key("Snapshot"), "/pictures");
+    EXPECT_EQ(Key("SoundFile"), "/sounds/ding.wav");
+    EXPECT_EQ(Key("Snapshot_format"), "5");
+    EXPECT_EQ(Key("ThreadMode"), "1");
+    EXPECT_EQ(Key("Sound"), "0");
+    EXPECT_EQ(Key("ClipMode"), "0");
+    EXPECT_EQ(Key("Update"), "0");
+    EXPECT_EQ(Key("Autoupdate"), "2");
+    EXPECT_EQ(Key("Snapshot_count"), "0");
+    EXPECT_EQ(form->Edit4->value(), 0);
+    EXPECT_TRUE(form->Clip_2->isChecked());
+    EXPECT_FALSE(form->Sound_complete->isChecked());
+    EXPECT_FALSE(form->Edit3->isEnabled());
+    EXPECT_FALSE(form->ComboBox3->isEnabled());
+    // The menu followed the combo there and back.
+    ASSERT_FALSE(menuChecks.empty());
+    EXPECT_EQ(menuChecks.front(), 5);
+    EXPECT_EQ(menuChecks.back(), 0);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+}
+
+TEST_F(PreferencesTest, CancelBringsTheClipModeBack)
+{
+    struct Case {
+        const char* stored;
+        bool chooseSpeed;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"0", false}}) {
+        WriteSetup(std::string("[Setup]\nClipMode=") + c.stored + "\n");
+        Create();
+        Activate();
+        (c.chooseSpeed ? form->Clip_2 : form->Clip_1)->click();
+        EXPECT_NE(Key("ClipMode"), c.stored);
+        form->button_cancel->click();
+        EXPECT_EQ(Key("ClipMode"), c.stored);
+        EXPECT_EQ(form->Clip_1->isChecked(), c.chooseSpeed);
+        EXPECT_EQ(form->Clip_2->isChecked(), !c.chooseSpeed);
+    }
+}
+
+TEST_F(PreferencesTest, DefaultRestoresTheDefaultsAndLeavesTheCounter)
+{
+    WriteNonDefaults();
+    Create();
+    form->ComboBox1->setCurrentIndex(4);
+    Activate();
+    form->DefaultButton->click();
+    EXPECT_EQ(Key("Snapshot"), folder_ + "Snapshot");
+    EXPECT_EQ(Key("SoundFile"), folder_ + "Complete.wav");
+    EXPECT_EQ(Key("Snapshot_format"), "0");
+    EXPECT_EQ(Key("ThreadMode"), "3");
+    EXPECT_EQ(Key("Sound"), "1");
+    EXPECT_EQ(Key("ClipMode"), "1");
+    EXPECT_EQ(Key("Update"), "1");
+    EXPECT_EQ(Key("Autoupdate"), "1");
+    EXPECT_EQ(Key("Snapshot_count"), "41");
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(menuChecks.back(), 0);
+    EXPECT_TRUE(form->Edit3->isEnabled());
+    EXPECT_TRUE(form->ComboBox3->isEnabled());
+
+    // Cancel then brings back what the activation saw.
+    form->button_cancel->click();
+    EXPECT_EQ(Key("Snapshot"), "/pictures");
+    EXPECT_EQ(Key("ThreadMode"), "1");
+    EXPECT_EQ(Key("Sound"), "0");
+    EXPECT_EQ(Key("ClipMode"), "0");
+    EXPECT_EQ(Key("Autoupdate"), "2");
+    EXPECT_EQ(Key("Snapshot_count"), "41");
+    EXPECT_EQ(menuChecks.back(), 4);
+}
+
+TEST_F(PreferencesTest, DefaultWritesCombosAndCheckBoxesEvenWhenUnchanged)
+{
+    Create();
+    form->DefaultButton->click();
+    // Combos and check boxes run their handlers whenever they are set; edits
+    // and radio buttons only when they change.
+    TStringList keys;
+    TIniFile(SetupPath()).ReadSection("Setup", keys);
+    EXPECT_EQ(keys.Text(), "Snapshot_format\nSound\nUpdate\nAutoupdate\n");
+    EXPECT_EQ(menuChecks, std::vector<int>{0});
+}
+
+TEST_F(PreferencesTest, EveryActivationTakesANewSnapshot)
+{
+    Create();
+    Activate();
+    form->grpPriority->Button(0)->click();
+    // A message shown over the dialog closes: the dialog is activated again.
+    Activate();
+    form->button_cancel->click();
+    EXPECT_EQ(Key("ThreadMode"), "0");
+    EXPECT_EQ(SavedPreferences.ThreadMode, 0);
+}
+
+TEST_F(PreferencesTest, ChoosingAnAfterDoneActionChecksTheMenuItem)
+{
+    Create();
+    for (int index : {5, 1, 3})
+        form->ComboBox1->setCurrentIndex(index);
+    form->ComboBox1->setCurrentIndex(-1);  // no item: nothing to check
+    EXPECT_EQ(menuChecks, (std::vector<int>{5, 1, 3}));
+    EXPECT_EQ(form->ComboBox1->itemText(5), "Shut Down");
+    // The next start shows "No Action" again.
+    Create();
+    EXPECT_EQ(form->ComboBox1->currentText(), "No Action");
+}
+
+TEST_F(PreferencesTest, BrowseButtonsFillTheEditsThatWriteTheKeys)
+{
+    Create();
+    script.ExpectPrompt(TPromptKind::pkFolder, {"/chosen/folder"});
+    form->ZofButton1->click();
+    ASSERT_EQ(script.Prompts().size(), 1u);
+    EXPECT_EQ(script.Prompts()[0].InitialDir, folder_ + "Snapshot");
+    EXPECT_EQ(Key("Snapshot"), "/chosen/folder");
+
+    script.ExpectPrompt(TPromptKind::pkOpenFile, {"/chosen/done.wav"});
+    form->ZofButton2->click();
+    ASSERT_EQ(script.Prompts().size(), 2u);
+    EXPECT_EQ(script.Prompts()[1].Filter, "Wave File *.wav|*.wav");
+    EXPECT_EQ(Key("SoundFile"), "/chosen/done.wav");
+
+    // Cancelled prompts change nothing.
+    script.ExpectPrompt(TPromptKind::pkFolder, {});
+    form->ZofButton1->click();
+    script.ExpectPrompt(TPromptKind::pkOpenFile, {});
+    form->ZofButton2->click();
+    EXPECT_EQ(form->Edit2->text(), "/chosen/folder");
+    EXPECT_EQ(form->Edit3->text(), "/chosen/done.wav");
+}
+
+TEST_F(PreferencesTest, OpenShowsTheSnapshotFolder)
+{
+    Create();
+    form->bsSkinButton4->click();
+    ASSERT_EQ(script.ShellRequests().size(), 1u);
+    EXPECT_EQ(script.ShellRequests()[0].Action, TShellAction::saOpen);
+    EXPECT_EQ(script.ShellRequests()[0].Target, folder_ + "Snapshot");
+    EXPECT_TRUE(script.Messages().empty());
+}
+
+}  // namespace
+}  // namespace tessaro
