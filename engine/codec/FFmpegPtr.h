@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/loader/FFmpegLoader.h"
 
@@ -34,21 +35,23 @@ struct AVCodecContextDeleter {
         }
     }
 };
-// An opened input: avformat_close_input also frees the context. It does not
-// close an I/O context the engine set itself (AVFMT_FLAG_CUSTOM_IO).
+// An input opened by OpenInputFile: closes it, then the engine's own I/O.
 struct AVFormatContextInputDeleter {
     void operator()(AVFormatContext* p) const
     {
         if (ff::avformat_close_input)
-            ff::avformat_close_input(&p);
+            CloseInputFile(&p);
     }
 };
-// An output context: frees the context only; its I/O has its own owner.
+// An output context: closes the file OpenOutputFile opened, if still open,
+// then frees the context.
 struct AVFormatContextOutputDeleter {
     void operator()(AVFormatContext* p) const
     {
-        if (ff::avformat_free_context)
+        if (ff::avformat_free_context) {
+            CloseOutputFile(p);
             ff::avformat_free_context(p);
+        }
     }
 };
 struct SwsContextDeleter {

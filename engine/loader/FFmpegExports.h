@@ -45,7 +45,8 @@
     X(avsubtitle_free) \
     X(av_packet_get_side_data) \
     X(av_packet_move_ref) \
-    X(av_new_packet)
+    X(av_new_packet) \
+    X(avcodec_is_open)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
     X(avdevice_version)
@@ -191,7 +192,8 @@
     X(av_opt_set_double) \
     X(av_samples_copy) \
     X(av_realloc_array) \
-    X(av_get_picture_type_char)
+    X(av_get_picture_type_char) \
+    X(av_opt_get_int)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \

@@ -15,15 +15,10 @@
 #endif
 
 #include "engine/io/UnicodeIO.h"
+#include "engine/logger/FFLogger.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/core/Thread.h"
-
-// The logger is built on its own branch; the hookup compiles in once its header exists.
-#if __has_include("engine/logger/FFLogger.h")
-#include "engine/logger/FFLogger.h"
-#define TESSARO_HAVE_FFLOGGER 1
-#endif
 
 namespace tessaro {
 namespace {
@@ -218,11 +213,8 @@ bool TFFmpegLoader::Load(int index)
 
 void TFFmpegLoader::AfterLoad(int index)
 {
-    if (index == ff::libAvutil && InstallLogger) {
-#ifdef TESSARO_HAVE_FFLOGGER
+    if (index == ff::libAvutil && InstallLogger)
         FFLogger()->Install();
-#endif
-    }
     if (index == ff::libAvformat)
         PrepareUnicodeIO();
 }

@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/transcode/JobLog.h"
+#include "engine/logger/FFLogger.h"
+#include "engine/transcode/JobFiles.h"
 #include "engine/transcode/JobServices.h"
 #include "platform/core/MainThread.h"
 
@@ -45,18 +46,18 @@ TInputFile::~TInputFile()
 {
     Decoders.clear();
     if (Context && ff::avformat_close_input)
-        ff::avformat_close_input(&Context);
+        CloseInputContext(*this);
     Context = nullptr;
-    IO.reset();
 }
 
 TOutputFile::~TOutputFile()
 {
     Streams.clear();
-    if (Context && ff::avformat_free_context)
+    if (Context && ff::avformat_free_context) {
+        CloseOutputIO(*this);
         ff::avformat_free_context(Context);
+    }
     Context = nullptr;
-    IO.reset();
 }
 
 TConvertThread::TConvertThread(TCustomFFmpeg* job, TThreadPriority priority) : TThread(true), job_(job)
@@ -181,9 +182,6 @@ void TCustomFFmpeg::SetDefaults()
     VideoBitstreamFilters.clear();
     AudioBitstreamFilters.clear();
     SubtitleBitstreamFilters.clear();
-    for (auto& options : PendingCodecOptions)
-        options.Clear();
-    PendingFormatOptions.Clear();
 
     VideoSize = AudioSize = ExtraSize = 0;
     DupFrames = DropFrames = 0;
@@ -224,7 +222,7 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
         missing = "At least one input file must be specified";
     if (missing) {
         Cleanup();
-        JobLog(this, TJobLogLevel::Quiet, missing);
+        FFLogger()->Log(this, llQuiet, missing);
         ExceptionRaised = true;
         ExceptionMsg = missing;
         Finished = false;
@@ -247,7 +245,7 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
 
 void TCustomFFmpeg::RecordStepError(const std::string& message)
 {
-    JobLog(this, TJobLogLevel::Quiet, message);
+    FFLogger()->Log(this, llQuiet, message);
     ExceptionRaised = true;
     ExceptionMsg = message;
 }

@@ -22,6 +22,7 @@
 
 #include <sys/types.h>
 
+#include "engine/codec/OptionContexts.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/transcode/JobOwners.h"
 #include "engine/transcode/JobTypes.h"
@@ -70,7 +71,6 @@ struct TInputFile {
     // streams have no slot in InputCodecs but keep nullptr here.
     std::vector<const AVCodec*> ForcedDecoders;
     std::string FileName;  // as the caller gave it
-    std::shared_ptr<void> IO;  // the engine's own I/O behind Context, when used
 };
 
 // One created output stream.
@@ -93,7 +93,7 @@ struct TOutputFile {
     std::vector<TOutputStreamSetup> Streams;  // by stream index
     TJobDictionary HeaderOptions;  // private muxer options for avformat_write_header
     std::string FileName;  // as the caller gave it
-    std::shared_ptr<void> IO;  // the engine's own I/O behind Context, when used
+    bool IOOpened = false;  // the job opened Context->pb
     // The file this job created, so cleanup deletes only that one when empty.
     bool CreatedByJob = false;
     dev_t Device = 0;
@@ -317,10 +317,6 @@ public:
     int BitBufferSize = 262144;
     std::string OutputFilterName;  // the job's own buffersink definition name
 
-    // Private options by kind that no generic context knew; handed to the next
-    // encoder (avcodec_open2) or muxer (avformat_write_header) that knows them.
-    std::array<TJobDictionary, 5> PendingCodecOptions;
-    TJobDictionary PendingFormatOptions;
 
     // The video-hook chain; guarded by PreviewLock.
     TVideoHook* VideoHooks = nullptr;
@@ -328,8 +324,8 @@ public:
     std::unique_ptr<TPreviewer> Previewer;
     int64_t LastPreviewTime = 0, CurrentPreviewTime = 0;
 
-    // The option contexts of the generic options; allocated by Reset.
-    void* OptionContexts() const { return optionContexts_; }
+    // The generic options and the encoders' and muxers' private ones; allocated by Reset.
+    TOptionContexts OptionContexts;
 
 protected:
     // The transcode of the next stage; the default body when TranscodeBody is empty.
@@ -343,11 +339,18 @@ private:
     void ReleaseInputs();
     void AllocJobOptionContexts();
     void FreeJobOptionContexts();
-    bool KeepPrivateOption(const std::string& name, const std::string& value);
     void ApplyPresetText(const std::string& label, const std::string& text);
     void RefuseOutputSameAsInput(const std::string& fileName);
 
-    void* optionContexts_ = nullptr;
+    // Copy the generic options recorded so far into a real context.
+    void ApplyInputFormatOptions(AVFormatContext* context);
+    void ApplyOutputFormatOptions(AVFormatContext* context);
+    void ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind);
+    void ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind);
+    // The kept private options that the chosen encoder or muxer knows, into Target.
+    void TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target);
+    void TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target);
+
 
     mutable std::mutex pauseMutex_;
     std::condition_variable pauseCv_;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/transcode/CustomFFmpeg.h"
-#include "engine/transcode/JobLog.h"
+#include "engine/logger/FFLogger.h"
 
 namespace tessaro {
 namespace {
@@ -91,13 +91,13 @@ void TCustomFFmpeg::SetTarget(const std::string& target, const std::string& norm
         if (!found)
             norm = defaultNorm == "film" ? TNorm::FILM : defaultNorm == "ntsc" ? TNorm::NTSC : TNorm::PAL;
         if (Verbose > 0)
-            JobLogFmt(this, TJobLogLevel::Verbose, "Assuming %s for target.", norm == TNorm::PAL ? "PAL" : "NTSC");
+            FFLogger()->LogFmt(this, llVerbose, "Assuming %s for target.", norm == TNorm::PAL ? "PAL" : "NTSC");
     }
     const bool pal = norm == TNorm::PAL;
     auto aspect = [this](const char* ratio) {
         if (FrameAspectRatio != 0)
             return;
-        JobLogFmt(this, TJobLogLevel::Info, "Assuming %s for aspect ratio", ratio);
+        FFLogger()->LogFmt(this, llInfo, "Assuming %s for aspect ratio", ratio);
         SetAspectRatio(ratio);
     };
 

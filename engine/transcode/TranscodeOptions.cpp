@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "engine/transcode/CustomFFmpeg.h"
-#include "engine/transcode/JobLog.h"
+#include "engine/logger/FFLogger.h"
 #include "engine/transcode/OptionNumbers.h"
 
 namespace tessaro {
@@ -46,7 +46,7 @@ double StrToFloatDef(const std::string& text, double fallback)
 
 void LogNoEffect(TCustomFFmpeg& job, const std::string& name)
 {
-    JobLogFmt(&job, TJobLogLevel::Warning, "Option %s has no effect with the installed libraries", name);
+    FFLogger()->LogFmt(&job, llWarning, "Option %s has no effect with the installed libraries", name);
 }
 
 // Program folder with its trailing separator.
@@ -98,14 +98,14 @@ const std::unordered_map<std::string, TOptionHandler>& OptionTable()
     static const std::unordered_map<std::string, TOptionHandler> table = [] {
         std::unordered_map<std::string, TOptionHandler> t;
         auto ignore = [](TCustomFFmpeg& job, const std::string& name, const std::string&) {
-            JobLog(&job, TJobLogLevel::Info, "Do nothing: option - " + name);
+            FFLogger()->Log(&job, llInfo, "Do nothing: option - " + name);
         };
         for (const char* n : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i", "y",
                               "benchmark"})
             t[n] = ignore;
-        t["loglevel"] = [](TCustomFFmpeg&, const std::string&, const std::string& v) { JobSetLogLevelByName(v); };
+        t["loglevel"] = [](TCustomFFmpeg&, const std::string&, const std::string& v) { FFLogger()->SetLogLevelByName(v); };
         t["timelimit"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) {
-            JobLog(&job, TJobLogLevel::Warning, "Warning: -timelimit not implemented on Windows");
+            FFLogger()->Log(&job, llWarning, "Warning: -timelimit not implemented on Windows");
         };
         t["threads"] = [](TCustomFFmpeg&, const std::string& n, const std::string&) {
             throw FFmpegException("TODO: option - " + n);
@@ -318,7 +318,7 @@ const std::unordered_map<std::string, TOptionHandler>& OptionTable()
                 return;
             int64_t rate = 0;
             if (job.ReadKindOptionInt(!n.empty() && n[0] == 'a' ? mkAudio : mkVideo, "b", rate) && rate < 1000)
-                JobLog(&job, TJobLogLevel::Warning,
+                FFLogger()->Log(&job, llWarning,
                        "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
         };
         t["b"] = bitrate;
@@ -332,7 +332,7 @@ const std::unordered_map<std::string, TOptionHandler>& OptionTable()
                 char buffer[128];
                 for (int i = -1; i <= 65; ++i) {
                     ff::av_get_pix_fmt_string(buffer, sizeof buffer, static_cast<AVPixelFormat>(i));
-                    JobLog(&job, TJobLogLevel::Info, Trim(buffer));
+                    FFLogger()->Log(&job, llInfo, Trim(buffer));
                 }
                 return;
             }
@@ -346,7 +346,7 @@ const std::unordered_map<std::string, TOptionHandler>& OptionTable()
                 char buffer[128];
                 for (int i = -1; i <= 4; ++i) {
                     ff::av_get_sample_fmt_string(buffer, sizeof buffer, static_cast<AVSampleFormat>(i));
-                    JobLog(&job, TJobLogLevel::Info, Trim(buffer));
+                    FFLogger()->Log(&job, llInfo, Trim(buffer));
                 }
                 return;
             }
@@ -423,7 +423,7 @@ void TCustomFFmpeg::SetFileFormat(const std::string& name)
     std::string format = name;
     if (format == "pgmyuv") {
         PgmYuvCompat = true;
-        JobLog(this, TJobLogLevel::Info, "pgmyuv format is deprecated, use image2");
+        FFLogger()->Log(this, llInfo, "pgmyuv format is deprecated, use image2");
         format = "image2";
     }
     FileFormatName = format;

@@ -9,10 +9,13 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestMedia.h"
+#include "engine/io/UnicodeIO.h"
+#include "engine/logger/FFLogger.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Thread.h"
 
@@ -96,6 +99,7 @@ TEST(FFmpegLoader, ConverterSetFromLibAV_KeepsDirectoryAndAddsFolderOnce)
     EXPECT_EQ(ff::avcodec_version() >> 16, 59u);
     EXPECT_EQ(ff::swresample_version() >> 16, 4u);
     EXPECT_EQ(ff::SDL_Init, nullptr);
+    EXPECT_TRUE(UnicodeIOReady());
 
     void* avcodecHandle = loader.Status(ff::libAvcodec).Handle;
     ASSERT_TRUE(loader.LoadSet(ConverterLibraries));
@@ -234,6 +238,27 @@ TEST(FFmpegLoader, UnloadEmptiesTheTable)
     char text[16];
     ff::snprintf(text, sizeof text, "%d", 42);
     EXPECT_STREQ(text, "42");
+}
+
+TEST(FFmpegLoader, AvutilLoadInstallsTheLogger)
+{
+    std::vector<std::string> lines;
+    FFLogger()->SetTriggerEventInMainThread(false);
+    FFLogger()->OnLog = [&](const void*, uint32_t, TLogLevel, const std::string& msg) { lines.push_back(msg); };
+    TFFmpegLoader& loader = FFmpegLoader();
+    loader.SetLibraryPath(test::LibAVPath());
+
+    loader.InstallLogger = false;
+    ASSERT_TRUE(loader.Load(ff::libAvutil));
+    ff::av_log(nullptr, AV_LOG_ERROR, "before\n");
+    EXPECT_TRUE(lines.empty());
+
+    // Loading again re-runs the follow-up.
+    loader.InstallLogger = true;
+    ASSERT_TRUE(loader.Load(ff::libAvutil));
+    ff::av_log(nullptr, AV_LOG_ERROR, "after\n");
+    EXPECT_EQ(lines, std::vector<std::string>{"after"});
+    FFLogger()->OnLog = nullptr;
 }
 
 double Divide(double a, double b)
