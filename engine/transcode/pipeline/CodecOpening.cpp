@@ -9,31 +9,6 @@
 
 namespace tessaro {
 
-std::string MediaTypeName(int type)
-{
-    switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return "Video";
-    case AVMEDIA_TYPE_AUDIO: return "Audio";
-    case AVMEDIA_TYPE_DATA: return "Data";
-    case AVMEDIA_TYPE_SUBTITLE: return "Subtitle";
-    case AVMEDIA_TYPE_ATTACHMENT: return "Attachment";
-    default: return "Unknown";
-    }
-}
-
-std::string PipelineErrorText(const std::string& name, int code)
-{
-    switch (code) {
-    case AVERROR_INVALIDDATA: return name + ": Unknown format";
-    case AVERROR(EINVAL): return name + ": Error while parsing header";
-    case AVERROR(ENOMEM): return name + ": memory allocation error occurred";
-    case AVERROR(EIO):
-        return name + ": I/O error occurred\r\nUsually that means that input file is truncated and/or corrupted.";
-    case AVERROR(ENOENT): return name + ": no such file or directory";
-    default: return name + ": Error while opening file";
-    }
-}
-
 bool TSampleBuffer::Reserve(int samples, int channels, AVSampleFormat format)
 {
     if (Data[0] && samples <= Capacity && channels == Channels && format == Format)

@@ -20,7 +20,7 @@ void TTranscoder::InitBitstreamFilters(TOutputShared& shared)
             Fail("av_mallocz fail");
         bsf->time_base_in = tb;
         if (ff::av_bsf_init(bsf.get()) < 0)
-            Fail(PipelineErrorText(Format("%s failed for stream %d, codec %s", bsf->filter->name,
+            Fail(OpenErrorText(Format("%s failed for stream %d, codec %s", bsf->filter->name,
                                           shared.Stream->index,
                                           shared.Encoder && shared.Encoder->codec ? shared.Encoder->codec->name
                                                                                   : "copy"),
@@ -75,7 +75,7 @@ void TTranscoder::WriteFrame(TOutputShared& shared, AVPacket* packet)
                     next.push_back(std::move(out));
             }
             if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
-                std::string text = PipelineErrorText(
+                std::string text = OpenErrorText(
                     Format("%s failed for stream %d, codec %s", bsf->filter->name, shared.Stream->index,
                            shared.Encoder && shared.Encoder->codec ? shared.Encoder->codec->name : "copy"),
                     result);
@@ -112,7 +112,7 @@ void TTranscoder::WriteMuxerPacket(TOutputShared& shared, AVPacket* packet)
     }
     int result = ff::av_interleaved_write_frame(shared.Context, packet);
     if (result < 0)
-        Fail(PipelineErrorText("av_interleaved_write_frame()", result));
+        Fail(OpenErrorText("av_interleaved_write_frame()", result));
 }
 
 }  // namespace tessaro

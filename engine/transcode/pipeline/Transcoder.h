@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codec/CodecTexts.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "engine/transcode/pipeline/TranscodeTables.h"
@@ -79,7 +80,7 @@ private:
     void EncodeVideoFrame(TOutputStream& ost, AVFrame* frame, TInputStream& ist, int& encodedSize);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
     void DoPreview(AVFrame* picture, int64_t ptsUs);
-    bool PictureToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context);
+    bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context);
     void ReceiveVideoPackets(TOutputStream& ost, int& encodedSize);
 
     // ---- audio path -------------------------------------------------------
@@ -144,11 +145,5 @@ private:
     SwsContext* hookFromRgb_ = nullptr;
     SwsContext* previewToRgb_ = nullptr;
 };
-
-// The media kind's display name: "Video", "Audio", "Data", "Subtitle",
-// "Attachment", else "Unknown".
-std::string MediaTypeName(int type);
-// An error text of the open and write failures, by library error code.
-std::string PipelineErrorText(const std::string& name, int code);
 
 }  // namespace tessaro

@@ -67,7 +67,7 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
     ff::av_frame_copy_props(picture, props.get());
 }
 
-bool TTranscoder::PictureToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context)
+bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context)
 {
     if (bitmap.Width() != picture->width || bitmap.Height() != picture->height)
         bitmap.SetSize(picture->width, picture->height);
@@ -87,7 +87,7 @@ void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts)
 {
     bool update = true;
     bool stopHook = false;
-    if (!PictureToBitmap(picture, hookBitmap_, hookToRgb_)) {
+    if (!ConvertToBitmap(picture, hookBitmap_, hookToRgb_)) {
         Log(llError, std::string("Cannot initialize the toRGB conversion context"));
         stopHook = true;
     } else {
@@ -342,7 +342,7 @@ void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs)
         return;
     job_.LastPreviewTime = now;
     if ((flags & PreviewBitmapFlag) && job_.PreviewCallback) {
-        if (PictureToBitmap(picture, previewBitmap_, previewToRgb_)) {
+        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
             job_.PreviewCallback(&job_, &previewBitmap_, hookFrameNumber_, ptsUs);
         } else {
             Log(llError, std::string("Cannot initialize the toRGB conversion context"));
@@ -350,7 +350,7 @@ void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs)
             job_.PreviewFlags &= static_cast<uint8_t>(~PreviewBitmapFlag);
         }
     } else if (flags & PreviewWindowFlag) {
-        if (PictureToBitmap(picture, previewBitmap_, previewToRgb_)) {
+        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
             // A window the user closed clears its own flag.
             job_.ShowPreviewFrame(previewBitmap_, hookFrameNumber_, ptsUs);
         } else {
