@@ -335,6 +335,15 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
             Fail("Video pixel format is unknown, stream cannot be encoded");
         if (first && (enc->framerate.num == 0 || enc->framerate.den == 0) && enc->time_base.num > 0)
             enc->framerate = AVRational{enc->time_base.den, enc->time_base.num};
+        if (first) {
+            // Sub-sampled chroma needs whole chroma samples: an odd size
+            // (an odd source) is scaled to the even size below it.
+            const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(enc->pix_fmt);
+            if (desc && desc->log2_chroma_w > 0 && (enc->width & 1) && enc->width > 1)
+                enc->width &= ~1;
+            if (desc && desc->log2_chroma_h > 0 && (enc->height & 1) && enc->height > 1)
+                enc->height &= ~1;
+        }
         ost.VideoCrop = (job_.CropTop + job_.CropBottom + job_.CropLeft + job_.CropRight) != 0;
         ost.VideoPad = (job_.PadTop + job_.PadBottom + job_.PadLeft + job_.PadRight) != 0;
         ost.VideoResample =
