@@ -128,6 +128,8 @@ private:
     int64_t timerStart_ = 0;
     bool dupDropSeen_ = false;
     bool tablesBuilt_ = false;
+    bool sizeLimitReached_ = false;
+    int64_t bytesToMuxer_ = 0;  // packet bytes handed to the first output's muxer
 
     // Work buffers of the job, reused for every packet; they only grow.
     std::vector<uint8_t> samples_;       // decoded sound as interleaved s16
