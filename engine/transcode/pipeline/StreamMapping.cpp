@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/transcode/pipeline/Transcoder.h"
+#include "engine/transcode/pipeline/VideoFrameOps.h"
 
 namespace tessaro {
 namespace {
@@ -364,10 +365,10 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         }
         if (ost.VideoResample && !job_.UseVideoFilters) {
             const int64_t flags = job_.ScalerFlags;
-            ost.ImgResampleCtx.reset(ff::sws_getContext(
+            ost.ImgResampleCtx.reset(video_ops::NewScaler(
                 icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
                 icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad, enc->height - ost.TopPad - ost.BottomPad,
-                enc->pix_fmt, static_cast<int>(flags), nullptr, nullptr, nullptr));
+                enc->pix_fmt, static_cast<int>(flags)));
             if (!ost.ImgResampleCtx)
                 Fail("Cannot get resampling context");
             ost.OriginalHeight = icodec->height;
