@@ -389,6 +389,9 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         break;
     }
     case AVMEDIA_TYPE_SUBTITLE:
+        // Subtitle encoders want a clock; the source's serves.
+        if (first && (enc->time_base.num <= 0 || enc->time_base.den <= 0))
+            enc->time_base = ist.Stream->time_base;
         ost.EncodingNeeded = 1;
         ist.DecodingNeeded = 1;
         break;

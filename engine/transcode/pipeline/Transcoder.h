@@ -43,6 +43,7 @@ private:
     void SetupEncoder(TOutputStream& ost, TInputStream& ist, int streamNumber);
     void OpenEncoders();
     void OpenDecoders();
+    void OpenDecoder(TInputStream& ist);
     void InitInputPts();
     void ApplyMetaDataMaps();
     void CopyAllChapters();
