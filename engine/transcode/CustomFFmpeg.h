@@ -229,8 +229,10 @@ public:
     int64_t ProgressInterval = 500000;  // µs
     int64_t PreviewInterval = 100000;   // µs
     std::atomic<TConvertThread*> JobThread{nullptr};  // cleared by the job's thread in DoTerminate
-    TEvent JobEndedEvent{true};
-    TEvent TerminateEndedEvent{true};
+    // Shared with the thread that sets them: setting is that thread's last
+    // access to the job, and the event itself must outlive a job freed at once.
+    std::shared_ptr<TEvent> JobEndedEvent = std::make_shared<TEvent>(true);
+    std::shared_ptr<TEvent> TerminateEndedEvent = std::make_shared<TEvent>(true);
     bool Join = false;
     std::atomic<bool> Running{false};
     std::atomic<bool> StopRequested{false};
@@ -372,6 +374,7 @@ protected:
 
 private:
     TCustomFFmpeg* job_;
+    std::shared_ptr<TEvent> ended_;
 };
 
 }  // namespace tessaro

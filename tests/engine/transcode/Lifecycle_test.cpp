@@ -43,8 +43,8 @@ TEST(JobDefaults, FieldsAfterConstruction)
     EXPECT_EQ(job.Verbose, 1);
     EXPECT_FALSE(job.Running);
     EXPECT_FALSE(job.Done);
-    EXPECT_TRUE(job.JobEndedEvent.IsSet());
-    EXPECT_TRUE(job.TerminateEndedEvent.IsSet());
+    EXPECT_TRUE(job.JobEndedEvent->IsSet());
+    EXPECT_TRUE(job.TerminateEndedEvent->IsSet());
 }
 
 TEST(JobSync, SyncInputTimeInSeconds) { EXPECT_DOUBLE_EQ(TCustomFFmpeg::SyncInputTime(2500000, 500000), 2.0); }
@@ -156,7 +156,7 @@ TEST_F(RunnableJob, PauseHoldsResumeContinues)
     EXPECT_LE(progress - held, 1);  // at most the round that was under way
     job->Resume();
     job->Stop(false);
-    WaitPumping([&] { return job->JobEndedEvent.IsSet(); }, 5);
+    WaitPumping([&] { return job->JobEndedEvent->IsSet(); }, 5);
     EXPECT_EQ(terminated, 1);
 }
 
@@ -170,7 +170,7 @@ TEST_F(RunnableJob, ResumedJobRunsToItsEnd)
     std::this_thread::sleep_for(30ms);
     EXPECT_LT(progress, 30);
     job->Resume();
-    WaitPumping([&] { return job->JobEndedEvent.IsSet(); }, 5);
+    WaitPumping([&] { return job->JobEndedEvent->IsSet(); }, 5);
     EXPECT_EQ(progress, 30);
     EXPECT_TRUE(job->Finished);
 }
