@@ -221,7 +221,7 @@ void TTranscoder::Loop()
         }
         ClearNoPacketFlags();
         if (job_.DoPktDump)
-            ff::av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet.get(), job_.DoHexDump ? 1 : 0,
+            ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet.get(), job_.DoHexDump ? 1 : 0,
                                  ic->streams[packet->stream_index]);
 
         if (packet->stream_index < fileTable_[fileIndex].StreamCount) {
