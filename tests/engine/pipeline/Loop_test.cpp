@@ -120,8 +120,9 @@ TEST_F(LoopTest, CatenatedTransportStreamsComeOutContinuous)
         std::ofstream out(twice, std::ios::binary);
         out << bytes << bytes;
     }
+    LogCapture log;
     const std::string out = ScratchFile("loop", "continuous.mp4");
-    JobRun run = RunJob({twice}, {}, out, {{"vcodec", "mpeg4"}, {"acodec", "aac"}});
+    JobRun run = RunJob({twice}, {}, out, {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"v", "3"}});
     ASSERT_TRUE(run.Opened) << run.OpenError;
     ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
     const FileFacts facts = Probe(out);
@@ -133,6 +134,15 @@ TEST_F(LoopTest, CatenatedTransportStreamsComeOutContinuous)
     EXPECT_NEAR(static_cast<double>(a->DecodedSamples) / a->SampleRate, 4.0, 0.1);
     for (size_t i = 1; i < v->FramePts.size(); ++i)
         ASSERT_NEAR(v->FramePts[i] - v->FramePts[i - 1], 0.04, 0.001) << i;
+    EXPECT_TRUE(log.Contains("timestamp discontinuity "));
+
+    // With the input's own time stamps kept, the jump back is not corrected:
+    // the second half's pictures land on the first half's times and are dropped.
+    const std::string kept = ScratchFile("loop", "copyts.mp4");
+    JobRun copyts = RunJob({twice}, {{"copyts", "1"}}, kept, {{"vcodec", "mpeg4"}, {"an", "1"}});
+    ASSERT_TRUE(copyts.Opened) << copyts.OpenError;
+    ASSERT_FALSE(copyts.Job->ExceptionRaised) << copyts.Job->ExceptionMsg;
+    EXPECT_GT(copyts.Job->DropFrames, 40);
 }
 
 TEST_F(LoopTest, JoinByStreamCopyGivesTheSummedLength)
