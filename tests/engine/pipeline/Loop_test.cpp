@@ -230,3 +230,39 @@ TEST_F(LoopTest, DecodingErrorEndsTheJobWithExitOnError)
 
 }  // namespace
 }  // namespace tessaro::pipeline_test
+
+namespace tessaro::pipeline_test {
+namespace {
+
+TEST_F(LoopTest, RecordingTimeAndInputSeekCutTheOutput)
+{
+    struct {
+        const char* name;
+        TOptions inputOptions, outputOptions;
+        double length;
+    } cases[] = {
+        {"t 1", {}, {{"t", "1"}}, 1.0},
+        {"ss 1", {{"ss", "1"}}, {}, 1.0},
+        {"ss 0.5 t 1", {{"ss", "0.5"}}, {{"t", "1"}}, 1.0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = ScratchFile("cut", "cut.mp4");
+        TOptions options = c.outputOptions;
+        options.push_back({"vcodec", "mpeg4"});
+        JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, c.inputOptions, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const FileFacts facts = Probe(out);
+        const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+        const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(v && a);
+        EXPECT_NEAR(v->DecodedFrames, c.length * 25, 2);
+        EXPECT_NEAR(static_cast<double>(a->DecodedSamples) / a->SampleRate, c.length, 0.05);
+        // Nothing from before the seek point: both start at the beginning.
+        EXPECT_LT(std::fabs(v->Start - a->Start), 0.04);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test
