@@ -266,3 +266,30 @@ TEST_F(LoopTest, RecordingTimeAndInputSeekCutTheOutput)
 
 }  // namespace
 }  // namespace tessaro::pipeline_test
+
+namespace tessaro::pipeline_test {
+namespace {
+
+TEST_F(LoopTest, JoinOfUnlikeClipsScalesAndResamplesEachToTheOutput)
+{
+    const std::string out = ScratchFile("loop", "unlike.mp4");
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi"), test::MediaPath("h264_aac.mp4")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, true);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    const FileFacts facts = Probe(out);
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    // The picture settings are the last opened input's (1280x720, 25 fps):
+    // the first clip is scaled up to them.
+    EXPECT_EQ(v->Width, 1280);
+    EXPECT_EQ(v->Height, 720);
+    EXPECT_NEAR(v->End - v->Start, 4.0, 0.15);
+    EXPECT_NEAR(static_cast<double>(a->DecodedSamples) / a->SampleRate, 4.0, 0.15);
+    for (size_t i = 1; i < v->FramePts.size(); ++i)
+        ASSERT_GT(v->FramePts[i], v->FramePts[i - 1]) << i;
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test
