@@ -39,7 +39,13 @@
     X(avcodec_is_open) \
     X(av_packet_move_ref) \
     X(avcodec_decode_subtitle2) \
-    X(avsubtitle_free)
+    X(avsubtitle_free) \
+    X(av_bsf_init) \
+    X(av_bsf_send_packet) \
+    X(av_bsf_receive_packet) \
+    X(avcodec_encode_subtitle) \
+    X(av_packet_get_side_data) \
+    X(av_new_packet)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
     X(avdevice_version)
@@ -56,11 +62,13 @@
     X(avfilter_inout_free)          \
     X(avfilter_link)                \
     X(av_buffersrc_add_frame_flags) \
-    X(av_buffersink_get_frame)      \
-    X(av_buffersink_get_time_base)  \
-    X(av_buffersink_get_w)          \
-    X(av_buffersink_get_h)          \
-    X(av_buffersink_get_format)
+    X(av_buffersink_get_frame) \
+    X(av_buffersink_get_time_base) \
+    X(av_buffersink_get_w) \
+    X(av_buffersink_get_h) \
+    X(av_buffersink_get_format) \
+    X(avfilter_graph_alloc_filter) \
+    X(avfilter_init_str)
 
 #define TESSARO_AVFORMAT_EXPORTS(X) \
     X(avformat_version)             \
@@ -98,7 +106,10 @@
     X(av_guess_codec) \
     X(av_filename_number_test) \
     X(av_codec_get_id) \
-    X(av_guess_frame_rate)
+    X(av_guess_frame_rate) \
+    X(av_codec_get_tag2) \
+    X(av_pkt_dump_log2) \
+    X(av_sdp_create)
 
 #define TESSARO_AVUTIL_EXPORTS(X)   \
     X(avutil_version)               \
@@ -177,7 +188,15 @@
     X(av_opt_get_int) \
     X(av_frame_move_ref) \
     X(av_opt_set_bin) \
-    X(av_channel_layout_compare)
+    X(av_channel_layout_compare) \
+    X(av_frame_is_writable) \
+    X(av_frame_copy) \
+    X(av_frame_copy_props) \
+    X(av_frame_clone) \
+    X(av_opt_set_double) \
+    X(av_samples_copy) \
+    X(av_realloc_array) \
+    X(av_get_picture_type_char)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \
@@ -185,7 +204,10 @@
     X(sws_getCachedContext)         \
     X(sws_freeContext)              \
     X(sws_scale)                    \
-    X(sws_get_class)
+    X(sws_get_class) \
+    X(sws_alloc_context) \
+    X(sws_init_context) \
+    X(sws_scale_frame)
 
 #define TESSARO_SWRESAMPLE_EXPORTS(X) \
     X(swresample_version)             \
@@ -208,7 +230,9 @@
     X(fread)                    \
     X(fwrite)                   \
     X(fprintf)                  \
-    X(fflush)
+    X(fflush) \
+    X(fseek) \
+    X(ftell)
 
 #define TESSARO_SDL2_EXPORTS(X) \
     X(SDL_Init)                 \

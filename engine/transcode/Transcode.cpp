@@ -1,11 +1,8 @@
 #include "engine/transcode/CustomFFmpeg.h"
+#include "engine/transcode/pipeline/Transcoder.h"
 
 namespace tessaro {
 
-// Stands in until the transcode pipeline is built; it fails the job plainly.
-void TCustomFFmpeg::Transcode()
-{
-    throw FFmpegException("The transcode is not available in this build");
-}
+void TCustomFFmpeg::Transcode() { TTranscoder(*this).Run(); }
 
 }  // namespace tessaro
