@@ -1,6 +1,8 @@
 // The converter's entry: the application object, the skin, and the main window.
 #include "app/PlaceholderMainWindow.h"
+#include "engine/transcode/CustomFFmpeg.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PreviewWindowQt.h"
 #include "platform/ui/Skin.h"
 
 int main(int argc, char** argv)
@@ -8,6 +10,8 @@ int main(int argc, char** argv)
     tessaro::TApplication app(argc, argv);
     tessaro::SetApplicationTitle("Tessaro");
     tessaro::ApplySkin(app);
+    // Conversion jobs that ask for a preview window get a real one.
+    tessaro::TCustomFFmpeg::SetPreviewWindowFactory(tessaro::MakeQtPreviewWindowFactory());
     tessaro::TPlaceholderMainWindow window;
     window.show();
     return app.exec();
