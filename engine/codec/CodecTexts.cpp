@@ -1,4 +1,5 @@
 #include "engine/codec/CodecTexts.h"
+#include "platform/core/TextTrim.h"
 
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/UnicodeIO.h"
@@ -7,16 +8,7 @@
 namespace tessaro {
 namespace {
 
-std::string Trimmed(const char* text)
-{
-    std::string s = text ? text : "";
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ')
-        --last;
-    return s.substr(first, last - first);
-}
+std::string Trimmed(const char* text) { return Trim(text ? text : ""); }
 
 enum class TProbeResult { NoFile, Unknown, Recognised };
 

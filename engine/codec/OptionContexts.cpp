@@ -1,4 +1,5 @@
 #include "engine/codec/OptionContexts.h"
+#include "platform/core/TextTrim.h"
 
 #include "engine/logger/FFLogger.h"
 #include "platform/core/Exceptions.h"
@@ -11,16 +12,6 @@ constexpr int KindParamFlags[OptionKindCount] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT
                                                  AV_OPT_FLAG_SUBTITLE_PARAM, 0};
 
 constexpr size_t MaxOptionValueLength = 256;
-
-std::string Trimmed(const std::string& s)
-{
-    size_t first = 0, last = s.size();
-    while (first < last && static_cast<unsigned char>(s[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ')
-        --last;
-    return s.substr(first, last - first);
-}
 
 enum class TSetResult { NotFound, Set, Rejected };
 
@@ -127,8 +118,8 @@ void FreeOptionContexts(TOptionContexts& contexts)
 
 bool SetDefaultOption(TOptionContexts& contexts, const std::string& rawName, const std::string& rawValue)
 {
-    const std::string name = Trimmed(rawName);
-    const std::string value = Trimmed(rawValue);
+    const std::string name = Trim(rawName);
+    const std::string value = Trim(rawValue);
     if (name.empty() || value.empty())
         return false;
     Assert(contexts.Codec[AVMEDIA_TYPE_VIDEO] != nullptr, "option contexts are not allocated");

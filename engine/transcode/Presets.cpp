@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "engine/transcode/CustomFFmpeg.h"
+#include "platform/core/TextTrim.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/Presets.h"
 
@@ -48,16 +49,6 @@ bool SameText(const std::string& a, const std::string& b)
 }
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string TrimText(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && IsBlankOrControl(text[first]))
-        ++first;
-    while (last > first && IsBlankOrControl(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
 
 // "+a-b+c" as (sign, name) pairs.
 std::vector<std::pair<char, std::string>> SplitFlags(const std::string& value)
@@ -191,7 +182,7 @@ void TCustomFFmpeg::ApplyPreset(const std::string& kind, const std::string& name
 
 void TCustomFFmpeg::ApplyPresetText(const std::string& label, const std::string& text)
 {
-    std::string body = TrimText(text);
+    std::string body = Trim(text);
     std::string normalised;
     normalised.reserve(body.size());
     for (size_t i = 0; i < body.size(); ++i) {
@@ -206,7 +197,7 @@ void TCustomFFmpeg::ApplyPresetText(const std::string& label, const std::string&
     std::istringstream lines(normalised);
     std::string line;
     while (std::getline(lines, line)) {
-        line = TrimText(line);
+        line = Trim(line);
         if (line.empty())
             continue;
         size_t equal = line.find('=');

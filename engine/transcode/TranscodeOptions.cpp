@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/transcode/CustomFFmpeg.h"
+#include "platform/core/TextTrim.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/OptionNumbers.h"
 
@@ -16,15 +17,6 @@ namespace tessaro {
 namespace {
 
 using TOptionHandler = std::function<void(TCustomFFmpeg& job, const std::string& name, const std::string& value)>;
-
-std::string Trim(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 int StrToIntDef(const std::string& text, int fallback)
 {
