@@ -30,7 +30,14 @@
     X(av_packet_rescale_ts)        \
     X(av_codec_iterate)            \
     X(av_codec_is_encoder)         \
-    X(av_codec_is_decoder)
+    X(av_codec_is_decoder) \
+    X(avcodec_close) \
+    X(av_bsf_get_by_name) \
+    X(av_bsf_alloc) \
+    X(av_bsf_free) \
+    X(avcodec_get_type) \
+    X(avcodec_parameters_copy) \
+    X(avcodec_is_open)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
     X(avdevice_version)
@@ -81,7 +88,10 @@
     X(avio_seek)                    \
     X(avio_flush)                   \
     X(av_demuxer_iterate)           \
-    X(av_muxer_iterate)
+    X(av_muxer_iterate) \
+    X(av_guess_codec) \
+    X(av_filename_number_test) \
+    X(av_codec_get_id)
 
 #define TESSARO_AVUTIL_EXPORTS(X)   \
     X(avutil_version)               \
@@ -152,7 +162,11 @@
     X(av_audio_fifo_free)           \
     X(av_audio_fifo_write)          \
     X(av_audio_fifo_read)           \
-    X(av_audio_fifo_size)
+    X(av_audio_fifo_size) \
+    X(av_get_pix_fmt_string) \
+    X(av_get_sample_fmt_string) \
+    X(av_find_nearest_q_idx) \
+    X(av_strlcpy)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \

@@ -1,0 +1,95 @@
+#include "engine/codec/PictureConverter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaro {
+namespace {
+
+// The bitmap's rows are 4-byte aligned; the buffer's rows are laid out alike.
+constexpr int BitmapRowAlign = 4;
+
+}  // namespace
+
+TPicture PictureOf(const AVFrame* frame)
+{
+    TPicture picture;
+    for (int i = 0; i < 4; ++i) {
+        picture.data[i] = frame->data[i];
+        picture.linesize[i] = frame->linesize[i];
+    }
+    return picture;
+}
+
+void ResetPictureConverter(TPictureConverter& converter)
+{
+    converter.Bitmap.reset();
+    converter.Buffer.reset();
+    converter.ToRGB.reset();
+    converter.ToRGBMadeFor = {};
+    converter.FromRGB.reset();
+    converter.PixelFormat = AV_PIX_FMT_BGR24;
+    converter.BitmapPixelFormat = TPixelFormat::pf24bit;
+    converter.BufferSize = 0;
+    converter.Picture = TPicture{};
+    converter.Current = TPicture{};
+    converter.HasCurrent = false;
+}
+
+bool PictureToBitmap(TPictureConverter& converter, const TPicture& picture, int pixFmt, int height, int width)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    if (!converter.Bitmap)
+        converter.Bitmap = std::make_unique<TBitmap>();
+    TBitmap& bitmap = *converter.Bitmap;
+    bitmap.SetSize(width, height);
+
+    const bool convert = pixFmt != converter.PixelFormat || (width & 1) != 0 || (height & 1) != 0 ||
+                         picture.linesize[0] != bitmap.Stride();
+    if (convert) {
+        // The scaler aborts the process on a pixel format it has no description of.
+        if (ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixFmt)) == nullptr)
+            return false;
+        const int size = ff::av_image_get_buffer_size(converter.PixelFormat, width, height, BitmapRowAlign);
+        if (size < 0)
+            return false;
+        // The buffer only grows.
+        if (!converter.Buffer || converter.BufferSize < size) {
+            converter.Buffer.reset(static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size))));
+            converter.BufferSize = converter.Buffer ? size : 0;
+            if (!converter.Buffer)
+                return false;
+        }
+        converter.Picture = TPicture{};
+        ff::av_image_fill_arrays(converter.Picture.data, converter.Picture.linesize, converter.Buffer.get(),
+                                 converter.PixelFormat, width, height, BitmapRowAlign);
+        auto& madeFor = converter.ToRGBMadeFor;
+        if (!converter.ToRGB || madeFor.width != width || madeFor.height != height || madeFor.source != pixFmt ||
+            madeFor.target != converter.PixelFormat) {
+            converter.ToRGB.reset(ff::sws_getCachedContext(converter.ToRGB.release(), width, height,
+                                                           static_cast<AVPixelFormat>(pixFmt), width, height,
+                                                           converter.PixelFormat, SWS_BICUBIC, nullptr, nullptr,
+                                                           nullptr));
+            madeFor = {width, height, pixFmt, converter.PixelFormat};
+            if (!converter.ToRGB) {
+                madeFor = {};
+                return false;
+            }
+        }
+        ff::sws_scale(converter.ToRGB.get(), picture.data, picture.linesize, 0, height, converter.Picture.data,
+                      converter.Picture.linesize);
+        converter.Current = converter.Picture;
+    } else {
+        converter.Current = picture;
+    }
+    converter.HasCurrent = true;
+
+    const int rowBytes = std::min(converter.Current.linesize[0], bitmap.Stride());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bitmap.ScanLine(y), converter.Current.data[0] + static_cast<ptrdiff_t>(y) * converter.Current.linesize[0],
+                    static_cast<size_t>(rowBytes));
+    return true;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,44 @@
+// Copies decoded pictures into a 24-bit TBitmap, converting with libswscale
+// only when it must. A converter belongs to one job, probe or player and is
+// used by one thread at a time.
+#pragma once
+
+#include <memory>
+
+#include "engine/codec/FFmpegPtr.h"
+#include "platform/core/Bitmap.h"
+
+namespace tessaro {
+
+// Four plane pointers and four line sizes, as in AVFrame.
+struct TPicture {
+    uint8_t* data[4] = {};
+    int linesize[4] = {};
+};
+
+TPicture PictureOf(const AVFrame* frame);
+
+struct TPictureConverter {
+    AVPixelFormat PixelFormat = AV_PIX_FMT_BGR24;  // of the bitmap's pixels
+    TPixelFormat BitmapPixelFormat = TPixelFormat::pf24bit;
+    std::unique_ptr<TBitmap> Bitmap;
+    AVMemoryPtr<uint8_t> Buffer;
+    int BufferSize = 0;
+    TPicture Picture;   // describes Buffer
+    TPicture Current;   // the picture last copied into Bitmap
+    bool HasCurrent = false;
+    SwsContextPtr ToRGB;
+    // What ToRGB was made for, so it is reused while the picture stays alike.
+    struct {
+        int width = 0, height = 0, source = -1, target = -1;
+    } ToRGBMadeFor;
+    SwsContextPtr FromRGB;  // the bitmap back to the stream's format
+};
+
+void ResetPictureConverter(TPictureConverter& converter);
+
+// Copies Picture (PixFmt, Width x Height) into converter.Bitmap, creating it
+// on first use. Answers False when no scaler can be made for the formats.
+bool PictureToBitmap(TPictureConverter& converter, const TPicture& picture, int pixFmt, int height, int width);
+
+}  // namespace tessaro

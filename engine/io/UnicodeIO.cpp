@@ -1,0 +1,177 @@
+#include "engine/io/UnicodeIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "engine/io/FFmpegFileName.h"
+#include "platform/core/Exceptions.h"
+
+namespace tessaro {
+namespace {
+
+std::atomic<bool> g_ready{false};
+
+constexpr int IOBufferSize = 64 * 1024;
+
+struct TUnicodeFile {
+    int fd = -1;
+};
+
+int ErrnoError()
+{
+    return AVERROR(errno != 0 ? errno : EIO);
+}
+
+}  // namespace
+
+void PrepareUnicodeIO()
+{
+    Assert(ff::avio_alloc_context != nullptr && ff::avio_context_free != nullptr,
+           "avformat's I/O functions are not bound");
+    g_ready = true;
+}
+
+bool UnicodeIOReady()
+{
+    return g_ready && ff::avio_alloc_context != nullptr && ff::av_malloc != nullptr;
+}
+
+namespace unicode_io {
+
+int Open(void** opaque, const std::string& url, int flags)
+{
+    *opaque = nullptr;
+    const std::string name = FFmpegFileNameToWide(url);
+    int mode = O_RDONLY;
+    // The write bit decides: a read-only open must never truncate.
+    if (flags & AVIO_FLAG_WRITE)
+        mode = ((flags & AVIO_FLAG_READ) ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    int fd;
+    do {
+        fd = ::open(name.c_str(), mode | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return ErrnoError();
+    // Linux opens a folder for reading; it is no media file.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? AVERROR(EISDIR) : ErrnoError();
+        ::close(fd);
+        return error;
+    }
+    *opaque = new TUnicodeFile{fd};
+    return 0;
+}
+
+int Read(void* opaque, uint8_t* buffer, int size)
+{
+    auto* file = static_cast<TUnicodeFile*>(opaque);
+    ssize_t n;
+    do {
+        n = ::read(file->fd, buffer, static_cast<size_t>(size));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return ErrnoError();
+    if (n == 0)
+        return AVERROR_EOF;
+    return static_cast<int>(n);
+}
+
+int Write(void* opaque, uint8_t* buffer, int size)
+{
+    auto* file = static_cast<TUnicodeFile*>(opaque);
+    int done = 0;
+    while (done < size) {
+        ssize_t n = ::write(file->fd, buffer + done, static_cast<size_t>(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return ErrnoError();
+        }
+        if (n == 0)
+            return AVERROR(EIO);
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+int64_t Seek(void* opaque, int64_t position, int whence)
+{
+    auto* file = static_cast<TUnicodeFile*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        if (::fstat(file->fd, &st) != 0)
+            return ErrnoError();
+        return st.st_size;
+    }
+    off_t result = ::lseek(file->fd, position, whence & ~AVSEEK_FORCE);
+    if (result < 0)
+        return ErrnoError();
+    return result;
+}
+
+int Close(void* opaque)
+{
+    auto* file = static_cast<TUnicodeFile*>(opaque);
+    if (file == nullptr)
+        return 0;
+    int result = ::close(file->fd) == 0 ? 0 : ErrnoError();
+    delete file;
+    return result;
+}
+
+}  // namespace unicode_io
+
+int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags)
+{
+    *pb = nullptr;
+    Assert(UnicodeIOReady(), "avformat is not loaded");
+    void* file = nullptr;
+    int result = unicode_io::Open(&file, url, flags);
+    if (result < 0)
+        return result;
+    auto* buffer = static_cast<unsigned char*>(ff::av_malloc(IOBufferSize));
+    const bool writing = (flags & AVIO_FLAG_WRITE) != 0;
+    AVIOContext* context =
+        buffer ? ff::avio_alloc_context(buffer, IOBufferSize, writing ? 1 : 0, file, &unicode_io::Read,
+                                        writing ? &unicode_io::Write : nullptr, &unicode_io::Seek)
+               : nullptr;
+    if (context == nullptr) {
+        ff::av_free(buffer);
+        unicode_io::Close(file);
+        return AVERROR(ENOMEM);
+    }
+    *pb = context;
+    return 0;
+}
+
+bool IsUnicodeIO(const AVIOContext* pb)
+{
+    return pb != nullptr && pb->read_packet == &unicode_io::Read && pb->seek == &unicode_io::Seek;
+}
+
+int CloseUnicodeIO(AVIOContext** pb)
+{
+    if (pb == nullptr || *pb == nullptr)
+        return 0;
+    AVIOContext* context = *pb;
+    *pb = nullptr;
+    int result = 0;
+    if (context->write_flag) {
+        ff::avio_flush(context);
+        if (context->error < 0)
+            result = context->error;
+    }
+    int closed = unicode_io::Close(context->opaque);
+    if (result == 0)
+        result = closed;
+    ff::av_freep(&context->buffer);
+    ff::avio_context_free(&context);
+    return result;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,38 @@
+// The engine's own FFmpeg I/O for "unicode:utf8:" names: an AVIOContext over a
+// file descriptor. Each open file has its own context; FFmpeg serialises the
+// calls on one context, so the callbacks take no lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/loader/FFmpegApi.h"
+
+namespace tessaro {
+
+// Called by the loader each time avformat has been bound.
+void PrepareUnicodeIO();
+// Whether avformat's I/O functions are bound.
+bool UnicodeIOReady();
+
+// Opens the file that Url names ("unicode:utf8:<name>" or a plain name) with
+// the AVIO_FLAG_* Flags: read only unless AVIO_FLAG_WRITE is set; writing
+// creates or empties the file. On success *Pb is the new context and the
+// result 0; otherwise AVERROR(errno) and *Pb is nullptr.
+int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags);
+// Flushes and closes a context made by OpenUnicodeIO; *Pb becomes nullptr.
+// Answers 0 or the first write or close error.
+int CloseUnicodeIO(AVIOContext** pb);
+// Whether Pb was made by OpenUnicodeIO.
+bool IsUnicodeIO(const AVIOContext* pb);
+
+// The callbacks of those contexts, for their own tests. Opaque is the file.
+namespace unicode_io {
+int Open(void** opaque, const std::string& url, int flags);
+int Read(void* opaque, uint8_t* buffer, int size);
+int Write(void* opaque, uint8_t* buffer, int size);
+int64_t Seek(void* opaque, int64_t position, int whence);
+int Close(void* opaque);
+}  // namespace unicode_io
+
+}  // namespace tessaro

@@ -1,0 +1,468 @@
+#include "engine/transcode/CustomFFmpeg.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/logger/FFLogger.h"
+#include "engine/transcode/JobFiles.h"
+#include "engine/transcode/JobServices.h"
+#include "platform/core/MainThread.h"
+
+namespace tessaro {
+
+TCriticalSection& PreviewLock()
+{
+    static TCriticalSection lock;
+    return lock;
+}
+
+namespace {
+
+constexpr int StopWaitSliceMs = 20;
+
+// Raises the terminate callback of a job that never ran, off the caller's thread.
+class TJobTerminateThread : public TThread {
+public:
+    explicit TJobTerminateThread(TCustomFFmpeg* job) : TThread(true), job_(job) { SetFreeOnTerminate(true); }
+
+protected:
+    void Execute() override
+    {
+        // Setting the event is the last access to the job.
+        try {
+            job_->DoTerminate();
+        } catch (...) {
+        }
+        job_->TerminateEndedEvent.SetEvent();
+    }
+
+private:
+    TCustomFFmpeg* job_;
+};
+
+}  // namespace
+
+TInputFile::~TInputFile()
+{
+    Decoders.clear();
+    if (Context && ff::avformat_close_input)
+        CloseInputContext(*this);
+    Context = nullptr;
+}
+
+TOutputFile::~TOutputFile()
+{
+    Streams.clear();
+    if (Context && ff::avformat_free_context) {
+        CloseOutputIO(*this);
+        ff::avformat_free_context(Context);
+    }
+    Context = nullptr;
+}
+
+TConvertThread::TConvertThread(TCustomFFmpeg* job, TThreadPriority priority) : TThread(true), job_(job)
+{
+    SetFreeOnTerminate(true);
+    SetPriority(priority);
+}
+
+void TConvertThread::Execute()
+{
+    try {
+        job_->Execute();
+    } catch (...) {
+    }
+    // The last access to the job: a Stop(True) waiting on it may free the job now.
+    job_->JobEndedEvent.SetEvent();
+}
+
+TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : MaxFiles(maxFiles)
+{
+    Assert(maxFiles >= MinJobFiles && maxFiles <= MaxJobFiles,
+           Format("MaxFiles must be between %d and %d", MinJobFiles, MaxJobFiles));
+    InputTsOffsets.assign(MaxFiles, 0);
+    InputTsScales.assign(MaxFiles, {});
+    ProgressInterval = 500000;
+    PreviewInterval = 100000;
+    SetDefaults();
+}
+
+TCustomFFmpeg::~TCustomFFmpeg()
+{
+    Stop(true);
+    WaitEvent(TerminateEndedEvent, true);
+    Cleanup();
+    ReleaseVideoHooks(VideoHooks);
+    Previewer.reset();
+    FreeJobOptionContexts();
+}
+
+void TCustomFFmpeg::WaitEvent(TEvent& event, bool pumping)
+{
+    if (pumping && IsMainThread()) {
+        WaitPumping([&event] { return event.IsSet(); }, StopWaitSliceMs);
+    } else {
+        event.WaitFor();
+    }
+}
+
+void TCustomFFmpeg::SetDefaults()
+{
+    FileFormatName.clear();
+    PgmYuvCompat = false;
+    FrameWidth = FrameHeight = 0;
+    FrameAspectRatio = 0;
+    FramePixelFormat = AudioSampleFormat = -1;
+    PadTop = PadBottom = PadLeft = PadRight = 0;
+    PadColorY = 16;
+    PadColorU = PadColorV = 128;
+    CropTop = CropBottom = CropLeft = CropRight = 0;
+    MaxFrames.fill(INT32_MAX);
+    FrameRate = {0, 0};
+    VideoQScale = 0;
+    IntraMatrix.clear();
+    InterMatrix.clear();
+    VideoRcOverride.clear();
+    HasVideoRcOverride = false;
+    VideoDisable = AudioDisable = SubtitleDisable = false;
+    VideoDiscard = 0;
+    VideoCodecName.clear();
+    AudioCodecName.clear();
+    SubtitleCodecName.clear();
+    VideoStreamCopy = AudioStreamCopy = SubtitleStreamCopy = false;
+    VideoCodecTag = AudioCodecTag = SubtitleCodecTag = 0;
+    VideoLanguage.clear();
+    AudioLanguage.clear();
+    SubtitleLanguage.clear();
+    SameQuality = DoDeinterlace = IntraOnly = QpHist = LoopInput = false;
+    TopFieldFirst = -1;
+    MeThreshold = 0;
+    IntraDcPrecision = 8;
+    LoopOutput = -1;
+    VideoFilters.clear();
+    UseVideoFilters = false;
+    AudioSampleRate = 44100;
+    AudioChannelLayout = 0;
+    AudioQScale = -99999.0f;
+    AudioChannels = 2;
+    MuxPreload = 0.5f;
+    MuxMaxDelay = 0.7f;
+    RecordingTime = INT64_MAX;
+    StartTime = RecordingTimestamp = InputTsOffset = 0;
+    InputTsScales.assign(MaxFiles, {});
+    DoHexDump = DoPktDump = DoPsnr = false;
+    DoPass = 0;
+    PassLogFileName.clear();
+    VideoSyncMethod = -1;
+    AudioSyncMethod = 0;
+    AudioDriftThreshold = 0.1f;
+    CopyTs = Shortest = false;
+    VideoGlobalHeader = 0;
+    VStatsFileName.clear();
+    HasVStatsFile = false;
+    ProgramID = 0;
+    CopyInitialNonKeyframes = 0;
+    RateEmu = false;
+    VideoChannel = 0;
+    VideoStandard.clear();
+    HasVideoStandard = false;
+    AudioVolume = 256;
+    ExitOnError = false;
+    Verbose = 1;
+    ThreadCount = 0;
+    InputSync = false;
+    LimitFileSize = 0;
+    ForceFps = false;
+    DtsDeltaThreshold = 10.0f;
+    ScalerFlags = 4;
+    UsingVHook = false;
+    Metadata.clear();
+    StreamMaps.clear();
+    MetadataMaps.clear();
+    VideoBitstreamFilters.clear();
+    AudioBitstreamFilters.clear();
+    SubtitleBitstreamFilters.clear();
+    for (auto& options : PendingCodecOptions)
+        options.Clear();
+    PendingFormatOptions.Clear();
+
+    VideoSize = AudioSize = ExtraSize = 0;
+    DupFrames = DropFrames = 0;
+    BitBufferSize = 262144;
+    {
+        std::lock_guard lock(PreviewLock());
+        PreviewFlags = 0;
+    }
+    ExceptionRaised = false;
+    ReleaseVideoHooks(VideoHooks);
+    LastPreviewTime = CurrentPreviewTime = 0;
+    OutputFilterName = "ffmpeg_output";
+}
+
+void TCustomFFmpeg::Reset()
+{
+    if (!ConverterLibrariesBound())
+        return;
+    Cleanup();
+    SetDefaults();
+    Join = false;
+    Running = false;
+    StopRequested = false;
+    Finished = false;
+    Done = false;
+    TotalDuration = -1;
+    AllocJobOptionContexts();
+}
+
+TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
+{
+    if (Running || Done)
+        return nullptr;
+    const char* missing = nullptr;
+    if (OutputFileCount() == 0)
+        missing = "At least one output file must be specified";
+    else if (InputFileCount() == 0)
+        missing = "At least one input file must be specified";
+    if (missing) {
+        Cleanup();
+        FFLogger()->Log(this, llQuiet, missing);
+        ExceptionRaised = true;
+        ExceptionMsg = missing;
+        Finished = false;
+        DoTerminate();
+        return nullptr;
+    }
+    Running = true;
+    StopRequested = false;
+    Finished = false;
+    Done = false;
+    if (!threaded) {
+        Execute();
+        return nullptr;
+    }
+    JobEndedEvent.ResetEvent();
+    auto* thread = new TConvertThread(this, priority);
+    JobThread = thread;
+    return thread;
+}
+
+void TCustomFFmpeg::RecordStepError(const std::string& message)
+{
+    FFLogger()->Log(this, llQuiet, message);
+    ExceptionRaised = true;
+    ExceptionMsg = message;
+}
+
+void TCustomFFmpeg::RecordStepError(const std::exception& e) { RecordStepError(std::string(e.what())); }
+
+void TCustomFFmpeg::Execute()
+{
+    auto guarded = [this](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            RecordStepError(e);
+        } catch (...) {
+            RecordStepError("Unknown error");
+        }
+    };
+    guarded([this] {
+        Finished = false;
+        if (TranscodeBody)
+            TranscodeBody(*this);
+        else
+            Transcode();
+    });
+    guarded([this] { CloseOpenEncoders(OpenEncoderList); });
+    guarded([this] { CloseOpenDecoders(OpenDecoderList); });
+    guarded([this] { Cleanup(); });
+    guarded([this] { DoTerminate(); });
+}
+
+void TCustomFFmpeg::DoTerminate()
+{
+    Running = false;
+    Done = true;
+    JobThread = nullptr;
+    if (TerminateCallback)
+        TerminateCallback(this);
+}
+
+void TCustomFFmpeg::Stop(bool wait)
+{
+    StopRequested = true;
+    {
+        std::lock_guard lock(pauseMutex_);
+        held_ = false;
+    }
+    pauseCv_.notify_all();
+    if (wait)
+        WaitEvent(JobEndedEvent, true);
+}
+
+void TCustomFFmpeg::Terminate(bool wait)
+{
+    if (Running) {
+        Stop(wait);
+        return;
+    }
+    if (Done)
+        return;
+    TerminateEndedEvent.ResetEvent();
+    Finished = false;
+    ExceptionRaised = false;
+    auto* thread = new TJobTerminateThread(this);
+    thread->Start();
+    if (wait)
+        WaitEvent(TerminateEndedEvent, true);
+}
+
+void TCustomFFmpeg::Pause()
+{
+    if (!Running || JobThread == nullptr)
+        return;
+    std::lock_guard lock(pauseMutex_);
+    held_ = true;
+}
+
+void TCustomFFmpeg::Resume()
+{
+    {
+        std::lock_guard lock(pauseMutex_);
+        held_ = false;
+    }
+    pauseCv_.notify_all();
+}
+
+bool TCustomFFmpeg::Paused() const
+{
+    std::lock_guard lock(pauseMutex_);
+    return held_;
+}
+
+void TCustomFFmpeg::PassPausePoint()
+{
+    std::unique_lock lock(pauseMutex_);
+    pauseCv_.wait(lock, [this] { return !held_ || StopRequested; });
+}
+
+void TCustomFFmpeg::AddOpenCodec(std::list<TOpenCodec>& list, void* stream, AVCodecContext* context,
+                                 bool needsClose)
+{
+    list.push_front({stream, context, needsClose});
+}
+
+void TCustomFFmpeg::RemoveOpenCodec(std::list<TOpenCodec>& list, void* stream)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->Stream == stream) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+// The contexts stay allocated (their owners are the file records); closing
+// here only guarantees that a job which failed midway leaves no codec open.
+void TCustomFFmpeg::CloseOpenEncoders(std::list<TOpenCodec>& list)
+{
+    for (auto& entry : list) {
+        if (!entry.NeedsClose || entry.Context == nullptr)
+            continue;
+        std::lock_guard lock(JobCodecLock());
+        if (entry.Context->stats_in && ff::av_freep)
+            ff::av_freep(&entry.Context->stats_in);
+        if (ff::avcodec_close)
+            ff::avcodec_close(entry.Context);
+    }
+    list.clear();
+}
+
+void TCustomFFmpeg::CloseOpenDecoders(std::list<TOpenCodec>& list)
+{
+    for (auto& entry : list) {
+        if (!entry.NeedsClose || entry.Context == nullptr)
+            continue;
+        std::lock_guard lock(JobCodecLock());
+        if (ff::avcodec_close)
+            ff::avcodec_close(entry.Context);
+    }
+    list.clear();
+}
+
+double TCustomFFmpeg::SyncInputTime(int64_t syncInputPts, int64_t startTime)
+{
+    return static_cast<double>(syncInputPts - startTime) / 1000000.0;
+}
+
+void TCustomFFmpeg::ReleaseOutputs()
+{
+    // Join repeats one record: release each record once, in order.
+    std::vector<std::shared_ptr<TOutputFile>> distinct;
+    for (auto& output : OutputFiles)
+        if (distinct.empty() || distinct.back() != output)
+            distinct.push_back(output);
+    OutputFiles.clear();
+    for (auto& output : distinct) {
+        std::string fileName = output->FileName;
+        bool created = output->CreatedByJob;
+        dev_t device = output->Device;
+        ino_t inode = output->Inode;
+        // Streams, encoders, metadata and the context go first, then the I/O closes.
+        output.reset();
+        if (!created)
+            continue;
+        struct stat info {};
+        if (stat(fileName.c_str(), &info) != 0)
+            continue;
+        // Only the empty regular file this job opened: never a device, FIFO or a
+        // file that another process put in its place meanwhile.
+        if (S_ISREG(info.st_mode) && info.st_size == 0 && info.st_dev == device && info.st_ino == inode)
+            unlink(fileName.c_str());
+    }
+}
+
+void TCustomFFmpeg::ReleaseInputs()
+{
+    InputFiles.clear();
+    InputCodecs.clear();
+}
+
+void TCustomFFmpeg::Cleanup()
+{
+    if (!ConverterLibrariesBound())
+        return;
+    FreeJobOptionContexts();
+    ReleaseOutputs();
+    OutputCodecs.clear();
+    OutputCodecCount = 0;
+    ReleaseInputs();
+    IntraMatrix.clear();
+    InterMatrix.clear();
+    VStatsFileName.clear();
+    HasVStatsFile = false;
+    VideoCodecName.clear();
+    AudioCodecName.clear();
+    SubtitleCodecName.clear();
+    VideoStandard.clear();
+    HasVideoStandard = false;
+    VideoRcOverride.clear();
+    HasVideoRcOverride = false;
+    VideoLanguage.clear();
+    AudioLanguage.clear();
+    SubtitleLanguage.clear();
+    SubtitleCodecTag = 0;
+    ReleaseVideoHooks(VideoHooks);
+    // The window closes (on the main thread) before anything it showed is freed;
+    // it keeps its own copy of the frame. Not under PreviewLock: closing waits
+    // for the main thread.
+    std::unique_ptr<TPreviewer> previewer;
+    {
+        std::lock_guard lock(PreviewLock());
+        previewer = std::move(Previewer);
+    }
+    previewer.reset();
+    LastPreviewTime = CurrentPreviewTime = 0;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,379 @@
+// TCustomFFmpeg: one conversion job. Its option fields are set by ParseOption
+// and the setters while the job is idle (the thread that builds the task), its
+// inputs and outputs are opened on that thread, and its body runs either on
+// the caller's thread or on a TConvertThread of its own.
+//
+// Threads: the option fields, tables and files belong to the building thread
+// until Start and to the job's thread from Start until DoTerminate. Only the
+// atomics below, the pause state (pauseMutex_) and the preview flags and
+// window (PreviewLock) are touched from other threads while the job runs.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "engine/loader/FFmpegApi.h"
+#include "engine/transcode/JobOwners.h"
+#include "engine/transcode/JobTypes.h"
+#include "engine/transcode/PreviewWindow.h"
+#include "engine/transcode/VideoHooks.h"
+#include "platform/core/Bitmap.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/SyncObjects.h"
+#include "platform/core/Thread.h"
+
+namespace tessaro {
+
+class TCustomFFmpeg;
+class TConvertThread;
+
+using THookCallback = std::function<void(TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber,
+                                         int64_t pts, bool& update, bool& stopHook)>;
+using TPreviewCallback =
+    std::function<void(TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber, int64_t pts)>;
+using TProgressCallback = std::function<void(TCustomFFmpeg* sender, int fileIndex, int frameNumber,
+                                             float fps, float quality, float bitRate, int64_t size,
+                                             int64_t currentDuration, int64_t totalDuration)>;
+using TTerminateCallback = std::function<void(TCustomFFmpeg* sender)>;
+// The job body run by Execute's first step (the transcode); tests replace it.
+using TTranscodeBody = std::function<void(TCustomFFmpeg& job)>;
+
+// Guards the preview flags and preview windows of every job; held only for
+// short reads and changes, never while a thread waits for the main thread.
+TCriticalSection& PreviewLock();
+
+// Preview flag bits.
+constexpr uint8_t PreviewWindowFlag = 1;
+constexpr uint8_t PreviewBitmapFlag = 2;
+
+// One opened input file: the demuxer and a decoder context of the job's own
+// per stream (filled from the stream's parameters).
+struct TInputFile {
+    TInputFile() = default;
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+    ~TInputFile();
+
+    AVFormatContext* Context = nullptr;  // owned; closed with avformat_close_input
+    std::vector<JobCodecContextPtr> Decoders;  // by stream index
+    // The decoder forced by name for each stream (nullptr: by codec id). Data
+    // streams have no slot in InputCodecs but keep nullptr here.
+    std::vector<const AVCodec*> ForcedDecoders;
+    std::string FileName;  // as the caller gave it
+};
+
+// One created output stream.
+struct TOutputStreamSetup {
+    JobCodecContextPtr Encoder;  // the job's own encoder context
+    const AVCodec* Codec = nullptr;  // encoder found by name or guessed
+    bool StreamCopy = false;
+    std::vector<JobBsfPtr> BitstreamFilters;  // the stream's chain, in order
+    TJobDictionary OpenOptions;  // private encoder options for avcodec_open2
+};
+
+// One output file. In join mode OutputFiles repeats the same record.
+struct TOutputFile {
+    TOutputFile() = default;
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+    ~TOutputFile();
+
+    AVFormatContext* Context = nullptr;  // owned
+    std::vector<TOutputStreamSetup> Streams;  // by stream index
+    TJobDictionary HeaderOptions;  // private muxer options for avformat_write_header
+    std::string FileName;  // as the caller gave it
+    bool IOOpened = false;  // the job opened Context->pb
+    // The file this job created, so cleanup deletes only that one when empty.
+    bool CreatedByJob = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+// Entry of an open-codec list (Part of the stream records that E2 builds).
+struct TOpenCodec {
+    void* Stream = nullptr;            // the stream record
+    AVCodecContext* Context = nullptr;  // the opened codec context
+    bool NeedsClose = true;             // encoding (or decoding) needed
+};
+
+class TCustomFFmpeg {
+public:
+    // MaxFiles outside 1..512 raises EAssertionFailed; no job is built.
+    explicit TCustomFFmpeg(int maxFiles);
+    virtual ~TCustomFFmpeg();
+
+    TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+    TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+    // ---- lifecycle -------------------------------------------------------
+    void Reset();
+    void SetDefaults();
+    TConvertThread* Start(bool threaded, TThreadPriority priority = TThreadPriority::tpNormal);
+    void Execute();
+    void Stop(bool wait);
+    void Terminate(bool wait);
+    void Pause();
+    void Resume();
+    void DoTerminate();
+    void Cleanup();
+    // The job's thread calls this at the top of every round of its loop.
+    void PassPausePoint();
+    bool Paused() const;
+
+    void AddOpenCodec(std::list<TOpenCodec>& list, void* stream, AVCodecContext* context,
+                      bool needsClose = true);
+    void RemoveOpenCodec(std::list<TOpenCodec>& list, void* stream);
+    void CloseOpenEncoders(std::list<TOpenCodec>& list);
+    void CloseOpenDecoders(std::list<TOpenCodec>& list);
+    // Seconds of an output stream's sync input: (syncPts - startTime) / 1e6.
+    static double SyncInputTime(int64_t syncInputPts, int64_t startTime);
+    int ReadFeedStreams(TOutputFile& output, const std::string& fileName);
+
+    // ---- options ---------------------------------------------------------
+    void ParseOption(const std::string& name, const std::string& value);
+    bool SetDefaultOption(const std::string& name, const std::string& value);
+    void SetDefaultOptionInt(const std::string& name, int value);
+    // A record field of one media kind: sets only that kind's context.
+    bool SetKindOption(TMediaKind kind, const std::string& name, const std::string& value);
+    // Reads back an integer generic option from the kind's option context.
+    bool ReadKindOptionInt(TMediaKind kind, const std::string& name, int64_t& value) const;
+    // The last output file; raises "At least one output file must be specified".
+    TOutputFile& LastOutputFile();
+
+    void SetFileFormat(const std::string& name);
+    void SetFrameRate(const std::string& text);
+    void SetFrameSize(const std::string& text);
+    void SetAspectRatio(const std::string& text);
+    void SetCropTop(int value);
+    void SetCropBottom(int value);
+    void SetCropLeft(int value);
+    void SetCropRight(int value);
+    void SetPadTop(int value);
+    void SetPadBottom(int value);
+    void SetPadLeft(int value);
+    void SetPadRight(int value);
+    void SetPadColor(uint32_t color);
+    void SetAudioChannels(int value);
+    void SetAudioSampleRate(int value);
+    void SetAudioTag(const std::string& text);
+    void SetVideoTag(const std::string& text);
+    void SetSubtitleTag(const std::string& text);
+    void SetAudioCodec(const std::string& name);
+    void SetVideoCodec(const std::string& name);
+    void SetSubtitleCodec(const std::string& name);
+    void SetVideoFilters(const std::string& text);
+    void AddMetadata(const std::string& key, const std::string& value);
+    void AddMetadataText(const std::string& text);
+    void SetAudioVolume(int value);
+    void SetAudioSync(int value);
+    void SetVideoSync(int value);
+    void SetMuxPreload(float value);
+    void SetMuxMaxDelay(float value);
+    void SetStartTime(int64_t value);
+    void SetRecordingTime(int64_t value);
+    void SetProgramID(int value);
+    void SetPreviewFlags(uint8_t flags);
+    void SetPreviewFlagsLocked(uint8_t flags);
+    uint8_t PreviewFlagsLocked() const;
+    void SetPass(int value);
+    void SetVStats();
+    void AddBitstreamFilter(const std::string& name, const std::string& value);
+    void AddVideoHookText(const std::string& value);
+
+    // ---- presets and targets ---------------------------------------------
+    void ApplyPreset(const std::string& kind, const std::string& name);
+    static std::string FindBuiltinPreset(const std::string& name);
+    void SetTarget(const std::string& target, const std::string& norm, const std::string& defaultNorm);
+    void SetTargetText(const std::string& value);
+
+    // ---- files -----------------------------------------------------------
+    bool OpenInputFile(const std::string& fileName);
+    int OpenOutputFile(const std::string& fileName, bool join);
+    void NewVideoStream(TOutputFile& output);
+    void NewAudioStream(TOutputFile& output);
+    void NewSubtitleStream(TOutputFile& output);
+    // Codec id by name, or 0 for an empty name; false with LastErrMsg set.
+    bool FindCodecId(const std::string& name, AVMediaType kind, bool encoder, AVCodecID& id);
+
+    // ---- preview ----------------------------------------------------------
+    // Installs the factory of preview windows (the converter binds its Qt one,
+    // tests a fake). Process-wide; empty means no preview window is shown.
+    static void SetPreviewWindowFactory(TPreviewWindowFactory factory);
+    // Hands a frame to the job's preview window, creating it first (job thread).
+    // False once the user closed it; the window flag is then cleared.
+    bool ShowPreviewFrame(const TBitmap& bitmap, int frameNumber, int64_t pts);
+
+    // ---- callbacks ---------------------------------------------------------
+    THookCallback HookCallback;
+    TPreviewCallback PreviewCallback;
+    TProgressCallback ProgressCallback;
+    TTerminateCallback TerminateCallback;
+    // The transcode; Execute's first step runs it (empty: Transcode()).
+    TTranscodeBody TranscodeBody;
+
+    // ---- lifecycle fields ----------------------------------------------------
+    const int MaxFiles;
+    int64_t ProgressInterval = 500000;  // µs
+    int64_t PreviewInterval = 100000;   // µs
+    TConvertThread* JobThread = nullptr;
+    TEvent JobEndedEvent{true};
+    TEvent TerminateEndedEvent{true};
+    bool Join = false;
+    std::atomic<bool> Running{false};
+    std::atomic<bool> StopRequested{false};
+    std::atomic<bool> Finished{false};
+    std::atomic<bool> Done{false};
+    bool ExceptionRaised = false;
+    std::string ExceptionMsg;
+    std::string LastErrMsg;
+    int64_t TotalDuration = -1;  // µs; -1 unknown
+    std::list<TOpenCodec> OpenEncoderList;  // head first
+    std::list<TOpenCodec> OpenDecoderList;
+
+    // ---- files and per-file tables -------------------------------------------
+    std::vector<std::unique_ptr<TInputFile>> InputFiles;
+    int InputFileCount() const { return static_cast<int>(InputFiles.size()); }
+    std::vector<int64_t> InputTsOffsets;                       // MaxFiles entries, µs
+    std::vector<std::array<double, MAX_STREAMS>> InputTsScales;  // MaxFiles rows
+    std::vector<const AVCodec*> InputCodecs;                   // decoder slots
+    int InputCodecCount() const { return static_cast<int>(InputCodecs.size()); }
+    std::vector<std::shared_ptr<TOutputFile>> OutputFiles;    // join repeats one record
+    int OutputFileCount() const { return static_cast<int>(OutputFiles.size()); }
+    std::vector<const AVCodec*> OutputCodecs;                  // encoder slots
+    int OutputCodecCount = 0;
+    std::vector<TStreamMap> StreamMaps;
+    std::vector<TMetadataMap> MetadataMaps;
+
+    // ---- option fields (defaults in SetDefaults) -------------------------------
+    std::string FileFormatName;
+    bool PgmYuvCompat = false;
+    int FrameWidth = 0, FrameHeight = 0;
+    float FrameAspectRatio = 0;
+    int FramePixelFormat = -1;
+    int AudioSampleFormat = -1;
+    int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
+    int PadColorY = 16, PadColorU = 128, PadColorV = 128;
+    int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
+    std::array<int, MediaKindCount> MaxFrames{};
+    TRational FrameRate;
+    float VideoQScale = 0;
+    std::vector<uint16_t> IntraMatrix, InterMatrix;  // empty or 64 coefficients
+    std::string VideoRcOverride, VideoStandard, VStatsFileName;
+    bool HasVideoRcOverride = false, HasVideoStandard = false, HasVStatsFile = false;
+    std::string VideoCodecName, AudioCodecName, SubtitleCodecName;
+    bool VideoStreamCopy = false, AudioStreamCopy = false, SubtitleStreamCopy = false;
+    uint32_t VideoCodecTag = 0, AudioCodecTag = 0, SubtitleCodecTag = 0;
+    std::string VideoLanguage, AudioLanguage, SubtitleLanguage, VideoFilters, PassLogFileName;
+    bool UseVideoFilters = false;
+    bool VideoDisable = false, AudioDisable = false, SubtitleDisable = false;
+    int VideoDiscard = 0;
+    bool SameQuality = false, DoDeinterlace = false, IntraOnly = false, QpHist = false,
+         ForceFps = false, LoopInput = false, RateEmu = false, InputSync = false, CopyTs = false,
+         Shortest = false, ExitOnError = false, DoHexDump = false, DoPktDump = false,
+         DoPsnr = false, UsingVHook = false;
+    int TopFieldFirst = -1;
+    int MeThreshold = 0;
+    int IntraDcPrecision = 8;
+    int LoopOutput = -1;
+    int AudioSampleRate = 44100;
+    int AudioChannels = 2;
+    uint64_t AudioChannelLayout = 0;  // mask of the last input's layout; 0 = by count
+    float AudioQScale = -99999.0f;
+    int AudioVolume = 256;
+    float MuxPreload = 0.5f, MuxMaxDelay = 0.7f;
+    int64_t RecordingTime = INT64_MAX;
+    int64_t StartTime = 0, InputTsOffset = 0;
+    int64_t RecordingTimestamp = 0;  // seconds since 1970
+    std::vector<TMetadataPair> Metadata;
+    std::vector<JobBsfPtr> VideoBitstreamFilters, AudioBitstreamFilters, SubtitleBitstreamFilters;
+    int DoPass = 0;
+    int VideoSyncMethod = -1, AudioSyncMethod = 0;
+    float AudioDriftThreshold = 0.1f;
+    float DtsDeltaThreshold = 10.0f;
+    int VideoGlobalHeader = 0;
+    int ProgramID = 0;
+    int CopyInitialNonKeyframes = 0;
+    int VideoChannel = 0;
+    int64_t LimitFileSize = 0;
+    int Verbose = 1;
+    int ThreadCount = 0;  // 0: the library picks (automatic)
+    int ScalerFlags = 4;  // bicubic
+    uint8_t PreviewFlags = 0;  // guarded by PreviewLock while the job runs
+
+    // Counters and buffers of the transcode (E2 fills them).
+    int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
+    int DupFrames = 0, DropFrames = 0;
+    int BitBufferSize = 262144;
+    std::string OutputFilterName;  // the job's own buffersink definition name
+
+    // Private options by kind that no generic context knew; handed to the next
+    // encoder (avcodec_open2) or muxer (avformat_write_header) that knows them.
+    std::array<TJobDictionary, 5> PendingCodecOptions;
+    TJobDictionary PendingFormatOptions;
+    // Names no context knew when given; kept for the encoder or muxer chosen later.
+    TJobDictionary PendingUnresolvedOptions;
+
+    // The video-hook chain; guarded by PreviewLock.
+    TVideoHook* VideoHooks = nullptr;
+    // The job's preview window (window flag), or none; guarded by PreviewLock.
+    std::unique_ptr<TPreviewer> Previewer;
+    int64_t LastPreviewTime = 0, CurrentPreviewTime = 0;
+
+    // The option contexts of the generic options; allocated by Reset.
+    void* OptionContexts() const { return optionContexts_; }
+
+protected:
+    // The transcode of the next stage; the default body when TranscodeBody is empty.
+    virtual void Transcode();
+
+private:
+    void RecordStepError(const std::exception& e);
+    void RecordStepError(const std::string& message);
+    void WaitEvent(TEvent& event, bool pumping);
+    void ReleaseOutputs();
+    void ReleaseInputs();
+    void AllocJobOptionContexts();
+    void FreeJobOptionContexts();
+    bool KeepPrivateOption(const std::string& name, const std::string& value);
+    void ApplyPresetText(const std::string& label, const std::string& text);
+    void RefuseOutputSameAsInput(const std::string& fileName);
+
+    // Copy the generic options recorded so far into a real context.
+    void ApplyInputFormatOptions(AVFormatContext* context);
+    void ApplyOutputFormatOptions(AVFormatContext* context);
+    void ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind);
+    void ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind);
+    // Private options kept for the encoder or muxer, moved into Target.
+    void TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target);
+    void TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target);
+
+    void* optionContexts_ = nullptr;
+
+    mutable std::mutex pauseMutex_;
+    std::condition_variable pauseCv_;
+    bool held_ = false;  // guarded by pauseMutex_
+};
+
+// Runs one job's Execute; created suspended, frees itself when it ends.
+class TConvertThread : public TThread {
+public:
+    TConvertThread(TCustomFFmpeg* job, TThreadPriority priority);
+
+protected:
+    void Execute() override;
+
+private:
+    TCustomFFmpeg* job_;
+};
+
+}  // namespace tessaro

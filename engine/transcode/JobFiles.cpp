@@ -1,0 +1,37 @@
+#include "engine/transcode/JobFiles.h"
+
+#include "engine/io/FFmpegFileName.h"
+#include "engine/io/FormatIO.h"
+#include "platform/core/Format.h"
+
+namespace tessaro {
+
+std::string LibraryFileName(const std::string& fileName) { return ToFFmpegFileName(fileName); }
+
+int OpenInputContext(TInputFile& input, const AVInputFormat* format, AVDictionary** options)
+{
+    return ::tessaro::OpenInputFile(&input.Context, LibraryFileName(input.FileName), format, options);
+}
+
+std::string InputOpenErrorText(const std::string& fileName, int code)
+{
+    return Format("%s: Error while opening file", fileName);
+}
+
+int OpenOutputIO(TOutputFile& output)
+{
+    int result = ::tessaro::OpenOutputFile(output.Context, LibraryFileName(output.FileName));
+    output.IOOpened = result >= 0 && output.Context->pb != nullptr;
+    return result;
+}
+
+void CloseInputContext(TInputFile& input) { ::tessaro::CloseInputFile(&input.Context); }
+
+void CloseOutputIO(TOutputFile& output)
+{
+    if (output.IOOpened)
+        ::tessaro::CloseOutputFile(output.Context);
+    output.IOOpened = false;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,11 @@
+#include "engine/transcode/JobServices.h"
+
+#include "engine/loader/FFmpegLoader.h"
+
+namespace tessaro {
+
+bool ConverterLibrariesBound() { return FFmpegLoader().LoadedSet(ConverterLibraries); }
+
+TCriticalSection& JobCodecLock() { return CodecLock; }
+
+}  // namespace tessaro

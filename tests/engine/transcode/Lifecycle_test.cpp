@@ -1,0 +1,270 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "JobTestSupport.h"
+#include "platform/core/MainThread.h"
+
+namespace tessaro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::JobTest;
+using test::MessageOf;
+
+TEST(JobCapacity, OutsideOneTo512Refused)
+{
+    EXPECT_THROW(TCustomFFmpeg(0), EAssertionFailed);
+    EXPECT_THROW(TCustomFFmpeg(513), EAssertionFailed);
+    EXPECT_NO_THROW(TCustomFFmpeg(1));
+    TCustomFFmpeg big(512);
+    EXPECT_EQ(big.InputTsOffsets.size(), 512u);
+    EXPECT_EQ(big.InputTsScales.size(), 512u);
+}
+
+TEST(JobDefaults, FieldsAfterConstruction)
+{
+    TCustomFFmpeg job(2);
+    EXPECT_EQ(job.ProgressInterval, 500000);
+    EXPECT_EQ(job.PreviewInterval, 100000);
+    EXPECT_EQ(job.TotalDuration, -1);
+    EXPECT_EQ(job.MaxFrames[mkVideo], INT32_MAX);
+    EXPECT_EQ(job.RecordingTime, INT64_MAX);
+    EXPECT_EQ(job.PadColorY, 16);
+    EXPECT_EQ(job.AudioQScale, -99999.0f);
+    EXPECT_EQ(job.VideoSyncMethod, -1);
+    EXPECT_EQ(job.ThreadCount, 0);  // automatic
+    EXPECT_EQ(job.ScalerFlags, 4);
+    EXPECT_EQ(job.BitBufferSize, 262144);
+    EXPECT_EQ(job.Verbose, 1);
+    EXPECT_FALSE(job.Running);
+    EXPECT_FALSE(job.Done);
+    EXPECT_TRUE(job.JobEndedEvent.IsSet());
+    EXPECT_TRUE(job.TerminateEndedEvent.IsSet());
+}
+
+TEST(JobSync, SyncInputTimeInSeconds) { EXPECT_DOUBLE_EQ(TCustomFFmpeg::SyncInputTime(2500000, 500000), 2.0); }
+
+// A job with one empty input and output record, so Start runs its body.
+class RunnableJob : public JobTest {
+protected:
+    void SetUp() override
+    {
+        JobTest::SetUp();
+        job->InputFiles.push_back(std::make_unique<TInputFile>());
+        job->OutputFiles.push_back(std::make_shared<TOutputFile>());
+        job->TerminateCallback = [this, expected = job.get()](TCustomFFmpeg* sender) {
+            EXPECT_EQ(sender, expected);
+            terminateThread = std::this_thread::get_id();
+            ++terminated;
+        };
+    }
+    // A loop body like the transcode's: a pause point at the top of every round.
+    void LoopingBody(int rounds)
+    {
+        job->TranscodeBody = [this, rounds](TCustomFFmpeg& j) {
+            for (int i = 0; i < rounds; ++i) {
+                j.PassPausePoint();
+                if (j.StopRequested)
+                    break;
+                ++progress;
+                std::this_thread::sleep_for(2ms);
+            }
+            j.Finished = !j.StopRequested;
+        };
+    }
+    std::atomic<int> terminated{0};
+    std::atomic<int> progress{0};
+    std::thread::id terminateThread;
+};
+
+TEST_F(JobTest, StartWithoutOutputReportsOnceThroughTheCallback)
+{
+    test::LogCapture log;
+    int calls = 0;
+    job->TerminateCallback = [&](TCustomFFmpeg*) { ++calls; };
+    EXPECT_EQ(job->Start(true), nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(job->ExceptionRaised);
+    EXPECT_EQ(job->ExceptionMsg, "At least one output file must be specified");
+    EXPECT_FALSE(job->Finished);
+    EXPECT_TRUE(job->Done);
+    EXPECT_TRUE(log.Contains("At least one output file must be specified"));
+    EXPECT_EQ(job->Start(true), nullptr);
+    EXPECT_EQ(calls, 1);
+    job->Reset();
+    job->OutputFiles.push_back(std::make_shared<TOutputFile>());
+    job->Start(false);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(job->ExceptionMsg, "At least one input file must be specified");
+}
+
+TEST_F(RunnableJob, UnthreadedRunsTheBodyOnTheCaller)
+{
+    LoopingBody(3);
+    EXPECT_EQ(job->Start(false), nullptr);
+    EXPECT_EQ(progress, 3);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(terminateThread, std::this_thread::get_id());
+    EXPECT_TRUE(job->Finished);
+    EXPECT_FALSE(job->ExceptionRaised);
+    EXPECT_FALSE(job->Running);
+    EXPECT_EQ(job->OutputFileCount(), 0);  // Cleanup ran
+}
+
+TEST_F(RunnableJob, StopWaitsForTheTerminateCallback)
+{
+    LoopingBody(1000000);
+    TConvertThread* thread = job->Start(true);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(job->JobThread, thread);
+    thread->Start();
+    job->Stop(true);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(job->Finished);
+    EXPECT_NE(terminateThread, std::this_thread::get_id());
+}
+
+TEST_F(RunnableJob, StopPumpsMainThreadCallsWhileWaiting)
+{
+    // The terminate callback hands a call to the main thread and waits for it:
+    // a Stop that did not pump would never return.
+    bool ranOnMain = false;
+    job->TerminateCallback = [&](TCustomFFmpeg*) { RunInMainThread([&] { ranOnMain = IsMainThread(); }); };
+    LoopingBody(1000000);
+    job->Start(true)->Start();
+    std::this_thread::sleep_for(10ms);
+    job->Stop(true);
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST_F(RunnableJob, PauseHoldsResumeContinues)
+{
+    LoopingBody(60);
+    job->Start(true)->Start();
+    while (progress < 3)
+        std::this_thread::sleep_for(1ms);
+    job->Pause();
+    EXPECT_TRUE(job->Paused());
+    std::this_thread::sleep_for(20ms);
+    int held = progress;
+    std::this_thread::sleep_for(60ms);
+    EXPECT_LE(progress - held, 1);  // at most the round that was under way
+    job->Resume();
+    job->Stop(false);
+    WaitPumping([&] { return job->JobEndedEvent.IsSet(); }, 5);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(RunnableJob, ResumedJobRunsToItsEnd)
+{
+    LoopingBody(30);
+    job->Start(true)->Start();
+    while (progress < 2)
+        std::this_thread::sleep_for(1ms);
+    job->Pause();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_LT(progress, 30);
+    job->Resume();
+    WaitPumping([&] { return job->JobEndedEvent.IsSet(); }, 5);
+    EXPECT_EQ(progress, 30);
+    EXPECT_TRUE(job->Finished);
+}
+
+TEST_F(RunnableJob, StopReleasesAHeldJob)
+{
+    LoopingBody(1000000);
+    job->Start(true)->Start();
+    while (progress < 2)
+        std::this_thread::sleep_for(1ms);
+    job->Pause();
+    std::this_thread::sleep_for(10ms);
+    job->Stop(true);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(job->Finished);
+}
+
+TEST_F(RunnableJob, PauseWithoutThreadDoesNothing)
+{
+    job->Pause();
+    EXPECT_FALSE(job->Paused());
+}
+
+TEST_F(RunnableJob, FailingStepsAreRecordedAndLaterStepsStillRun)
+{
+    job->TranscodeBody = [](TCustomFFmpeg&) { throw FFmpegException("first failure"); };
+    job->TerminateCallback = [this](TCustomFFmpeg*) {
+        ++terminated;
+        EXPECT_EQ(job->ExceptionMsg, "first failure");
+        EXPECT_EQ(job->OutputFileCount(), 0);  // Cleanup ran before the callback
+        throw FFmpegException("second failure");
+    };
+    job->Start(false);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(job->ExceptionRaised);
+    EXPECT_FALSE(job->Finished);
+    EXPECT_EQ(job->ExceptionMsg, "second failure");
+}
+
+TEST_F(RunnableJob, CodecsOpenedBeforeAFailureAreClosed)
+{
+    const AVCodec* codec = ff::avcodec_find_encoder_by_name("mpeg4");
+    ASSERT_NE(codec, nullptr);
+    AVCodecContextPtr context(ff::avcodec_alloc_context3(codec));
+    context->width = 64;
+    context->height = 48;
+    context->time_base = {1, 25};
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    job->TranscodeBody = [&](TCustomFFmpeg& j) {
+        {
+            std::lock_guard lock(CodecLock);
+            ASSERT_EQ(ff::avcodec_open2(context.get(), codec, nullptr), 0);
+        }
+        j.AddOpenCodec(j.OpenEncoderList, context.get(), context.get());
+        throw FFmpegException("Error while opening encoder for output stream #0.0 (Video)");
+    };
+    job->Start(false);
+    EXPECT_EQ(ff::avcodec_is_open(context.get()), 0);
+    EXPECT_TRUE(job->OpenEncoderList.empty());
+    EXPECT_EQ(job->ExceptionMsg, "Error while opening encoder for output stream #0.0 (Video)");
+}
+
+TEST_F(RunnableJob, TerminateOfAJobThatNeverRan)
+{
+    job->Terminate(true);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_NE(terminateThread, std::this_thread::get_id());
+    EXPECT_FALSE(job->Finished);
+    EXPECT_FALSE(job->ExceptionRaised);
+    EXPECT_TRUE(job->Done);
+    job->Terminate(true);
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(RunnableJob, DestroyRightAfterStartWaitsForTheJob)
+{
+    LoopingBody(5);
+    job->Start(true)->Start();
+    job.reset();
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_F(RunnableJob, OpenCodecListNewestFirst)
+{
+    int a = 0, b = 0, c = 0;
+    job->AddOpenCodec(job->OpenEncoderList, &a, nullptr);
+    job->AddOpenCodec(job->OpenEncoderList, &b, nullptr);
+    job->AddOpenCodec(job->OpenEncoderList, &c, nullptr);
+    ASSERT_EQ(job->OpenEncoderList.size(), 3u);
+    EXPECT_EQ(job->OpenEncoderList.front().Stream, &c);
+    job->RemoveOpenCodec(job->OpenEncoderList, &b);
+    job->RemoveOpenCodec(job->OpenEncoderList, &b);
+    EXPECT_EQ(job->OpenEncoderList.size(), 2u);
+    job->CloseOpenEncoders(job->OpenEncoderList);
+    EXPECT_TRUE(job->OpenEncoderList.empty());
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,338 @@
+// Writes the clips the tests use into the folder given as the only argument:
+// a moving test pattern and a 440 Hz tone in the usual containers, plus a few
+// broken files. Run once per build; links the installed libraries directly.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct VideoSpec {
+    const char* encoder = nullptr;  // nullptr: no video
+    int width = 320;
+    int height = 240;
+    AVRational fps{25, 1};
+    int gop = 12;
+};
+
+struct AudioSpec {
+    const char* encoder = nullptr;  // nullptr: no audio
+    int sampleRate = 48000;
+    int channels = 2;
+};
+
+struct ClipSpec {
+    std::string fileName;
+    const char* muxer;
+    VideoSpec video;
+    AudioSpec audio;
+    double seconds = 2.0;
+};
+
+void Check(int result, const std::string& what)
+{
+    if (result < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+        av_strerror(result, text, sizeof text);
+        throw std::runtime_error(what + ": " + text);
+    }
+}
+
+template <typename T>
+T* NotNull(T* p, const std::string& what)
+{
+    if (p == nullptr)
+        throw std::runtime_error(what + " failed");
+    return p;
+}
+
+struct Output {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int64_t videoFrames = 0;
+    int64_t audioSamples = 0;
+
+    ~Output()
+    {
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        if (format != nullptr) {
+            if (!(format->oformat->flags & AVFMT_NOFILE))
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+};
+
+AVCodecContext* OpenVideo(Output& out, const VideoSpec& spec)
+{
+    const AVCodec* codec = NotNull(avcodec_find_encoder_by_name(spec.encoder), spec.encoder);
+    AVCodecContext* c = NotNull(avcodec_alloc_context3(codec), "video context");
+    c->width = spec.width;
+    c->height = spec.height;
+    c->time_base = av_inv_q(spec.fps);
+    c->framerate = spec.fps;
+    c->gop_size = spec.gop;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->bit_rate = 800000;
+    c->thread_count = 1;
+    if (codec->id == AV_CODEC_ID_H264) {
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+    }
+    if (codec->id == AV_CODEC_ID_MPEG2VIDEO)
+        c->max_b_frames = 2;
+    if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    Check(avcodec_open2(c, codec, nullptr), std::string("open ") + spec.encoder);
+    return c;
+}
+
+AVSampleFormat PickSampleFormat(const AVCodec* codec)
+{
+    if (codec->sample_fmts == nullptr)
+        return AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+        switch (*f) {
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+        case AV_SAMPLE_FMT_S32P:
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: return *f;
+        default: break;
+        }
+    }
+    throw std::runtime_error(std::string("no usable sample format for ") + codec->name);
+}
+
+AVCodecContext* OpenAudio(Output& out, const AudioSpec& spec)
+{
+    const AVCodec* codec = NotNull(avcodec_find_encoder_by_name(spec.encoder), spec.encoder);
+    AVCodecContext* c = NotNull(avcodec_alloc_context3(codec), "audio context");
+    c->sample_rate = spec.sampleRate;
+    av_channel_layout_default(&c->ch_layout, spec.channels);
+    c->sample_fmt = PickSampleFormat(codec);
+    c->bit_rate = 128000;
+    c->time_base = AVRational{1, spec.sampleRate};
+    if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    Check(avcodec_open2(c, codec, nullptr), std::string("open ") + spec.encoder);
+    return c;
+}
+
+// A diagonal gradient that scrolls, a bright bar that moves right, and slowly turning colours.
+void PaintPattern(AVFrame* f, int64_t index)
+{
+    const int w = f->width, h = f->height;
+    const int bar = static_cast<int>((index * 8) % (w > 16 ? w : 16));
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            int v = (x + y + static_cast<int>(index) * 4) & 0xFF;
+            row[x] = (x >= bar && x < bar + 16) ? 235 : static_cast<uint8_t>(16 + v * 219 / 255);
+        }
+    }
+    for (int y = 0; y < (h + 1) / 2; ++y) {
+        uint8_t* u = f->data[1] + static_cast<ptrdiff_t>(y) * f->linesize[1];
+        uint8_t* v = f->data[2] + static_cast<ptrdiff_t>(y) * f->linesize[2];
+        for (int x = 0; x < (w + 1) / 2; ++x) {
+            u[x] = static_cast<uint8_t>(128 + 100 * std::sin((x + index) * 0.05));
+            v[x] = static_cast<uint8_t>(128 + 100 * std::cos((y + index) * 0.05));
+        }
+    }
+}
+
+void PaintTone(AVFrame* f, int64_t firstSample, int sampleRate)
+{
+    const int channels = f->ch_layout.nb_channels;
+    const auto format = static_cast<AVSampleFormat>(f->format);
+    for (int i = 0; i < f->nb_samples; ++i) {
+        double t = static_cast<double>(firstSample + i) / sampleRate;
+        double s = 0.4 * std::sin(2 * M_PI * 440.0 * t);
+        for (int ch = 0; ch < channels; ++ch) {
+            switch (format) {
+            case AV_SAMPLE_FMT_S16:
+                reinterpret_cast<int16_t*>(f->data[0])[i * channels + ch] = static_cast<int16_t>(s * 32767);
+                break;
+            case AV_SAMPLE_FMT_S16P:
+                reinterpret_cast<int16_t*>(f->data[ch])[i] = static_cast<int16_t>(s * 32767);
+                break;
+            case AV_SAMPLE_FMT_S32P:
+                reinterpret_cast<int32_t*>(f->data[ch])[i] = static_cast<int32_t>(s * 2147483647.0);
+                break;
+            case AV_SAMPLE_FMT_FLT:
+                reinterpret_cast<float*>(f->data[0])[i * channels + ch] = static_cast<float>(s);
+                break;
+            case AV_SAMPLE_FMT_FLTP: reinterpret_cast<float*>(f->data[ch])[i] = static_cast<float>(s); break;
+            default: break;
+            }
+        }
+    }
+}
+
+void Drain(Output& out, AVCodecContext* c, AVStream* st)
+{
+    for (;;) {
+        int r = avcodec_receive_packet(c, out.packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return;
+        Check(r, "receive packet");
+        av_packet_rescale_ts(out.packet, c->time_base, st->time_base);
+        out.packet->stream_index = st->index;
+        Check(av_interleaved_write_frame(out.format, out.packet), "write packet");
+    }
+}
+
+void SendVideo(Output& out, bool flush)
+{
+    if (flush) {
+        Check(avcodec_send_frame(out.video, nullptr), "flush video");
+    } else {
+        av_frame_unref(out.frame);
+        out.frame->format = out.video->pix_fmt;
+        out.frame->width = out.video->width;
+        out.frame->height = out.video->height;
+        Check(av_frame_get_buffer(out.frame, 0), "video buffer");
+        PaintPattern(out.frame, out.videoFrames);
+        out.frame->pts = out.videoFrames++;
+        Check(avcodec_send_frame(out.video, out.frame), "send video");
+    }
+    Drain(out, out.video, out.videoStream);
+}
+
+void SendAudio(Output& out, bool flush)
+{
+    if (flush) {
+        Check(avcodec_send_frame(out.audio, nullptr), "flush audio");
+    } else {
+        av_frame_unref(out.frame);
+        out.frame->format = out.audio->sample_fmt;
+        av_channel_layout_copy(&out.frame->ch_layout, &out.audio->ch_layout);
+        out.frame->sample_rate = out.audio->sample_rate;
+        out.frame->nb_samples = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
+        Check(av_frame_get_buffer(out.frame, 0), "audio buffer");
+        PaintTone(out.frame, out.audioSamples, out.audio->sample_rate);
+        out.frame->pts = out.audioSamples;
+        out.audioSamples += out.frame->nb_samples;
+        Check(avcodec_send_frame(out.audio, out.frame), "send audio");
+    }
+    Drain(out, out.audio, out.audioStream);
+}
+
+void WriteClip(const fs::path& folder, const ClipSpec& spec)
+{
+    const std::string path = (folder / fs::u8path(spec.fileName)).string();
+    Output out;
+    Check(avformat_alloc_output_context2(&out.format, nullptr, spec.muxer, path.c_str()), "output " + path);
+    out.frame = NotNull(av_frame_alloc(), "frame");
+    out.packet = NotNull(av_packet_alloc(), "packet");
+    if (spec.video.encoder) {
+        out.video = OpenVideo(out, spec.video);
+        out.videoStream = NotNull(avformat_new_stream(out.format, nullptr), "video stream");
+        out.videoStream->time_base = out.video->time_base;
+        out.videoStream->avg_frame_rate = spec.video.fps;
+        Check(avcodec_parameters_from_context(out.videoStream->codecpar, out.video), "video parameters");
+    }
+    if (spec.audio.encoder) {
+        out.audio = OpenAudio(out, spec.audio);
+        out.audioStream = NotNull(avformat_new_stream(out.format, nullptr), "audio stream");
+        out.audioStream->time_base = out.audio->time_base;
+        Check(avcodec_parameters_from_context(out.audioStream->codecpar, out.audio), "audio parameters");
+    }
+    Check(avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
+    Check(avformat_write_header(out.format, nullptr), "header " + path);
+
+    const int64_t totalFrames = spec.video.encoder ? std::llround(spec.seconds * av_q2d(spec.video.fps)) : 0;
+    const int64_t totalSamples = spec.audio.encoder ? std::llround(spec.seconds * spec.audio.sampleRate) : 0;
+    bool videoDone = !spec.video.encoder, audioDone = !spec.audio.encoder;
+    while (!videoDone || !audioDone) {
+        bool pickVideo = !videoDone &&
+                         (audioDone || av_compare_ts(out.videoFrames, out.video->time_base, out.audioSamples,
+                                                     out.audio->time_base) <= 0);
+        if (pickVideo) {
+            SendVideo(out, false);
+            videoDone = out.videoFrames >= totalFrames;
+        } else {
+            SendAudio(out, false);
+            audioDone = out.audioSamples >= totalSamples;
+        }
+    }
+    if (out.video)
+        SendVideo(out, true);
+    if (out.audio)
+        SendAudio(out, true);
+    Check(av_write_trailer(out.format), "trailer " + path);
+}
+
+void WriteTruncatedCopy(const fs::path& from, const fs::path& to, double fraction)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(static_cast<size_t>(bytes.size() * fraction));
+    std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    av_log_set_level(AV_LOG_ERROR);
+    const fs::path folder = argv[1];
+    fs::create_directories(folder);
+    const AVRational ntsc{30000, 1001};
+    const std::vector<ClipSpec> clips = {
+        {"h264_aac.mp4", "mp4", {"libx264", 1280, 720, {25, 1}, 25}, {"aac", 48000, 2}, 2.0},
+        {"mpeg4_mp3.avi", "avi", {"mpeg4", 320, 240, ntsc, 12}, {"libmp3lame", 44100, 2}, 2.0},
+        {"mpeg2_mp2.mpg", "mpeg", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 2.0},
+        {"mpeg2_mp2.ts", "mpegts", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 2.0},
+        {"audio.mp3", "mp3", {}, {"libmp3lame", 44100, 2}, 3.0},
+        {"audio.wav", "wav", {}, {"pcm_s16le", 44100, 2}, 3.0},
+        {"video_only.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {}, 2.0},
+        {"odd_321x241.mp4", "mp4", {"mpeg4", 321, 241, {25, 1}, 12}, {"aac", 44100, 2}, 2.0},
+        {"clip-äöü-日本.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 2.0},
+    };
+    try {
+        for (const ClipSpec& clip : clips)
+            WriteClip(folder, clip);
+        std::ofstream(folder / "empty.mp4", std::ios::binary | std::ios::trunc);
+        std::mt19937 random(20100101);
+        std::ofstream garbage(folder / "garbage.avi", std::ios::binary);
+        for (int i = 0; i < 64 * 1024; ++i)
+            garbage.put(static_cast<char>(random() & 0xFF));
+        garbage.close();
+        // No index at the end: the header of an MP4 cannot be read.
+        WriteTruncatedCopy(folder / "h264_aac.mp4", folder / "truncated.mp4", 0.4);
+        // Header intact, data cut short.
+        WriteTruncatedCopy(folder / "mpeg4_mp3.avi", folder / "truncated.avi", 0.5);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "test media: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

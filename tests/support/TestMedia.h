@@ -1,0 +1,33 @@
+// Where the engine tests find the program folder's libraries and the clips the
+// build generates (tessaro_make_test_media writes them once per build).
+#pragma once
+
+#include <string>
+
+namespace tessaro::test {
+
+// build/bin
+std::string BinPath();
+// build/bin/LibAV, without a trailing "/".
+std::string LibAVPath();
+// build/tests/media
+std::string MediaFolder();
+// build/tests/media/<name>. The clips (about 2 s, 3 s for audio only):
+//   h264_aac.mp4      H.264 1280x720 25 fps GOP 25 + AAC 48 kHz stereo
+//   mpeg4_mp3.avi     MPEG-4 320x240 29.97 fps GOP 12 + MP3 44.1 kHz stereo
+//   mpeg2_mp2.mpg     MPEG-2 352x288 25 fps GOP 12 + MP2 48 kHz stereo (MPEG-PS)
+//   mpeg2_mp2.ts      the same in MPEG-TS
+//   audio.mp3, audio.wav   44.1 kHz stereo tone (MP3, PCM s16le)
+//   video_only.mp4    MPEG-4 320x240 25 fps, no sound
+//   odd_321x241.mp4   MPEG-4 321x241 + AAC
+//   clip-äöü-日本.mp4  MPEG-4 320x240 + AAC under a non-ASCII name
+//   empty.mp4         zero bytes
+//   garbage.avi       64 KiB of random bytes
+//   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)
+//   truncated.avi     the first half of mpeg4_mp3.avi (header intact)
+// Pictures are a moving pattern, sound a 440 Hz tone.
+std::string MediaPath(const std::string& name);
+// A new empty folder under the build's scratch area, unique per call.
+std::string MakeScratchFolder(const std::string& hint);
+
+}  // namespace tessaro::test
