@@ -166,7 +166,8 @@
     X(av_get_pix_fmt_string) \
     X(av_get_sample_fmt_string) \
     X(av_find_nearest_q_idx) \
-    X(av_strlcpy)
+    X(av_strlcpy) \
+    X(av_gcd)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \

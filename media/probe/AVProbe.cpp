@@ -1,0 +1,331 @@
+#include "media/probe/AVProbe.h"
+
+#include "engine/loader/FFmpegApi.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr const char* kEofText = "stream eof reached.";
+constexpr const char* kReadOnlyText = "file cannot be seeked, handle is readonly.";
+
+}  // namespace
+
+TAVProbe::TAVProbe() { Recount(); }
+
+TAVProbe::~TAVProbe()
+{
+    TAVProbe::CloseFile();
+    ResetPictureConverter(pictureConverter_);
+}
+
+void TAVProbe::Recount()
+{
+    TCustomAVProbe::Recount();
+    decodeStream_ = FirstVideoStream() >= 0 ? FirstVideoStream() : FirstAudioStream();
+    AVFormatContext* context = FormatContext();
+    if (context == nullptr) {
+        decodeStreamStart_ = -1;
+        return;
+    }
+    decodeStreamStart_ = decodeStream_ >= 0 ? context->streams[decodeStream_]->start_time : context->start_time;
+    if (decodeStreamStart_ == AV_NOPTS_VALUE)
+        decodeStreamStart_ = 0;
+}
+
+void TAVProbe::CloseFile()
+{
+    decodeStream_ = -1;
+    decodeStreamStart_ = -1;
+    selectedStream_ = -1;
+    endOfStream_ = false;
+    ResetPicture();
+    previousPictureTime_ = AV_NOPTS_VALUE;
+    previousPicturePosition_ = -1;
+    CloseDecoder();
+    ResetPictureConverter(pictureConverter_);
+    TCustomAVProbe::CloseFile();
+}
+
+void TAVProbe::ResetPicture()
+{
+    if (pictureTime_ != AV_NOPTS_VALUE)
+        previousPictureTime_ = pictureTime_;
+    if (picturePosition_ != -1)
+        previousPicturePosition_ = picturePosition_;
+    picturePixelFormat_ = pictureWidth_ = pictureHeight_ = -1;
+    pictureKeyFrame_ = false;
+    pictureType_ = 0;
+    pictureTime_ = pictureDts_ = picturePts_ = AV_NOPTS_VALUE;
+    pictureStreamIndex_ = -1;
+    picturePosition_ = -1;
+    pictureReady_ = false;
+}
+
+bool TAVProbe::CheckFile()
+{
+    if (FormatContext() == nullptr) {
+        SetError(AV_LOG_WARNING, "file not loaded.");
+        return false;
+    }
+    if (!OwnsContext()) {
+        SetError(AV_LOG_WARNING, kReadOnlyText);
+        throw Exception(kReadOnlyText);
+    }
+    return true;
+}
+
+bool TAVProbe::Seek(uint8_t flags, int64_t position)
+{
+    if (!CheckFile())
+        return false;
+    if (IsStillImageFormat()) {
+        SetError(AV_LOG_INFO, "\"image2\" format cannot to be seeked.");
+        return false;
+    }
+    AVFormatContext* context = FormatContext();
+    if (context->pb != nullptr)
+        SetError(AV_LOG_DEBUG, Format("currunt position %d bytes", ff::AvioTell(context->pb)));
+
+    const int seekFlags = flags & 0x0F;
+    const bool byteMode = (flags & AVSEEK_FLAG_BYTE) != 0;
+    int64_t target = position < 0 ? 0 : position;
+    if (!byteMode) {
+        if (decodeStream_ >= 0)
+            target = ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, context->streams[decodeStream_]->time_base);
+        if (decodeStreamStart_ > 0)
+            target += decodeStreamStart_;
+    }
+
+    if (decoder_ != nullptr)
+        ff::avcodec_flush_buffers(decoder_.get());
+    draining_ = false;
+    endOfStream_ = false;
+    ResetPicture();
+
+    int result;
+    if (position > 0) {
+        result = ff::av_seek_frame(context, decodeStream_, target, seekFlags);
+    } else {
+        result = ff::av_seek_frame(context, decodeStream_, 0, seekFlags | AVSEEK_FLAG_BACKWARD);
+        if (result < 0)
+            result = ff::av_seek_frame(context, decodeStream_, position, seekFlags & ~AVSEEK_FLAG_BACKWARD);
+    }
+    if (result < 0) {
+        if (byteMode)
+            SetError(AV_LOG_ERROR, Format("could not seek to position %d bytes", position));
+        else
+            SetError(AV_LOG_ERROR, Format("could not seek to position %0.3f seconds", position / 1000000.0));
+        return false;
+    }
+    if (context->pb != nullptr) {
+        SetError(AV_LOG_DEBUG, Format("seek to position %d bytes", ff::AvioTell(context->pb)));
+        if (context->pb->eof_reached) {
+            SetError(AV_LOG_INFO, kEofText);
+            endOfStream_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+int TAVProbe::SelectVideoStream(int index)
+{
+    if (!CheckFile())
+        return -1;
+    if (index < 0) {
+        index = selectedStream_ >= 0 ? selectedStream_ : FirstVideoStream();
+        if (index < 0) {
+            SetError(AV_LOG_ERROR, "no video stream.");
+            return -1;
+        }
+    }
+    if (index >= StreamCount()) {
+        SetError(AV_LOG_ERROR, Format("stream index #%d is invalid.", index));
+        return -1;
+    }
+    if (FormatContext()->streams[index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+        SetError(AV_LOG_ERROR, Format("stream #%d is not video stream.", index));
+        return -1;
+    }
+    if (index != selectedStream_)
+        ResetPicture();
+    selectedStream_ = index;
+    return index;
+}
+
+void TAVProbe::CloseDecoder()
+{
+    decoder_.reset();
+    decoderStream_ = -1;
+    draining_ = false;
+}
+
+bool TAVProbe::OpenDecoder(int index)
+{
+    const AVStream* stream = FormatContext()->streams[index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->width == 0 || parameters->height == 0) {
+        SetError(AV_LOG_ERROR, "frame size of codec is invalid.");
+        return false;
+    }
+    if (decoder_ != nullptr && decoderStream_ == index)
+        return true;
+    CloseDecoder();
+
+    const AVCodec* codec = ff::avcodec_find_decoder(parameters->codec_id);
+    if (codec == nullptr) {
+        SetError(AV_LOG_ERROR, Format("Unsupported codec (id=%d) for input file stream #%d",
+                                      static_cast<int>(parameters->codec_id), index));
+        return false;
+    }
+    AVCodecContextPtr decoder(ff::avcodec_alloc_context3(codec));
+    int result = !decoder ? AVERROR(ENOMEM) : ff::avcodec_parameters_to_context(decoder.get(), parameters);
+    if (result >= 0) {
+        decoder->pkt_timebase = stream->time_base;
+        std::lock_guard lock(CodecLock);
+        result = ff::avcodec_open2(decoder.get(), codec, nullptr);
+    }
+    if (result < 0) {
+        SetError(AV_LOG_ERROR, Format("Error while opening codec for input file stream #%d", index));
+        return false;
+    }
+    decoder_ = std::move(decoder);
+    decoderStream_ = index;
+    draining_ = false;
+    return true;
+}
+
+bool TAVProbe::DecodeNextFrame(int streamIndex)
+{
+    int index = SelectVideoStream(streamIndex);
+    if (index < 0)
+        return false;
+    if (pictureReady_ && IsStillImageFormat())
+        return true;  // a still image is decoded once and then kept
+    if (endOfStream_) {
+        SetError(AV_LOG_INFO, kEofText);
+        return false;
+    }
+    if (!OpenDecoder(index))
+        return false;
+    // Made on first use: the probe may be created before its libraries are loaded.
+    if (!frame_)
+        frame_.reset(ff::av_frame_alloc());
+    if (!packet_)
+        packet_.reset(ff::av_packet_alloc());
+    if (!frame_ || !packet_) {
+        SetError(AV_LOG_ERROR, "memory allocation error occurred");
+        return false;
+    }
+
+    AVFormatContext* context = FormatContext();
+    const int64_t position = context->pb != nullptr ? ff::AvioTell(context->pb) : -1;
+    for (;;) {
+        // Pictures the decoder already holds come first; at the end of the
+        // input it is drained, so a delaying decoder hands out its last ones.
+        int result = ff::avcodec_receive_frame(decoder_.get(), frame_.get());
+        if (result == 0) {
+            FFLogger()->LogFmt(this, llDebug, "pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d",
+                               packetStreamIndex_, packetDts_, packetPts_, packetFlags_,
+                               static_cast<int>(frame_->pict_type));
+            KeepPicture(frame_.get(), position);
+            ff::av_frame_unref(frame_.get());
+            return true;
+        }
+        if (result == AVERROR_EOF || draining_)
+            break;
+
+        if (ff::av_read_frame(context, packet_.get()) < 0) {
+            ff::avcodec_send_packet(decoder_.get(), nullptr);
+            draining_ = true;
+            packetDts_ = packetPts_ = AV_NOPTS_VALUE;
+            continue;
+        }
+        if (packet_->stream_index == index) {
+            packetDts_ = packet_->dts;
+            packetPts_ = packet_->pts;
+            packetStreamIndex_ = packet_->stream_index;
+            packetFlags_ = packet_->flags;
+            // A packet the decoder rejects is dropped, as a damaged one would be.
+            ff::avcodec_send_packet(decoder_.get(), packet_.get());
+        }
+        ff::av_packet_unref(packet_.get());
+    }
+    SetError(AV_LOG_INFO, kEofText);
+    endOfStream_ = true;
+    return false;
+}
+
+void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
+{
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    int size = ff::av_image_get_buffer_size(format, frame->width, frame->height, 1);
+    if (size > pictureBufferSize_) {
+        pictureBuffer_.reset();
+        pictureBuffer_.reset(static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size))));
+        pictureBufferSize_ = pictureBuffer_ ? size : 0;
+    }
+    picturePixelFormat_ = frame->format;
+    pictureWidth_ = frame->width;
+    pictureHeight_ = frame->height;
+    pictureKeyFrame_ = frame->key_frame == 1;
+    pictureType_ = frame->pict_type >= 0 && frame->pict_type <= 7 ? static_cast<int>(frame->pict_type) : 0;
+
+    // The picture's own presentation time: with frame threads and reordering
+    // the packet that happened to deliver it says nothing about it.
+    int64_t time = frame->best_effort_timestamp;
+    if (time == AV_NOPTS_VALUE)
+        time = frame->pts;
+    if (time == AV_NOPTS_VALUE)
+        time = frame->pkt_dts;
+    if (pictureTime_ != AV_NOPTS_VALUE)
+        previousPictureTime_ = pictureTime_;
+    if (time == AV_NOPTS_VALUE) {
+        pictureTime_ = AV_NOPTS_VALUE;
+    } else {
+        const AVStream* stream = FormatContext()->streams[selectedStream_];
+        if (stream->start_time != AV_NOPTS_VALUE)
+            time -= stream->start_time;
+        pictureTime_ = ff::av_rescale_q(time, stream->time_base, AVRational{1, AV_TIME_BASE});
+        ff::av_log(nullptr, AV_LOG_DEBUG, "decode PTS: %0.3f\n", pictureTime_ / 1000000.0);
+    }
+
+    pictureDts_ = packetDts_;
+    picturePts_ = packetPts_;
+    pictureStreamIndex_ = selectedStream_;
+    if (picturePosition_ != -1)
+        previousPicturePosition_ = picturePosition_;
+    picturePosition_ = position;
+
+    if (pictureBuffer_ == nullptr) {
+        pictureReady_ = false;
+        return;
+    }
+    ff::av_image_fill_arrays(pictureData_, pictureLineSize_, pictureBuffer_.get(), format, frame->width, frame->height, 1);
+    ff::av_image_copy(pictureData_, pictureLineSize_, const_cast<const uint8_t**>(frame->data), frame->linesize,
+                      format, frame->width, frame->height);
+    pictureReady_ = true;
+}
+
+bool TAVProbe::AssignPictureTo(TBitmap& bitmap)
+{
+    if (!pictureReady_) {
+        SetError(AV_LOG_ERROR, "picture not ready, please decode first");
+        return false;
+    }
+    if (PictureToBitmap(pictureConverter_, pictureData_, pictureLineSize_, picturePixelFormat_, pictureHeight_,
+                        pictureWidth_) &&
+        pictureConverter_.Bitmap != nullptr) {
+        bitmap.Assign(*pictureConverter_.Bitmap);
+        return true;
+    }
+    bitmap.SetSize(pictureWidth_, pictureHeight_);
+    bitmap.Clear(0);
+    ff::av_log(nullptr, AV_LOG_ERROR, "convert picture to bitmap failed\n");
+    return false;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,338 @@
+#include "media/probe/AVProbe.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProbeTestSupport.h"
+#include "platform/core/Exceptions.h"
+
+namespace tessaro {
+namespace {
+
+using test::MediaPath;
+
+class AVProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::LoadProbeLibraries(); }
+
+    void Load(const std::string& name, const std::string& format = "")
+    {
+        ASSERT_TRUE(probe.LoadFile(name.find('/') == std::string::npos ? MediaPath(name) : name, format))
+            << probe.LastErrMsg();
+    }
+
+    struct Picture {
+        int64_t time;
+        bool key;
+    };
+    std::vector<Picture> DecodeAll()
+    {
+        std::vector<Picture> pictures;
+        while (probe.DecodeNextFrame())
+            pictures.push_back({probe.PictureTime(), probe.PictureKeyFrame()});
+        return pictures;
+    }
+
+    TAVProbe probe;
+};
+
+TEST_F(AVProbeTest, FirstPicturesAndTheirTimes)
+{
+    Load("h264_aac.mp4");
+    EXPECT_EQ(probe.DecodeStream(), 0);
+    EXPECT_EQ(probe.DecodeStreamStart(), 0);
+    EXPECT_EQ(probe.SelectedStream(), -1);
+    EXPECT_FALSE(probe.PictureReady());
+
+    ASSERT_TRUE(probe.DecodeNextFrame(-1)) << probe.LastErrMsg();
+    EXPECT_EQ(probe.SelectedStream(), 0);
+    EXPECT_TRUE(probe.PictureReady());
+    EXPECT_EQ(probe.PictureTime(), 0);
+    EXPECT_TRUE(probe.PictureKeyFrame());
+    EXPECT_EQ(probe.PictureType(), 1);
+    EXPECT_EQ(probe.PictureWidth(), 1280);
+    EXPECT_EQ(probe.PictureHeight(), 720);
+    EXPECT_EQ(probe.PicturePixelFormat(), AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(probe.PictureStreamIndex(), 0);
+    EXPECT_EQ(probe.PreviousPictureTime(), AV_NOPTS_VALUE);
+    EXPECT_GE(probe.PicturePosition(), 0);
+
+    ASSERT_TRUE(probe.DecodeNextFrame(-1)) << probe.LastErrMsg();
+    EXPECT_EQ(probe.PictureTime(), 40000);  // one frame at 25 fps
+    EXPECT_EQ(probe.PreviousPictureTime(), 0);
+    EXPECT_FALSE(probe.PictureKeyFrame());
+}
+
+// Every picture of the file comes out, in presentation order; a decoder that
+// delays pictures (B-frames in MPEG-2) is drained at the end of the file.
+TEST_F(AVProbeTest, DecodingToTheEndYieldsEveryFrame)
+{
+    struct Case {
+        const char* clip;
+        size_t frames;
+    } cases[] = {
+        {"h264_aac.mp4", 50}, {"mpeg2_mp2.mpg", 50}, {"mpeg2_mp2.ts", 50},
+        {"mpeg4_mp3.avi", 60}, {"video_only.mp4", 50}, {"odd_321x241.mp4", 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        Load(c.clip);
+        auto pictures = DecodeAll();
+        EXPECT_EQ(pictures.size(), c.frames);
+        EXPECT_TRUE(probe.EndOfStream());
+        EXPECT_EQ(probe.LastErrMsg(), "stream eof reached.");
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures[0].time, 0);
+        EXPECT_TRUE(pictures[0].key);
+        for (size_t i = 1; i < pictures.size(); ++i)
+            EXPECT_GT(pictures[i].time, pictures[i - 1].time) << "picture " << i;
+        // Past the end it fails at once until a seek.
+        EXPECT_FALSE(probe.DecodeNextFrame());
+        EXPECT_EQ(probe.LastErrMsg(), "stream eof reached.");
+    }
+}
+
+TEST_F(AVProbeTest, SeekToZeroRewinds)
+{
+    Load("mpeg2_mp2.mpg");
+    auto first = DecodeAll();
+    ASSERT_TRUE(probe.EndOfStream());
+    ASSERT_TRUE(probe.Seek(0, 0)) << probe.LastErrMsg();
+    EXPECT_FALSE(probe.EndOfStream());
+    EXPECT_FALSE(probe.PictureReady());
+    ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.PictureTime(), 0);
+    // The last picture before the seek is the previous one now.
+    EXPECT_EQ(probe.PreviousPictureTime(), first.back().time);
+
+    // A negative position seeks to the start as well.
+    DecodeAll();
+    ASSERT_TRUE(probe.Seek(0, -5)) << probe.LastErrMsg();
+    ASSERT_TRUE(probe.DecodeNextFrame());
+    EXPECT_EQ(probe.PictureTime(), 0);
+}
+
+TEST_F(AVProbeTest, ForwardSeekLandsOnTheNextKeyFrame)
+{
+    Load("mpeg4_mp3.avi");
+    std::vector<int64_t> keys;
+    for (const auto& p : DecodeAll())
+        if (p.key)
+            keys.push_back(p.time);
+    ASSERT_GE(keys.size(), 3u);  // GOP 12 over 2 s
+    for (size_t k = 1; k < keys.size(); ++k) {
+        int64_t between = (keys[k - 1] + keys[k]) / 2;
+        ASSERT_TRUE(probe.Seek(0, between)) << probe.LastErrMsg();
+        ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+        EXPECT_TRUE(probe.PictureKeyFrame());
+        EXPECT_EQ(probe.PictureTime(), keys[k]) << "seek to " << between;
+    }
+}
+
+// The seek calls the probe makes, recorded through the function table.
+struct SeekCall {
+    int stream;
+    int64_t timestamp;
+    int flags;
+};
+std::vector<SeekCall> g_seekCalls;
+int g_seekFailures = 0;
+int RecordingSeek(AVFormatContext*, int stream, int64_t timestamp, int flags)
+{
+    g_seekCalls.push_back({stream, timestamp, flags});
+    return g_seekFailures-- > 0 ? AVERROR(EINVAL) : 0;
+}
+
+class SeekTargetTest : public AVProbeTest {
+protected:
+    void SetUp() override
+    {
+        AVProbeTest::SetUp();
+        saved_ = ff::av_seek_frame;
+        ff::av_seek_frame = RecordingSeek;
+        g_seekCalls.clear();
+        g_seekFailures = 0;
+    }
+    void TearDown() override { ff::av_seek_frame = saved_; }
+    decltype(ff::av_seek_frame) saved_ = nullptr;
+};
+
+TEST_F(SeekTargetTest, TargetIsInTheStreamTimeBaseFromItsStart)
+{
+    Load("mpeg2_mp2.ts");  // video: 1/90000, first time stamp 3600
+    ASSERT_EQ(probe.FormatContext()->streams[0]->start_time, 3600);
+    EXPECT_EQ(probe.DecodeStreamStart(), 3600);
+    ASSERT_TRUE(probe.Seek(0, 10000000));
+    ASSERT_EQ(g_seekCalls.size(), 1u);
+    EXPECT_EQ(g_seekCalls[0].stream, 0);
+    EXPECT_EQ(g_seekCalls[0].timestamp, 903600);
+    EXPECT_EQ(g_seekCalls[0].flags, 0);
+
+    // Byte positions go through unchanged; only the low four bits are seek flags.
+    g_seekCalls.clear();
+    ASSERT_TRUE(probe.Seek(0xF2, 5000));
+    ASSERT_EQ(g_seekCalls.size(), 1u);
+    EXPECT_EQ(g_seekCalls[0].timestamp, 5000);
+    EXPECT_EQ(g_seekCalls[0].flags, 2);
+}
+
+TEST_F(SeekTargetTest, StartSeeksBackwardToZeroThenRetries)
+{
+    Load("mpeg4_mp3.avi");
+    ASSERT_TRUE(probe.Seek(0, -5));
+    ASSERT_EQ(g_seekCalls.size(), 1u);
+    EXPECT_EQ(g_seekCalls[0].timestamp, 0);
+    EXPECT_EQ(g_seekCalls[0].flags, AVSEEK_FLAG_BACKWARD);
+
+    g_seekCalls.clear();
+    g_seekFailures = 1;
+    ASSERT_TRUE(probe.Seek(AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY, -5));
+    ASSERT_EQ(g_seekCalls.size(), 2u);
+    EXPECT_EQ(g_seekCalls[1].timestamp, -5);
+    EXPECT_EQ(g_seekCalls[1].flags, AVSEEK_FLAG_ANY);
+
+    g_seekCalls.clear();
+    g_seekFailures = 2;
+    EXPECT_FALSE(probe.Seek(0, 0));
+    EXPECT_EQ(probe.LastErrMsg(), "could not seek to position 0.000 seconds");
+    g_seekFailures = 1;
+    EXPECT_FALSE(probe.Seek(0, 1500000));
+    EXPECT_EQ(probe.LastErrMsg(), "could not seek to position 1.500 seconds");
+}
+
+TEST_F(AVProbeTest, FailedByteSeekNamesTheBytes)
+{
+    Load("h264_aac.mp4");  // the MP4 demuxer does not seek by bytes
+    EXPECT_FALSE(probe.Seek(2, 1000));
+    EXPECT_EQ(probe.LastErrMsg(), "could not seek to position 1000 bytes");
+}
+
+TEST_F(AVProbeTest, AudioOnlyFileHasNothingToDecode)
+{
+    Load("audio.mp3");
+    EXPECT_EQ(probe.DecodeStream(), 0);  // the audio stream's time base serves seeking
+    TVideoStreamInfo info;
+    probe.GetVideoStreamInfo(info);
+    EXPECT_EQ(probe.LastErrMsg(), "no video stream.");
+    EXPECT_FALSE(probe.DecodeNextFrame(0));
+    EXPECT_EQ(probe.LastErrMsg(), "stream #0 is not video stream.");
+    EXPECT_FALSE(probe.DecodeNextFrame(-1));
+    EXPECT_EQ(probe.LastErrMsg(), "no video stream.");
+    EXPECT_FALSE(probe.DecodeNextFrame(3));
+    EXPECT_EQ(probe.LastErrMsg(), "stream index #3 is invalid.");
+}
+
+TEST_F(AVProbeTest, AssignBeforeDecodeLeavesTheBitmapAlone)
+{
+    Load("video_only.mp4");
+    TBitmap bitmap(7, 5);
+    bitmap.Clear(0x123456);
+    EXPECT_FALSE(probe.AssignPictureTo(bitmap));
+    EXPECT_EQ(probe.LastErrMsg(), "picture not ready, please decode first");
+    EXPECT_EQ(bitmap.Width(), 7);
+    EXPECT_EQ(bitmap.Height(), 5);
+    EXPECT_EQ(bitmap.Pixel(3, 2), 0x123456u);
+}
+
+TEST_F(AVProbeTest, AssignCopiesThePicture)
+{
+    for (const char* clip : {"video_only.mp4", "odd_321x241.mp4"}) {
+        SCOPED_TRACE(clip);
+        Load(clip);
+        ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+        TBitmap bitmap;
+        ASSERT_TRUE(probe.AssignPictureTo(bitmap)) << probe.LastErrMsg();
+        EXPECT_EQ(bitmap.Width(), probe.PictureWidth());
+        EXPECT_EQ(bitmap.Height(), probe.PictureHeight());
+        bool anyLit = false;
+        for (int y = 0; y < bitmap.Height() && !anyLit; y += 8)
+            for (int x = 0; x < bitmap.Width() && !anyLit; x += 8)
+                anyLit = bitmap.Pixel(x, y) != 0;
+        EXPECT_TRUE(anyLit) << "picture came out black";
+    }
+}
+
+TEST_F(AVProbeTest, AttachedProbeRefusesToSeekOrDecode)
+{
+    Load("mpeg4_mp3.avi");
+    TAVProbe attached;
+    attached.Attach(probe.FormatContext());
+    EXPECT_EQ(attached.DecodeStream(), 0);
+    try {
+        attached.Seek(0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "file cannot be seeked, handle is readonly.");
+    }
+    EXPECT_EQ(attached.LastErrMsg(), "file cannot be seeked, handle is readonly.");
+    EXPECT_THROW(attached.DecodeNextFrame(), Exception);
+    attached.CloseFile();
+    // The owner still reads its file.
+    ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+}
+
+TEST_F(AVProbeTest, NoFileIsNotLoaded)
+{
+    EXPECT_FALSE(probe.Seek(0, 0));
+    EXPECT_EQ(probe.LastErrMsg(), "file not loaded.");
+    EXPECT_FALSE(probe.DecodeNextFrame());
+    EXPECT_EQ(probe.LastErrMsg(), "file not loaded.");
+    EXPECT_EQ(probe.DecodeStream(), -1);
+    EXPECT_EQ(probe.DecodeStreamStart(), -1);
+}
+
+TEST_F(AVProbeTest, ZeroFrameSizeIsRefused)
+{
+    Load("video_only.mp4");
+    probe.FormatContext()->streams[0]->codecpar->width = 0;
+    EXPECT_FALSE(probe.DecodeNextFrame());
+    EXPECT_EQ(probe.LastErrMsg(), "frame size of codec is invalid.");
+}
+
+TEST_F(AVProbeTest, CloseFileForgetsThePicture)
+{
+    Load("video_only.mp4");
+    ASSERT_TRUE(probe.DecodeNextFrame());
+    ASSERT_NE(probe.Decoder(), nullptr);
+    probe.CloseFile();
+    EXPECT_EQ(probe.Decoder(), nullptr);
+    EXPECT_FALSE(probe.PictureReady());
+    EXPECT_EQ(probe.PreviousPictureTime(), AV_NOPTS_VALUE);
+    EXPECT_EQ(probe.PreviousPicturePosition(), -1);
+    EXPECT_EQ(probe.SelectedStream(), -1);
+    TBitmap bitmap;
+    EXPECT_FALSE(probe.AssignPictureTo(bitmap));
+}
+
+// A single picture, forced to "image2" or opened as its "_pipe" demuxer,
+// decodes once and is then kept; it cannot be seeked.
+TEST_F(AVProbeTest, StillImageDecodesOnceAndRefusesToSeek)
+{
+    const std::string path = test::MakeScratchFolder("still") + "/still.ppm";
+    test::WritePpmPicture(path, 64, 48);
+    struct Case {
+        const char* format;
+        const char* demuxer;
+    } cases[] = {{"image2", "image2"}, {"", "ppm_pipe"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.demuxer);
+        Load(path, c.format);
+        EXPECT_STREQ(probe.FormatContext()->iformat->name, c.demuxer);
+        ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+        TBitmap first, second;
+        ASSERT_TRUE(probe.AssignPictureTo(first));
+        EXPECT_EQ(first.Width(), 64);
+        ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+        ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+        ASSERT_TRUE(probe.AssignPictureTo(second));
+        EXPECT_EQ(first.Width(), second.Width());
+        EXPECT_EQ(first.Height(), second.Height());
+        EXPECT_EQ(first.Pixel(40, 30), second.Pixel(40, 30));
+        EXPECT_FALSE(probe.Seek(0, 0));
+        EXPECT_EQ(probe.LastErrMsg(), "\"image2\" format cannot to be seeked.");
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
