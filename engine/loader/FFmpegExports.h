@@ -167,7 +167,8 @@
     X(av_get_sample_fmt_string) \
     X(av_find_nearest_q_idx) \
     X(av_strlcpy) \
-    X(av_gcd)
+    X(av_gcd) \
+    X(av_opt_get_int)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \

@@ -182,9 +182,6 @@ void TCustomFFmpeg::SetDefaults()
     VideoBitstreamFilters.clear();
     AudioBitstreamFilters.clear();
     SubtitleBitstreamFilters.clear();
-    for (auto& options : PendingCodecOptions)
-        options.Clear();
-    PendingFormatOptions.Clear();
 
     VideoSize = AudioSize = ExtraSize = 0;
     DupFrames = DropFrames = 0;

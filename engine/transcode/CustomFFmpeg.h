@@ -22,6 +22,7 @@
 
 #include <sys/types.h>
 
+#include "engine/codec/OptionContexts.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/transcode/JobOwners.h"
 #include "engine/transcode/JobTypes.h"
@@ -316,12 +317,6 @@ public:
     int BitBufferSize = 262144;
     std::string OutputFilterName;  // the job's own buffersink definition name
 
-    // Private options by kind that no generic context knew; handed to the next
-    // encoder (avcodec_open2) or muxer (avformat_write_header) that knows them.
-    std::array<TJobDictionary, 5> PendingCodecOptions;
-    TJobDictionary PendingFormatOptions;
-    // Names no context knew when given; kept for the encoder or muxer chosen later.
-    TJobDictionary PendingUnresolvedOptions;
 
     // The video-hook chain; guarded by PreviewLock.
     TVideoHook* VideoHooks = nullptr;
@@ -329,8 +324,8 @@ public:
     std::unique_ptr<TPreviewer> Previewer;
     int64_t LastPreviewTime = 0, CurrentPreviewTime = 0;
 
-    // The option contexts of the generic options; allocated by Reset.
-    void* OptionContexts() const { return optionContexts_; }
+    // The generic options and the encoders' and muxers' private ones; allocated by Reset.
+    TOptionContexts OptionContexts;
 
 protected:
     // The transcode of the next stage; the default body when TranscodeBody is empty.
@@ -344,7 +339,6 @@ private:
     void ReleaseInputs();
     void AllocJobOptionContexts();
     void FreeJobOptionContexts();
-    bool KeepPrivateOption(const std::string& name, const std::string& value);
     void ApplyPresetText(const std::string& label, const std::string& text);
     void RefuseOutputSameAsInput(const std::string& fileName);
 
@@ -353,11 +347,10 @@ private:
     void ApplyOutputFormatOptions(AVFormatContext* context);
     void ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind);
     void ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind);
-    // Private options kept for the encoder or muxer, moved into Target.
+    // The kept private options that the chosen encoder or muxer knows, into Target.
     void TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target);
     void TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target);
 
-    void* optionContexts_ = nullptr;
 
     mutable std::mutex pauseMutex_;
     std::condition_variable pauseCv_;

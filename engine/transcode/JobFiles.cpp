@@ -1,5 +1,6 @@
 #include "engine/transcode/JobFiles.h"
 
+#include "engine/codec/CodecTexts.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/FormatIO.h"
 #include "platform/core/Format.h"
@@ -15,7 +16,7 @@ int OpenInputContext(TInputFile& input, const AVInputFormat* format, AVDictionar
 
 std::string InputOpenErrorText(const std::string& fileName, int code)
 {
-    return Format("%s: Error while opening file", fileName);
+    return OpenErrorText(fileName, code);
 }
 
 int OpenOutputIO(TOutputFile& output)

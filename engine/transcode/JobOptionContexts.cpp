@@ -1,99 +1,110 @@
 // The job's generic options: the option contexts, and the private options of
-// the pending encoder and muxer for the names the generic contexts do not know.
+// encoders and muxers that the chosen one receives when it is opened.
+#include <algorithm>
+
 #include "engine/transcode/CustomFFmpeg.h"
-#include "engine/logger/FFLogger.h"
 
 namespace tessaro {
 namespace {
 
-bool ClassKnows(const AVClass* const* cls, const std::string& name)
+bool ClassKnows(const AVClass* const* cls, const char* name)
 {
-    return cls && *cls && ff::av_opt_find(const_cast<const AVClass**>(cls), name.c_str(), nullptr, 0,
-                                          AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+    return cls && *cls &&
+           ff::av_opt_find(const_cast<const AVClass**>(cls), name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+}
+
+// The entries of Kept (owned by the caller) that Cls knows, into Target.
+void MoveKnown(AVDictionary* kept, const AVClass* const* cls, TJobDictionary& target)
+{
+    AVDictionaryEntry* entry = nullptr;
+    while ((entry = ff::av_dict_get(kept, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        if (ClassKnows(cls, entry->key))
+            target.Set(entry->key, entry->value);
+    if (kept)
+        ff::av_dict_free(&kept);
+}
+
+// Option flags of the copies into real contexts.
+constexpr int DecodingFlag = AV_OPT_FLAG_DECODING_PARAM;
+constexpr int EncodingFlag = AV_OPT_FLAG_ENCODING_PARAM;
+int KindFlag(TMediaKind kind)
+{
+    switch (kind) {
+    case mkVideo: return AV_OPT_FLAG_VIDEO_PARAM;
+    case mkAudio: return AV_OPT_FLAG_AUDIO_PARAM;
+    case mkSubtitle: return AV_OPT_FLAG_SUBTITLE_PARAM;
+    default: return 0;
+    }
 }
 
 }  // namespace
 
-void TCustomFFmpeg::AllocJobOptionContexts() {}
-
-void TCustomFFmpeg::FreeJobOptionContexts() {}
-
-bool TCustomFFmpeg::KeepPrivateOption(const std::string& name, const std::string& value)
+void TCustomFFmpeg::AllocJobOptionContexts()
 {
-    if (name.empty() || value.empty())
-        return false;
-    const std::pair<TMediaKind, const std::string*> pending[] = {
-        {mkVideo, &VideoCodecName}, {mkAudio, &AudioCodecName}, {mkSubtitle, &SubtitleCodecName}};
-    for (auto& [kind, codecName] : pending) {
-        if (codecName->empty())
-            continue;
-        const AVCodec* encoder = ff::avcodec_find_encoder_by_name(codecName->c_str());
-        if (encoder && ClassKnows(&encoder->priv_class, name)) {
-            PendingCodecOptions[kind].Set(name.c_str(), value.c_str());
-            return true;
-        }
-    }
-    if (!FileFormatName.empty()) {
-        const AVOutputFormat* format = ff::av_guess_format(FileFormatName.c_str(), nullptr, nullptr);
-        if (format && ClassKnows(&format->priv_class, name)) {
-            PendingFormatOptions.Set(name.c_str(), value.c_str());
-            return true;
-        }
-    }
-    return false;
+    FreeOptionContexts(OptionContexts);
+    AllocOptionContexts(OptionContexts, ScalerFlags);
 }
+
+void TCustomFFmpeg::FreeJobOptionContexts() { FreeOptionContexts(OptionContexts); }
 
 bool TCustomFFmpeg::SetDefaultOption(const std::string& name, const std::string& value)
 {
-    return KeepPrivateOption(name, value);
+    if (!OptionContexts.Format)
+        return false;
+    return ::tessaro::SetDefaultOption(OptionContexts, name, value);
 }
 
 bool TCustomFFmpeg::SetKindOption(TMediaKind kind, const std::string& name, const std::string& value)
 {
-    return false;
+    AVCodecContext* context = kind >= 0 && kind < OptionKindCount ? OptionContexts.Codec[kind].get() : nullptr;
+    if (context == nullptr || name.empty() || value.empty())
+        return false;
+    if (ff::av_opt_set(context, name.c_str(), value.c_str(), 0) < 0) {
+        ff::av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(), name.c_str());
+        return false;
+    }
+    auto& names = OptionContexts.Names;
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    return true;
 }
 
 bool TCustomFFmpeg::ReadKindOptionInt(TMediaKind kind, const std::string& name, int64_t& value) const
 {
-    return false;
+    AVCodecContext* context = kind >= 0 && kind < OptionKindCount ? OptionContexts.Codec[kind].get() : nullptr;
+    return context && ff::av_opt_get_int(context, name.c_str(), 0, &value) >= 0;
 }
 
-void TCustomFFmpeg::ApplyInputFormatOptions(AVFormatContext* context) {}
-void TCustomFFmpeg::ApplyOutputFormatOptions(AVFormatContext* context) {}
-void TCustomFFmpeg::ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind) {}
-void TCustomFFmpeg::ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind) {}
-
-namespace {
-
-// Moves the entries of Source that Cls knows into Target.
-void MoveKnown(TJobDictionary& source, const AVClass* const* cls, TJobDictionary& target, bool all)
+void TCustomFFmpeg::ApplyInputFormatOptions(AVFormatContext* context)
 {
-    if (source.Count() == 0)
-        return;
-    TJobDictionary rest;
-    AVDictionaryEntry* entry = nullptr;
-    while ((entry = ff::av_dict_get(source.Get(), "", entry, AV_DICT_IGNORE_SUFFIX)))
-        if (all || ClassKnows(cls, entry->key))
-            target.Set(entry->key, entry->value);
-        else
-            rest.Set(entry->key, entry->value);
-    source = std::move(rest);
+    ApplyOptionContexts(OptionContexts, context, OptionContexts.Format.get(), DecodingFlag);
 }
 
-}  // namespace
+void TCustomFFmpeg::ApplyOutputFormatOptions(AVFormatContext* context)
+{
+    ApplyOptionContexts(OptionContexts, context, OptionContexts.Format.get(), EncodingFlag);
+}
+
+void TCustomFFmpeg::ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind)
+{
+    ApplyOptionContexts(OptionContexts, context, OptionContexts.Codec[kind].get(), KindFlag(kind) | DecodingFlag);
+}
+
+void TCustomFFmpeg::ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind)
+{
+    ApplyOptionContexts(OptionContexts, context, OptionContexts.Codec[kind].get(), KindFlag(kind) | EncodingFlag);
+}
 
 void TCustomFFmpeg::TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target)
 {
-    MoveKnown(PendingCodecOptions[kind], nullptr, target, true);
-    if (encoder)
-        MoveKnown(PendingUnresolvedOptions, &encoder->priv_class, target, false);
+    if (encoder && OptionContexts.Format)
+        MoveKnown(CodecPrivateOptions(OptionContexts, kind), &encoder->priv_class, target);
 }
 
 void TCustomFFmpeg::TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target)
 {
-    MoveKnown(PendingFormatOptions, nullptr, target, true);
-    if (format)
-        MoveKnown(PendingUnresolvedOptions, &format->priv_class, target, false);
+    if (format && OptionContexts.Format)
+        MoveKnown(FormatPrivateOptions(OptionContexts), &format->priv_class, target);
 }
 
 }  // namespace tessaro

@@ -226,10 +226,12 @@ void TCustomFFmpeg::ApplyPresetText(const std::string& label, const std::string&
             SetSubtitleCodec(value);
             continue;
         }
+        // Blanks around "=" belong to the key and value, and no option has them.
+        bool padded = IsBlankOrControl(key.back()) || IsBlankOrControl(value.front());
         for (const auto& setting : TranslatePresetKey(key, value)) {
-            if (SetDefaultOption(setting.Key, setting.Value))
+            if (!padded && SetDefaultOption(setting.Key, setting.Value))
                 continue;
-            if (IsPresetVocabulary(setting.Key)) {
+            if (!padded && IsPresetVocabulary(setting.Key)) {
                 FFLogger()->LogFmt(this, llWarning, "%s: option \"%s\" exists no more, skipped", label,
                           setting.Key);
                 continue;

@@ -401,9 +401,7 @@ void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& valu
         it->second(*this, name, value);
         return;
     }
-    // A private option of an encoder or muxer not chosen yet waits for it.
-    if (!SetDefaultOption(name, value) && !name.empty() && !value.empty())
-        PendingUnresolvedOptions.Set(name.c_str(), value.c_str());
+    SetDefaultOption(name, value);
 }
 
 void TCustomFFmpeg::SetDefaultOptionInt(const std::string& name, int value)
