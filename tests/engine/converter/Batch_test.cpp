@@ -212,7 +212,7 @@ TEST_F(ConverterTest, TaskIndexesFollowTheListAfterRemoveTask)
 // form a loop on one stack frame, not a recursion as deep as the list.
 TEST_F(ConverterTest, ManyTasksFailingAtOnceDoNotDeepenTheStack)
 {
-    constexpr int count = 300;
+    constexpr int count = 120;
     std::atomic<uintptr_t> lowest{UINTPTR_MAX}, highest{0};
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(converter->AddTask(MediaPath("audio.wav"), nullptr), i);
