@@ -450,6 +450,7 @@ void TCustomFFmpeg::Cleanup()
     SubtitleLanguage.clear();
     SubtitleCodecTag = 0;
     ReleaseVideoHooks(VideoHooks);
+    ResetPictureConverter(*HookConverter);
     // The window closes (on the main thread) before anything it showed is freed;
     // it keeps its own copy of the frame. Not under PreviewLock: closing waits
     // for the main thread.
@@ -459,6 +460,7 @@ void TCustomFFmpeg::Cleanup()
         previewer = std::move(Previewer);
     }
     previewer.reset();
+    ResetPictureConverter(*PreviewConverter);
     LastPreviewTime = CurrentPreviewTime = 0;
 }
 

@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 #include "engine/codec/OptionContexts.h"
+#include "engine/codec/PictureConverter.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/transcode/JobOwners.h"
 #include "engine/transcode/JobTypes.h"
@@ -226,7 +227,7 @@ public:
     const int MaxFiles;
     int64_t ProgressInterval = 500000;  // µs
     int64_t PreviewInterval = 100000;   // µs
-    TConvertThread* JobThread = nullptr;
+    std::atomic<TConvertThread*> JobThread{nullptr};  // cleared by the job's thread in DoTerminate
     TEvent JobEndedEvent{true};
     TEvent TerminateEndedEvent{true};
     bool Join = false;
@@ -318,6 +319,9 @@ public:
     std::string OutputFilterName;  // the job's own buffersink definition name
 
 
+    // The frame hook's converter and the preview frames' converter.
+    std::unique_ptr<TPictureConverter> HookConverter = std::make_unique<TPictureConverter>();
+    std::unique_ptr<TPictureConverter> PreviewConverter = std::make_unique<TPictureConverter>();
     // The video-hook chain; guarded by PreviewLock.
     TVideoHook* VideoHooks = nullptr;
     // The job's preview window (window flag), or none; guarded by PreviewLock.

@@ -58,6 +58,20 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join)
         return -1;
     }
     UseVideoFilters = !VideoFilters.empty();
+    // A failed open takes back the encoder slots its streams took.
+    struct TSlotRollback {
+        TCustomFFmpeg& job;
+        size_t slots = job.OutputCodecs.size();
+        int count = job.OutputCodecCount;
+        bool committed = false;
+        ~TSlotRollback()
+        {
+            if (!committed) {
+                job.OutputCodecs.resize(slots);
+                job.OutputCodecCount = count;
+            }
+        }
+    } rollback{*this};
     auto output = std::make_shared<TOutputFile>();
     output->FileName = fileName;
     output->Context = ff::avformat_alloc_context();
@@ -194,6 +208,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join)
         for (int i = 1; i < InputFileCount(); ++i)
             OutputFiles.push_back(output);
     }
+    rollback.committed = true;
     return OutputFileCount();
 }
 

@@ -427,6 +427,9 @@ void TCustomFFmpeg::SetFileFormat(const std::string& name)
         FFLogger()->Log(this, llInfo, "pgmyuv format is deprecated, use image2");
         format = "image2";
     }
+    // The feed server's format left the libraries; opening such an output fails.
+    if (format == "ffm")
+        FFLogger()->Log(this, llWarning, "Option f ffm has no effect with the installed libraries");
     FileFormatName = format;
 }
 
@@ -720,13 +723,17 @@ void TCustomFFmpeg::AddVideoHookText(const std::string& value)
         args.push_back(token);
     }
     args.push_back(nullptr);
-    int result;
+    // The plug-in is loaded and configured outside the lock; only the append is guarded.
+    TVideoHook* added = nullptr;
+    if (AddVideoHook(added, static_cast<int>(args.size()) - 1, args.data()) != 0)
+        throw FFmpegException("Failed to add video hook function: " + value);
     {
         std::lock_guard lock(PreviewLock());
-        result = AddVideoHook(VideoHooks, static_cast<int>(args.size()) - 1, args.data());
+        TVideoHook** tail = &VideoHooks;
+        while (*tail)
+            tail = &(*tail)->Next;
+        *tail = added;
     }
-    if (result != 0)
-        throw FFmpegException("Failed to add video hook function: " + value);
     UsingVHook = true;
 }
 

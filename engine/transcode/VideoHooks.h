@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/codec/PictureConverter.h"
+
 namespace tessaro {
 
 // The picture a hook works on in place: four planes and their line sizes.
-struct TVideoHookPicture {
-    uint8_t* data[4];
-    int linesize[4];
-};
+using TVideoHookPicture = TPicture;
 
 extern "C" {
 using TVideoHookConfigure = int (*)(void** context, int argc, char* argv[]);

@@ -22,6 +22,8 @@ struct RefusalCase {
     std::string message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name << "=" << c.value; }
+
 class OptionRefusal : public JobTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(OptionRefusal, RaisesItsMessage)
@@ -86,7 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{}, "vol", "", "'' is not a valid integer value"},
         RefusalCase{{}, "fs", "1e6", "'1e6' is not a valid integer value"},
         RefusalCase{{}, "dts_delta_threshold", "1,5", "'1,5' is not a valid floating point value"},
-        RefusalCase{{}, "vhook", "relative/plugin.so", "Failed to add video hook function: relative/plugin.so"}));
+        RefusalCase{{}, "vhook", "relative/plugin.so", "Failed to add video hook function: relative/plugin.so"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        std::string name = info.param.name + std::to_string(info.index);
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 TEST(OptionNumbers, VclIntegerRules)
 {
