@@ -37,6 +37,15 @@
     X(av_bsf_free) \
     X(avcodec_get_type) \
     X(avcodec_parameters_copy) \
+    X(av_bsf_init) \
+    X(av_bsf_send_packet) \
+    X(av_bsf_receive_packet) \
+    X(avcodec_decode_subtitle2) \
+    X(avcodec_encode_subtitle) \
+    X(avsubtitle_free) \
+    X(av_packet_get_side_data) \
+    X(av_packet_move_ref) \
+    X(av_new_packet) \
     X(avcodec_is_open)
 
 #define TESSARO_AVDEVICE_EXPORTS(X) \
@@ -54,7 +63,12 @@
     X(avfilter_inout_free)          \
     X(avfilter_link)                \
     X(av_buffersrc_add_frame_flags) \
-    X(av_buffersink_get_frame)
+    X(av_buffersink_get_frame) \
+    X(avfilter_graph_alloc_filter) \
+    X(avfilter_init_str) \
+    X(av_buffersink_get_w) \
+    X(av_buffersink_get_h) \
+    X(av_buffersink_get_time_base)
 
 #define TESSARO_AVFORMAT_EXPORTS(X) \
     X(avformat_version)             \
@@ -91,7 +105,10 @@
     X(av_muxer_iterate) \
     X(av_guess_codec) \
     X(av_filename_number_test) \
-    X(av_codec_get_id)
+    X(av_codec_get_id) \
+    X(av_codec_get_tag2) \
+    X(av_pkt_dump_log2) \
+    X(av_sdp_create)
 
 #define TESSARO_AVUTIL_EXPORTS(X)   \
     X(avutil_version)               \
@@ -168,6 +185,15 @@
     X(av_find_nearest_q_idx) \
     X(av_strlcpy) \
     X(av_gcd) \
+    X(av_frame_is_writable) \
+    X(av_frame_copy) \
+    X(av_frame_copy_props) \
+    X(av_frame_clone) \
+    X(av_opt_set_bin) \
+    X(av_opt_set_double) \
+    X(av_samples_copy) \
+    X(av_realloc_array) \
+    X(av_get_picture_type_char) \
     X(av_opt_get_int)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
@@ -199,7 +225,9 @@
     X(fread)                    \
     X(fwrite)                   \
     X(fprintf)                  \
-    X(fflush)
+    X(fflush) \
+    X(fseek) \
+    X(ftell)
 
 #define TESSARO_SDL2_EXPORTS(X) \
     X(SDL_Init)                 \

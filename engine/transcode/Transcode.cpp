@@ -1,10 +1,8 @@
 #include "engine/transcode/CustomFFmpeg.h"
+#include "engine/transcode/pipeline/Transcoder.h"
 
 namespace tessaro {
 
-void TCustomFFmpeg::Transcode()
-{
-    throw FFmpegException("The transcode is not available in this build");
-}
+void TCustomFFmpeg::Transcode() { TTranscoder(*this).Run(); }
 
 }  // namespace tessaro

@@ -1,0 +1,313 @@
+// Decoding of input packets and the hand-over of frames (or, for stream
+// copies, of the packets themselves) to the output streams fed by them.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "engine/transcode/pipeline/Transcoder.h"
+
+namespace tessaro {
+namespace {
+
+const AVRational MicrosecondBase{1, 1000000};
+
+// Samples v become (v × volume + 128) >> 8, clamped to 16 bits.
+void ApplyVolume(uint8_t* data, int bytes, int volume)
+{
+    auto* samples = reinterpret_cast<int16_t*>(data);
+    const int count = bytes / 2;
+    for (int i = 0; i < count; ++i) {
+        int v = (samples[i] * volume + 128) >> 8;
+        samples[i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+    }
+}
+
+int64_t VideoFrameDurationUs(const TInputStream& ist, const AVFrame* frame)
+{
+    const AVRational tb = ist.Stream->time_base;
+    if (frame && frame->pkt_duration > 0)
+        return ff::av_rescale_q(frame->pkt_duration, tb, MicrosecondBase);
+    AVRational rate = ist.Stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = ist.Stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = ist.Decoder ? ist.Decoder->framerate : AVRational{0, 1};
+    if (rate.num <= 0 || rate.den <= 0)
+        return 0;
+    int ticks = 1 + (frame ? frame->repeat_pict : 0);
+    return ff::av_rescale(1000000LL * ticks, rate.den, rate.num);
+}
+
+}  // namespace
+
+int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet, bool /*drainEncoders*/)
+{
+    if (ist.NextPts == NoPtsValue)
+        ist.NextPts = ist.Pts;
+    const AVRational tb = ist.Stream->time_base;
+    if (packet && packet->dts != AV_NOPTS_VALUE) {
+        ist.Pts = ist.NextPts = ff::av_rescale_q(packet->dts, tb, MicrosecondBase);
+    }
+    const AVMediaType type = ist.Stream->codecpar->codec_type;
+
+    // Stream copies see every packet once, before its frames are decoded.
+    if (packet) {
+        bool anyCopy = false;
+        for (auto& ost : ost_)
+            if (ost->SourceIndex == istIndex && !ost->EncodingNeeded)
+                anyCopy = true;
+        if (anyCopy && (job_.StartTime == 0 || ist.Pts >= job_.StartTime))
+            CopyPacket(ist, packet);
+    }
+
+    if (!ist.DecodingNeeded) {
+        if (!packet)
+            return 0;
+        if (type == AVMEDIA_TYPE_AUDIO) {
+            const AVCodecParameters* par = ist.Stream->codecpar;
+            if (par->frame_size > 0 && par->sample_rate > 0)
+                ist.NextPts += 1000000LL * par->frame_size / par->sample_rate;
+            else if (packet->duration > 0)
+                ist.NextPts += ff::av_rescale_q(packet->duration, tb, MicrosecondBase);
+        } else if (type == AVMEDIA_TYPE_VIDEO) {
+            if (packet->duration > 0)
+                ist.NextPts += ff::av_rescale_q(packet->duration, tb, MicrosecondBase);
+            else
+                ist.NextPts += VideoFrameDurationUs(ist, nullptr);
+        }
+        return 0;
+    }
+
+    if (type == AVMEDIA_TYPE_SUBTITLE) {
+        if (!packet)
+            return 0;
+        AVSubtitle subtitle{};
+        int got = 0;
+        AVPacket* working = const_cast<AVPacket*>(packet);
+        if (ff::avcodec_decode_subtitle2(ist.Decoder, &subtitle, &got, working) < 0)
+            return -1;
+        if (got) {
+            if (job_.StartTime == 0 || ist.Pts >= job_.StartTime) {
+                for (auto& ost : ost_)
+                    if (ost->SourceIndex == istIndex && ost->EncodingNeeded)
+                        DoSubtitleOut(*ost, packet->pts, &subtitle, ist);
+            }
+            ff::avsubtitle_free(&subtitle);
+        }
+        return 0;
+    }
+    if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
+        return -1;
+
+    int result = ff::avcodec_send_packet(ist.Decoder, packet);
+    if (result < 0 && result != AVERROR_EOF && result != AVERROR(EAGAIN))
+        return -1;
+    int frames = 0;
+    for (;;) {
+        result = ff::avcodec_receive_frame(ist.Decoder, decodedFrame_.get());
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            break;
+        if (result < 0)
+            return -1;
+        ++frames;
+        if (packet && type == AVMEDIA_TYPE_AUDIO && frames == 2 &&
+            ((!ist.ShowedMultiPacketWarning && job_.Verbose > 0) || job_.Verbose > 1)) {
+            Log(llError, "Multiple frames in a packet from stream %d", packet->stream_index);
+            ist.ShowedMultiPacketWarning = 1;
+        }
+        HandleDecodedFrame(ist, decodedFrame_.get(), packet);
+        ff::av_frame_unref(decodedFrame_.get());
+    }
+    (void)istIndex;
+    return 0;
+}
+
+int TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame, const AVPacket* /*packet*/)
+{
+    const AVRational tb = ist.Stream->time_base;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        ist.Pts = ff::av_rescale_q(frame->best_effort_timestamp, tb, MicrosecondBase);
+    else
+        ist.Pts = ist.NextPts;
+    if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ist.NextPts = ist.Pts + VideoFrameDurationUs(ist, frame);
+        ist.Quality = static_cast<float>(frame->quality);
+        PreProcessVideoFrame(ist, frame);
+        if (job_.RateEmu) {
+            int64_t now = ff::av_gettime() - ist.Start;
+            if (ist.Pts - now > 1000)
+                std::this_thread::sleep_for(std::chrono::microseconds(ist.Pts - now));
+        }
+        if (job_.StartTime == 0 || ist.Pts >= job_.StartTime)
+            OutputVideoFrame(ist, frame);
+    } else {
+        const int rate = frame->sample_rate > 0 ? frame->sample_rate : ist.Decoder->sample_rate;
+        if (rate > 0)
+            ist.NextPts = ist.Pts + 1000000LL * frame->nb_samples / rate;
+        if (job_.RateEmu) {
+            int64_t now = ff::av_gettime() - ist.Start;
+            if (ist.Pts - now > 1000)
+                std::this_thread::sleep_for(std::chrono::microseconds(ist.Pts - now));
+        }
+        if (job_.StartTime == 0 || ist.Pts >= job_.StartTime)
+            OutputAudioFrame(ist, frame);
+    }
+    return 0;
+}
+
+void TTranscoder::OutputVideoFrame(TInputStream& ist, AVFrame* frame)
+{
+    const int istIndex = ist.TableIndex;
+    const int64_t framePts = ist.Pts;
+    for (auto& p : ost_) {
+        TOutputStream& ost = *p;
+        if (ost.SourceIndex != istIndex || !ost.EncodingNeeded)
+            continue;
+        if (ost.FilterGraph) {
+            frame->pts = framePts;
+            if (ff::av_buffersrc_add_frame_flags(ost.InputVideoFilter, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+                continue;
+            while (GetFilteredVideoFrame(ost, filteredFrame_.get()) == 1) {
+                if (filteredFrame_->sample_aspect_ratio.num != 0)
+                    ost.Encoder->sample_aspect_ratio = filteredFrame_->sample_aspect_ratio;
+                int size = DoVideoOut(ost, filteredFrame_.get(), ist);
+                if (!job_.VStatsFileName.empty() && size > 0)
+                    DoVideoStats(ost, size);
+                ff::av_frame_unref(filteredFrame_.get());
+            }
+            ist.Pts = framePts;
+        } else {
+            int size = DoVideoOut(ost, frame, ist);
+            if (!job_.VStatsFileName.empty() && size > 0)
+                DoVideoStats(ost, size);
+        }
+    }
+}
+
+void TTranscoder::OutputAudioFrame(TInputStream& ist, AVFrame* frame)
+{
+    const int istIndex = ist.TableIndex;
+    const int channels = frame->ch_layout.nb_channels;
+    const int rate = frame->sample_rate;
+    if (channels <= 0 || rate <= 0 || frame->nb_samples <= 0)
+        return;
+    // Every decoded block becomes interleaved signed 16-bit samples first:
+    // the volume rule and the synchronisation work on that form.
+    const int bytes = frame->nb_samples * channels * 2;
+    if (static_cast<int>(samples_.size()) < std::max(bytes, 192000))
+        samples_.resize(std::max(bytes, 192000));
+    const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
+    int outSamples = frame->nb_samples;
+    if (format == AV_SAMPLE_FMT_S16) {
+        std::memcpy(samples_.data(), frame->extended_data[0], bytes);
+    } else {
+        if (!ist.ToS16 || ist.ToS16Format != format || ist.ToS16Rate != rate || ist.ToS16Channels != channels) {
+            SwrContext* swr = nullptr;
+            AVChannelLayout layout{};
+            ff::av_channel_layout_default(&layout, channels);
+            AVChannelLayout* in = frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ? &layout : &frame->ch_layout;
+            if (ff::swr_alloc_set_opts2(&swr, in, AV_SAMPLE_FMT_S16, rate, in, format, rate, 0, nullptr) < 0 ||
+                ff::swr_init(swr) < 0) {
+                ff::swr_free(&swr);
+                ff::av_channel_layout_uninit(&layout);
+                Fail(Format("Cannot convert %s sample format to %s sample format",
+                            ff::av_get_sample_fmt_name(format), "s16"));
+            }
+            ff::av_channel_layout_uninit(&layout);
+            ist.ToS16.reset(swr);
+            ist.ToS16Format = format;
+            ist.ToS16Rate = rate;
+            ist.ToS16Channels = channels;
+        }
+        uint8_t* out[1] = {samples_.data()};
+        outSamples = ff::swr_convert(ist.ToS16.get(), out, frame->nb_samples,
+                                     const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        if (outSamples < 0)
+            Fail("av_audio_convert() failed");
+    }
+    const int size = outSamples * channels * 2;
+    if (job_.AudioVolume != 256)
+        ApplyVolume(samples_.data(), size, job_.AudioVolume);
+    for (auto& p : ost_) {
+        TOutputStream& ost = *p;
+        if (ost.SourceIndex == istIndex && ost.EncodingNeeded)
+            DoAudioOut(ost, samples_.data(), size, ist, rate, channels);
+    }
+}
+
+void TTranscoder::CopyPacket(TInputStream& ist, const AVPacket* packet)
+{
+    const int istIndex = ist.TableIndex;
+    const AVRational itb = ist.Stream->time_base;
+    for (auto& p : ost_) {
+        TOutputStream& ost = *p;
+        if (ost.SourceIndex != istIndex || ost.EncodingNeeded)
+            continue;
+        const AVRational otb = ost.Stream->time_base;
+        const int64_t start = ff::av_rescale_q(job_.StartTime, MicrosecondBase, otb);
+        if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY) && !job_.CopyInitialNonKeyframes)
+            continue;
+        const AVMediaType type = ost.Stream->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_AUDIO) {
+            job_.AudioSize += packet->size;
+        } else if (type == AVMEDIA_TYPE_VIDEO) {
+            job_.VideoSize += packet->size;
+            ost.SyncOpts += 1;
+        }
+        // The output packet shares the input's bytes (reference counted).
+        AVPacket* out = encodedPacket_.get();
+        if (ff::av_packet_ref(out, packet) < 0)
+            Fail("av_mallocz fail");
+        out->stream_index = ost.Stream->index;
+        out->pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, itb, otb) - start : AV_NOPTS_VALUE;
+        out->dts = (packet->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->dts, itb, otb)
+                                                   : ff::av_rescale_q(ist.Pts, MicrosecondBase, otb)) -
+                   start;
+        out->duration = ff::av_rescale_q(packet->duration, itb, otb);
+        out->pos = -1;
+        WriteFrame(*ost.Shared, out);
+        ff::av_packet_unref(out);
+        ost.FrameNumber += 1;
+    }
+}
+
+void TTranscoder::FlushAllEncoders()
+{
+    // What the resamplers still hold goes into the FIFOs before the last frames.
+    for (auto& p : ost_)
+        if (p->EncodingNeeded && p->Encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            FlushResampler(*p);
+    for (int n = 0; n < static_cast<int>(ost_.size()); ++n) {
+        TOutputStream& ost = *ost_[n];
+        if (!ost.EncodingNeeded || ost.Shared->EncoderFlushed)
+            continue;
+        ost.Shared->EncoderFlushed = true;
+        FlushEncoder(ost);
+    }
+}
+
+void TTranscoder::FlushEncoder(TOutputStream& ost)
+{
+    AVCodecContext* enc = ost.Encoder;
+    switch (enc->codec_type) {
+    case AVMEDIA_TYPE_AUDIO:
+        EncodeAudioFifo(ost, true);
+        if (ff::avcodec_send_frame(enc, nullptr) < 0)
+            return;
+        ReceiveAudioPackets(ost);
+        break;
+    case AVMEDIA_TYPE_VIDEO: {
+        if (ff::avcodec_send_frame(enc, nullptr) < 0)
+            return;
+        int size = 0;
+        ReceiveVideoPackets(ost, size);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace tessaro

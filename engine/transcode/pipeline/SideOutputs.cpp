@@ -1,0 +1,139 @@
+// Subtitles, the two-pass log files and the video statistics file.
+#include <cmath>
+#include <cstring>
+
+#include "engine/transcode/pipeline/Transcoder.h"
+
+namespace tessaro {
+namespace {
+
+constexpr int SubtitleOutSize = 1048576;
+constexpr size_t MaxLogNameLength = 1023;
+const AVRational MicrosecondBase{1, 1000000};
+const AVRational MillisecondBase{1, 1000};
+
+double Psnr(double d) { return -10.0 * std::log10(d); }
+
+}  // namespace
+
+void TTranscoder::DoSubtitleOut(TOutputStream& ost, int64_t pts, AVSubtitle* sub, TInputStream& ist)
+{
+    if (pts == AV_NOPTS_VALUE) {
+        if (job_.ExitOnError)
+            Fail("Subtitle packets must have a pts");
+        Log(llError, std::string("Subtitle packets must have a pts"));
+        return;
+    }
+    if (!subtitleOut_) {
+        subtitleOut_.reset(static_cast<uint8_t*>(ff::av_malloc(SubtitleOutSize)));
+        if (!subtitleOut_)
+            Fail("av_malloc fail");
+    }
+    AVCodecContext* enc = ost.Encoder;
+    const AVRational otb = ost.Stream->time_base;
+    // DVB subtitles need a second packet that clears the screen.
+    const int packets = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
+    AVSubtitle local = *sub;
+    const int64_t subPts = ff::av_rescale_q(pts, ist.Stream->time_base, MicrosecondBase) +
+                           ff::av_rescale_q(sub->start_display_time, MillisecondBase, MicrosecondBase);
+    local.end_display_time -= local.start_display_time;
+    local.start_display_time = 0;
+    local.pts = subPts;
+    for (int i = 0; i < packets; ++i) {
+        if (i == 1)
+            local.num_rects = 0;  // the clearing packet shows nothing
+        int size = ff::avcodec_encode_subtitle(enc, subtitleOut_.get(), SubtitleOutSize, &local);
+        if (size < 0)
+            Fail("Subtitle encoding failed");
+        AVPacket* packet = encodedPacket_.get();
+        if (ff::av_new_packet(packet, size) < 0)
+            Fail("Subtitle encoding failed");
+        std::memcpy(packet->data, subtitleOut_.get(), size);
+        packet->stream_index = ost.Stream->index;
+        packet->pts = ff::av_rescale_q(subPts, MicrosecondBase, otb);
+        if (enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE) {
+            const uint32_t shown = i == 0 ? local.start_display_time : local.end_display_time;
+            packet->pts += ff::av_rescale_q(shown, MillisecondBase, otb);
+        }
+        packet->dts = packet->pts;
+        WriteFrame(*ost.Shared, packet);
+        ff::av_packet_unref(packet);
+    }
+}
+
+void TTranscoder::OpenPassLogFile(int streamNumber, TOutputStream& ost)
+{
+    std::string prefix = job_.PassLogFileName.empty() ? "ffmpeg2pass" : job_.PassLogFileName;
+    std::string name = Format("%s-%d.log", prefix, streamNumber);
+    if (name.size() > MaxLogNameLength)
+        name.resize(MaxLogNameLength);
+    AVCodecContext* enc = ost.Encoder;
+    // libx264 keeps its own statistics file: give it the same name.
+    const AVCodec* codec = ost.Shared->Setup ? ost.Shared->Setup->Codec : nullptr;
+    if (!codec && streamNumber < static_cast<int>(job_.OutputCodecs.size()))
+        codec = job_.OutputCodecs[streamNumber];
+    if (!codec)
+        codec = ff::avcodec_find_encoder(enc->codec_id);
+    if (codec && std::strncmp(codec->name, "libx264", 7) == 0 && ost.Shared->Setup)
+        ost.Shared->Setup->OpenOptions.Set("stats", name.c_str());
+    if (enc->flags & AV_CODEC_FLAG_PASS1) {
+        FILE* f = ff::fopen(name.c_str(), "w");
+        if (!f)
+            Fail(Format("Cannot write log file %s for pass-1 encoding", name));
+        ost.Shared->LogFile.reset(f);
+        return;
+    }
+    FILE* f = ff::fopen(name.c_str(), "r");
+    if (!f)
+        Fail(Format("Cannot read log file %s for pass-2 encoding", name));
+    TFilePtr file(f);
+    ff::fseek(f, 0, SEEK_END);
+    long size = ff::ftell(f);
+    ff::fseek(f, 0, SEEK_SET);
+    if (size < 0)
+        size = 0;
+    auto* buffer = static_cast<char*>(ff::av_malloc(size + 1));
+    if (!buffer)
+        Fail("Could not allocate log buffer");
+    size_t got = ff::fread(buffer, 1, size, f);
+    buffer[got] = 0;
+    if (enc->stats_in)
+        ff::av_freep(&enc->stats_in);
+    enc->stats_in = buffer;
+}
+
+void TTranscoder::WritePassLog(TOutputStream& ost)
+{
+    if (ost.Shared->LogFile && ost.Encoder->stats_out)
+        ff::fprintf(ost.Shared->LogFile.get(), "%s", ost.Encoder->stats_out);
+}
+
+void TTranscoder::DoVideoStats(TOutputStream& ost, int frameSize)
+{
+    if (!vstatsFile_) {
+        FILE* f = ff::fopen(job_.VStatsFileName.c_str(), "w");
+        if (!f)
+            Fail("fopen fail: " + job_.VStatsFileName);
+        vstatsFile_.reset(f);
+    }
+    AVCodecContext* enc = ost.Encoder;
+    if (enc->codec_type != AVMEDIA_TYPE_VIDEO)
+        return;
+    FILE* f = vstatsFile_.get();
+    const TOutputShared& shared = *ost.Shared;
+    ff::fprintf(f, "frame= %5d q= %2.1f ", ost.FrameNumber, shared.LastQuality / FF_QP2LAMBDA);
+    if (enc->flags & AV_CODEC_FLAG_PSNR)
+        ff::fprintf(f, "PSNR= %6.2f ",
+                    Psnr(static_cast<double>(shared.LastError[0]) / (enc->width * enc->height * 255.0 * 255.0)));
+    ff::fprintf(f, "f_size= %6d ", frameSize);
+    double ti1 = static_cast<double>(ost.SyncOpts) * av_q2d(enc->time_base);
+    if (ti1 < 0.01)
+        ti1 = 0.01;
+    const double bitrate = frameSize * 8 / av_q2d(enc->time_base) / 1000.0;
+    const double avgBitrate = static_cast<double>(job_.VideoSize) * 8 / ti1 / 1000.0;
+    ff::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
+                static_cast<double>(job_.VideoSize) / 1024, ti1, bitrate, avgBitrate);
+    ff::fprintf(f, "type= %c\n", ff::av_get_picture_type_char(static_cast<AVPictureType>(shared.LastPictType)));
+}
+
+}  // namespace tessaro

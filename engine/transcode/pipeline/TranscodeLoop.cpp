@@ -1,0 +1,288 @@
+// The packet loop: choose the input to read, read a packet, correct its time
+// stamps, decode and output it, report progress; then drain, write the
+// trailers and give the final report.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/transcode/pipeline/Transcoder.h"
+
+namespace tessaro {
+namespace {
+
+const AVRational MicrosecondBase{1, 1000000};
+constexpr double NoTime = 1e100;
+
+}  // namespace
+
+TTranscoder::TTranscoder(TCustomFFmpeg& job) : job_(job)
+{
+    decodedFrame_.reset(ff::av_frame_alloc());
+    filteredFrame_.reset(ff::av_frame_alloc());
+    encodedPacket_.reset(ff::av_packet_alloc());
+    if (!decodedFrame_ || !filteredFrame_ || !encodedPacket_)
+        throw FFmpegException("av_mallocz fail");
+}
+
+TTranscoder::~TTranscoder()
+{
+    FreeTranscodeTables();
+    if (hookToRgb_)
+        ff::sws_freeContext(hookToRgb_);
+    if (hookFromRgb_)
+        ff::sws_freeContext(hookFromRgb_);
+    if (previewToRgb_)
+        ff::sws_freeContext(previewToRgb_);
+}
+
+double TTranscoder::OutputTime(const TOutputStream& ost) const
+{
+    return static_cast<double>(ost.Shared->EndTime) * av_q2d(ost.Stream->time_base);
+}
+
+void TTranscoder::ClearNoPacketFlags()
+{
+    std::fill(noPacket_.begin(), noPacket_.end(), false);
+    noPacketCount_ = 0;
+}
+
+void TTranscoder::Run()
+{
+    noPacket_.assign(job_.MaxFiles, false);
+    try {
+        BuildInputStreamTable();
+        BuildOutputStreamTable();
+        OpenEncoders();
+        OpenDecoders();
+        InitInputPts();
+        ApplyMetaDataMaps();
+        CopyAllChapters();
+        WriteHeaders();
+        DumpStreamMapping();
+    } catch (...) {
+        FreeTranscodeTables();
+        throw;
+    }
+    tablesBuilt_ = true;
+    timerStart_ = ff::av_gettime();
+    lastReportTime_ = timerStart_;
+    ClearNoPacketFlags();
+    Loop();
+
+    for (int i = 0; i < static_cast<int>(ist_.size()); ++i) {
+        TInputStream& ist = *ist_[i];
+        if (ist.DecodingNeeded && ist.Flushed != 1)
+            OutputPacket(ist, i, nullptr, false);
+    }
+    FlushAllEncoders();
+    for (int i = 0; i < job_.OutputFileCount(); ++i) {
+        if (job_.Join && i > 0)
+            break;
+        ff::av_write_trailer(OutputContext(i));
+    }
+    PrintReport(true, -1);
+    CloseEncoders();
+    CloseDecoders();
+    job_.Finished = !job_.StopRequested;
+    FreeTranscodeTables();
+}
+
+int TTranscoder::ChooseFile()
+{
+    int fileIndex = -1;
+    double ipts_min = NoTime;
+    double opts_min = NoTime;
+    for (auto& p : ost_) {
+        TOutputStream& ost = *p;
+        TInputStream& ist = *ist_[ost.SourceIndex];
+        if (ist.IsPastRecordingTime || noPacket_[ist.FileIndex])
+            continue;
+        double opts = OutputTime(ost);
+        double ipts = static_cast<double>(ist.Pts);
+        if (!fileTable_[ist.FileIndex].EofReached) {
+            if (ipts < ipts_min) {
+                ipts_min = ipts;
+                if (job_.InputSync)
+                    fileIndex = ist.FileIndex;
+            }
+            if (opts < opts_min) {
+                opts_min = opts;
+                if (!job_.InputSync)
+                    fileIndex = ist.FileIndex;
+            }
+        }
+        int type = ost.Stream->codecpar->codec_type;
+        if (type >= 0 && type < MediaKindCount && job_.MaxFrames[type] <= ost.FrameNumber) {
+            fileIndex = -1;
+            break;
+        }
+    }
+    return fileIndex;
+}
+
+void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
+{
+    const int spf = streamsPerFile_;
+    // Drain and flush only the decoders: the encoders keep running into the
+    // next file, because an encoder that was drained cannot take frames again.
+    for (int i = 0; i < static_cast<int>(ist_.size()); ++i) {
+        TInputStream& ist = *ist_[i];
+        if (ist.FileIndex != fileIndex || !ist.DecodingNeeded)
+            continue;
+        OutputPacket(ist, i, nullptr, false);
+        ff::avcodec_flush_buffers(ist.Decoder);
+        ist.Flushed = 1;
+    }
+    // The finished file's resamplers give their rest to the shared FIFOs.
+    for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n < static_cast<int>(ost_.size()); ++n) {
+        TOutputStream& ost = *ost_[n];
+        if (ost.EncodingNeeded && ost.Resample && ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            FlushResampler(ost);
+    }
+    for (int n = (fileIndex + 1) * spf; n < static_cast<int>(ost_.size()); ++n) {
+        ost_[n]->SyncOpts = ost_[n - spf]->SyncOpts;
+        ost_[n]->FrameNumber = ost_[n - spf]->FrameNumber;
+    }
+    double maxPts = 0;
+    for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n + spf < static_cast<int>(ost_.size()); ++n) {
+        maxPts = std::max(maxPts, OutputTime(*ost_[n]));
+        ost_[n]->Reported = 0;
+    }
+    if (fileIndex >= job_.InputFileCount() - 1) {
+        leave = true;
+        return;
+    }
+    job_.InputTsOffsets[fileIndex + 1] += static_cast<int64_t>(std::nearbyint(maxPts * 1000000.0));
+    ++fileIndex;
+}
+
+void TTranscoder::Loop()
+{
+    AVPacketPtr packet(ff::av_packet_alloc());
+    if (!packet)
+        Fail("av_mallocz fail");
+    int fileIndex = 0;
+    for (;;) {
+        job_.PassPausePoint();
+        if (job_.StopRequested)
+            break;
+
+        if (job_.Join) {
+            for (int n = fileIndex * streamsPerFile_;
+                 n < (fileIndex + 1) * streamsPerFile_ && n < static_cast<int>(ost_.size()); ++n) {
+                TOutputStream& ost = *ost_[n];
+                int type = ost.Stream->codecpar->codec_type;
+                if (type >= 0 && type < MediaKindCount && job_.MaxFrames[type] <= ost.FrameNumber) {
+                    fileIndex = -1;
+                    break;
+                }
+            }
+        } else {
+            fileIndex = ChooseFile();
+        }
+        if (fileIndex < 0) {
+            if (job_.Join || noPacketCount_ == 0)
+                break;
+            ClearNoPacketFlags();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        // Outputs without an I/O context of their own have no size to check.
+        if (job_.LimitFileSize != 0) {
+            AVIOContext* pb = OutputContext(0)->pb;
+            if (pb && ff::AvioTell(pb) > job_.LimitFileSize)
+                break;
+        }
+        AVFormatContext* ic = job_.InputFiles[fileIndex]->Context;
+        int result = ff::av_read_frame(ic, packet.get());
+        if (result == AVERROR(EAGAIN)) {
+            noPacket_[fileIndex] = true;
+            ++noPacketCount_;
+            continue;
+        }
+        if (result < 0) {
+            fileTable_[fileIndex].EofReached = 1;
+            if (job_.Shortest && !job_.Join)
+                break;
+            if (!job_.Join)
+                continue;
+            bool leave = false;
+            ChangeJoinFile(fileIndex, leave);
+            if (leave)
+                break;
+            continue;
+        }
+        ClearNoPacketFlags();
+        if (job_.DoPktDump)
+            ff::av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet.get(), job_.DoHexDump ? 1 : 0,
+                                 ic->streams[packet->stream_index]);
+
+        if (packet->stream_index < fileTable_[fileIndex].StreamCount) {
+            const int istIndex = fileTable_[fileIndex].IstIndex + packet->stream_index;
+            TInputStream& ist = *ist_[istIndex];
+            if (!ist.Discard) {
+                const AVRational tb = ist.Stream->time_base;
+                const int64_t offset = ff::av_rescale_q(job_.InputTsOffsets[fileIndex], MicrosecondBase, tb);
+                if (packet->dts != AV_NOPTS_VALUE)
+                    packet->dts += offset;
+                if (packet->pts != AV_NOPTS_VALUE)
+                    packet->pts += offset;
+                const double scale = job_.InputTsScales[fileIndex][packet->stream_index < MAX_STREAMS
+                                                                       ? packet->stream_index
+                                                                       : 0];
+                if (scale != 0 && packet->stream_index < MAX_STREAMS) {
+                    if (packet->pts != AV_NOPTS_VALUE)
+                        packet->pts = static_cast<int64_t>(std::nearbyint(packet->pts * scale));
+                    if (packet->dts != AV_NOPTS_VALUE)
+                        packet->dts = static_cast<int64_t>(std::nearbyint(packet->dts * scale));
+                }
+                // Discontinuity: measured against the demuxer-side packet clock.
+                if (packet->dts != AV_NOPTS_VALUE && ist.PacketNextDts != NoPtsValue && ic->iformat &&
+                    (ic->iformat->flags & AVFMT_TS_DISCONT)) {
+                    int64_t pktDts = ff::av_rescale_q(packet->dts, tb, MicrosecondBase);
+                    int64_t delta = pktDts - ist.PacketNextDts;
+                    if ((std::llabs(delta) > static_cast<int64_t>(job_.DtsDeltaThreshold * 1000000.0) ||
+                         pktDts + 1 < ist.PacketDts) &&
+                        !job_.CopyTs) {
+                        job_.InputTsOffsets[fileIndex] -= delta;
+                        if (job_.Verbose > 2)
+                            Log(llVerbose, "timestamp discontinuity %d, new offset= %d", delta,
+                                job_.InputTsOffsets[fileIndex]);
+                        int64_t shift = ff::av_rescale_q(delta, MicrosecondBase, tb);
+                        packet->dts -= shift;
+                        if (packet->pts != AV_NOPTS_VALUE)
+                            packet->pts -= shift;
+                    }
+                }
+                if (packet->dts != AV_NOPTS_VALUE) {
+                    ist.PacketDts = ff::av_rescale_q(packet->dts, tb, MicrosecondBase);
+                    int64_t duration = packet->duration > 0 ? ff::av_rescale_q(packet->duration, tb, MicrosecondBase) : 0;
+                    ist.PacketNextDts = ist.PacketDts + duration;
+                }
+                if (job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&
+                    ff::av_compare_ts(packet->pts, tb, job_.RecordingTime + job_.StartTime, MicrosecondBase) >= 0) {
+                    ist.IsPastRecordingTime = 1;
+                } else if (OutputPacket(ist, istIndex, packet.get(), true) < 0) {
+                    std::string text = Format("Error while decoding stream #%d.%d (%s)", fileIndex, ist.Index,
+                                              MediaTypeName(ist.Stream->codecpar->codec_type));
+                    if (job_.ExitOnError) {
+                        ff::av_packet_unref(packet.get());
+                        Fail(text);
+                    }
+                    if (job_.Verbose >= 0)
+                        Log(llVerbose, text);
+                    ff::av_packet_unref(packet.get());
+                    continue;
+                }
+            }
+        }
+        ff::av_packet_unref(packet.get());
+        int64_t now = ff::av_gettime();
+        if (now - lastReportTime_ > job_.ProgressInterval) {
+            lastReportTime_ = now;
+            PrintReport(false, fileIndex);
+        }
+    }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,142 @@
+// The state tables of one transcode run: one record per input file, per input
+// stream and per output stream. They live only while TTranscoder::Run runs and
+// are touched by the job's thread alone. The owners below release the library
+// objects when the tables are dropped.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "engine/codec/FFmpegPtr.h"
+#include "engine/transcode/CustomFFmpeg.h"
+
+namespace tessaro {
+
+struct TFileCloser {
+    void operator()(FILE* f) const
+    {
+        if (f && ff::fclose)
+            ff::fclose(f);
+    }
+};
+using TFilePtr = std::unique_ptr<FILE, TFileCloser>;
+
+// Samples in av_samples_alloc memory: the planes share one allocation.
+struct TSampleBuffer {
+    TSampleBuffer() = default;
+    TSampleBuffer(const TSampleBuffer&) = delete;
+    TSampleBuffer& operator=(const TSampleBuffer&) = delete;
+    ~TSampleBuffer() { Free(); }
+
+    // Room for Samples samples of Format with Channels; keeps the buffer when
+    // it is large enough already (it only grows).
+    bool Reserve(int samples, int channels, AVSampleFormat format);
+    void Free();
+
+    uint8_t* Data[AV_NUM_DATA_POINTERS] = {};
+    int Capacity = 0;  // samples
+    int Channels = 0;
+    AVSampleFormat Format = AV_SAMPLE_FMT_NONE;
+};
+
+struct TInputFileState {
+    int EofReached = 0;
+    int IstIndex = 0;
+    int StreamCount = 0;
+};
+
+struct TInputStream {
+    int TableIndex = 0;  // in the input-stream table
+    int FileIndex = 0;
+    int Index = 0;
+    AVStream* Stream = nullptr;
+    AVCodecContext* Decoder = nullptr;  // owned by the input file record
+    const AVCodec* ForcedDecoder = nullptr;
+    int Discard = 1;
+    int DecodingNeeded = 0;
+    int64_t Start = 0;               // µs, with rate emulation
+    int64_t NextPts = NoPtsValue;    // µs
+    int64_t Pts = 0;                 // µs
+    // The packet clock of the demuxer side (µs): end and start of the last
+    // packet read, for the discontinuity check. Decoders answer frames late,
+    // so the frame clock above trails the packets by the decoder's delay.
+    int64_t PacketNextDts = NoPtsValue;
+    int64_t PacketDts = NoPtsValue;
+    int IsStart = 0;
+    int ShowedMultiPacketWarning = 0;
+    int IsPastRecordingTime = 0;
+    int Flushed = 0;
+    float Quality = 0;  // of the last decoded picture
+    // Conversion of decoded sound into the interleaved signed 16-bit form.
+    SwrContextPtr ToS16;
+    AVSampleFormat ToS16Format = AV_SAMPLE_FMT_NONE;
+    int ToS16Rate = 0, ToS16Channels = 0;
+};
+
+// What all records of one output stream share: in join mode every input
+// file has its own records, but they feed one stream and one encoder.
+struct TOutputShared {
+    AVFormatContext* Context = nullptr;
+    AVStream* Stream = nullptr;
+    AVCodecContext* Encoder = nullptr;  // owned by the output file record
+    TOutputStreamSetup* Setup = nullptr;
+    // The stream's own clock in its time base: the end of the last packet
+    // written, and the last dts, which stays strictly increasing.
+    int64_t EndTime = 0;
+    int64_t LastDts = NoPtsValue;
+    bool Written = false;
+    bool EncoderFlushed = false;
+    // Audio: the encoder's samples waiting for a whole frame, and the next pts
+    // (the frames' own counter, monotonic).
+    AVAudioFifoPtr Fifo;
+    int64_t NextAudioPts = 0;
+    bool AudioPtsStarted = false;
+    int64_t LastVideoPts = NoPtsValue;
+    // Statistics of the last coded frame (quality side data).
+    float LastQuality = -1.0f;
+    int LastPictType = 0;
+    uint64_t LastError[4] = {};
+    bool HasLastError = false;
+    TFilePtr LogFile;  // two-pass log
+    int SavedCodecId = 0;
+    bool BsfReady = false;
+};
+
+struct TOutputStream {
+    int FileIndex = 0;
+    int Index = 0;
+    int SourceIndex = 0;
+    std::shared_ptr<TOutputShared> Shared;
+    AVStream* Stream = nullptr;
+    AVCodecContext* Encoder = nullptr;
+    int EncodingNeeded = 0;
+    int FrameNumber = 0;
+    TInputStream* SyncIst = nullptr;
+    int64_t SyncOpts = 0;
+    int Reported = 0;
+
+    // Video scaling without a graph.
+    int VideoResample = 0;
+    SwsContextPtr ImgResampleCtx;
+    int ResampleHeight = 0, ResampleWidth = 0, ResamplePixFmt = -1;
+    int OriginalHeight = 0, OriginalWidth = 0;
+    int VideoCrop = 0;
+    int TopBand = 0, BottomBand = 0, LeftBand = 0, RightBand = 0;
+    int OriginalTopBand = 0, OriginalBottomBand = 0, OriginalLeftBand = 0, OriginalRightBand = 0;
+    int VideoPad = 0;
+    int TopPad = 0, BottomPad = 0, LeftPad = 0, RightPad = 0;
+
+    // The filter graph of this record, when the output asked for filters.
+    AVFilterGraphPtr FilterGraph;
+    AVFilterContext* InputVideoFilter = nullptr;
+    AVFilterContext* OutputVideoFilter = nullptr;
+
+    // Audio: the s16 intermediate converted to the encoder's format, rate and layout.
+    int AudioResample = 0;
+    SwrContextPtr Resample;
+    int ResampleInRate = 0, ResampleInChannels = 0;
+};
+
+}  // namespace tessaro

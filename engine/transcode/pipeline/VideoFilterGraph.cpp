@@ -1,0 +1,116 @@
+// The optional filter graph of a video output: buffer source, crop, scale,
+// the user's filters, and a buffersink that gives the encoder's pixel format.
+#include "engine/transcode/pipeline/Transcoder.h"
+
+namespace tessaro {
+namespace {
+
+AVFilterContext* CreateFilter(AVFilterGraph* graph, const char* filterName, const char* name,
+                              const std::string& args)
+{
+    const AVFilter* filter = ff::avfilter_get_by_name(filterName);
+    if (!filter)
+        return nullptr;
+    AVFilterContext* context = nullptr;
+    if (ff::avfilter_graph_create_filter(&context, filter, name, args.empty() ? nullptr : args.c_str(), nullptr,
+                                         graph) < 0)
+        return nullptr;
+    return context;
+}
+
+}  // namespace
+
+int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
+{
+    AVCodecContext* dec = ist.Decoder;
+    AVCodecContext* enc = ost.Encoder;
+    ost.FilterGraph.reset(ff::avfilter_graph_alloc());
+    AVFilterGraph* graph = ost.FilterGraph.get();
+    if (!graph)
+        return -1;
+    AVRational sar = dec->sample_aspect_ratio;
+    if (sar.num <= 0 || sar.den <= 0)
+        sar = AVRational{0, 1};
+    std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", dec->width,
+                                 dec->height, static_cast<int>(dec->pix_fmt), sar.num, sar.den);
+    ost.InputVideoFilter = CreateFilter(graph, "buffer", "src", srcArgs);
+    if (!ost.InputVideoFilter)
+        return -1;
+    // The sink stands in for the engine's own output filter: it offers the
+    // encoder's pixel format only.
+    const AVFilter* sinkFilter = ff::avfilter_get_by_name("buffersink");
+    AVFilterContext* sink = sinkFilter ? ff::avfilter_graph_alloc_filter(graph, sinkFilter, "out") : nullptr;
+    if (!sink)
+        return -1;
+    const AVPixelFormat formats[] = {enc->pix_fmt};
+    if (ff::av_opt_set_bin(sink, "pix_fmts", reinterpret_cast<const uint8_t*>(formats), sizeof formats,
+                           AV_OPT_SEARCH_CHILDREN) < 0 ||
+        ff::avfilter_init_str(sink, nullptr) < 0)
+        return -1;
+    ost.OutputVideoFilter = sink;
+    AVFilterContext* last = ost.InputVideoFilter;
+
+    if (ost.VideoCrop) {
+        // The crop window is the decoded picture less the crop bands.
+        std::string args = Format("x=%d:y=%d:w=%d:h=%d", ost.LeftBand, ost.TopBand,
+                                  dec->width - job_.CropLeft - job_.CropRight,
+                                  dec->height - job_.CropTop - job_.CropBottom);
+        AVFilterContext* crop = CreateFilter(graph, "crop", "crop", args);
+        if (!crop || ff::avfilter_link(last, 0, crop, 0) < 0)
+            return -1;
+        last = crop;
+    }
+    const int innerW = enc->width - job_.PadLeft - job_.PadRight;
+    const int innerH = enc->height - job_.PadTop - job_.PadBottom;
+    if (dec->width + job_.PadLeft + job_.PadRight - job_.CropLeft - job_.CropRight != enc->width ||
+        dec->height + job_.PadTop + job_.PadBottom - job_.CropTop - job_.CropBottom != enc->height) {
+        std::string args = Format("w=%d:h=%d:flags=%d", innerW, innerH, job_.ScalerFlags);
+        AVFilterContext* scale = CreateFilter(graph, "scale", "scale", args);
+        if (!scale || ff::avfilter_link(last, 0, scale, 0) < 0)
+            return -1;
+        last = scale;
+    }
+    if (!job_.VideoFilters.empty()) {
+        AVFilterInOutPtr outputs(ff::avfilter_inout_alloc());
+        AVFilterInOutPtr inputs(ff::avfilter_inout_alloc());
+        if (!outputs || !inputs)
+            return -1;
+        outputs->name = ff::av_strdup("in");
+        outputs->filter_ctx = last;
+        outputs->pad_idx = 0;
+        outputs->next = nullptr;
+        inputs->name = ff::av_strdup("out");
+        inputs->filter_ctx = sink;
+        inputs->pad_idx = 0;
+        inputs->next = nullptr;
+        AVFilterInOut* in = inputs.release();
+        AVFilterInOut* out = outputs.release();
+        int result = ff::avfilter_graph_parse_ptr(graph, job_.VideoFilters.c_str(), &in, &out, nullptr);
+        ff::avfilter_inout_free(&in);
+        ff::avfilter_inout_free(&out);
+        if (result < 0)
+            return -1;
+    } else if (ff::avfilter_link(last, 0, sink, 0) < 0) {
+        return -1;
+    }
+    graph->scale_sws_opts = ff::av_strdup(Format("flags=%d", job_.ScalerFlags).c_str());
+    if (ff::avfilter_graph_config(graph, nullptr) < 0)
+        return -1;
+    // The graph decides the picture size; the pads come on top of it.
+    enc->width = ff::av_buffersink_get_w(sink) + job_.PadLeft + job_.PadRight;
+    enc->height = ff::av_buffersink_get_h(sink) + job_.PadTop + job_.PadBottom;
+    return 0;
+}
+
+int TTranscoder::GetFilteredVideoFrame(TOutputStream& ost, AVFrame* picture)
+{
+    if (ff::av_buffersink_get_frame(ost.OutputVideoFilter, picture) < 0)
+        return -1;
+    TInputStream& ist = *ist_[ost.SourceIndex];
+    if (picture->pts != AV_NOPTS_VALUE)
+        ist.Pts = ff::av_rescale_q(picture->pts, ff::av_buffersink_get_time_base(ost.OutputVideoFilter),
+                                   AVRational{1, 1000000});
+    return 1;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,163 @@
+#include "engine/transcode/pipeline/VideoFrameOps.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaro::video_ops {
+namespace {
+
+// 8-bit formats whose every plane holds one component.
+bool PlanarEightBit(const AVPixFmtDescriptor* desc)
+{
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)))
+        return false;
+    for (int c = 0; c < desc->nb_components; ++c)
+        if (desc->comp[c].depth != 8 || desc->comp[c].step != 1)
+            return false;
+    return desc->nb_components == 1 || (desc->flags & AV_PIX_FMT_FLAG_PLANAR);
+}
+
+int PlaneCount(const AVPixFmtDescriptor* desc)
+{
+    int planes = 0;
+    for (int c = 0; c < desc->nb_components; ++c)
+        planes = std::max(planes, desc->comp[c].plane + 1);
+    return planes;
+}
+
+// Bytes from one pixel to the next in Plane, and the plane's sub-sampling.
+bool PlaneGeometry(const AVPixFmtDescriptor* desc, int plane, int& step, int& shiftW, int& shiftH)
+{
+    for (int c = 0; c < desc->nb_components; ++c) {
+        if (desc->comp[c].plane != plane)
+            continue;
+        step = desc->comp[c].step;
+        bool chroma = (c == 1 || c == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+        shiftW = chroma ? desc->log2_chroma_w : 0;
+        shiftH = chroma ? desc->log2_chroma_h : 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+AVFramePtr NewFrame(int width, int height, int format)
+{
+    AVFramePtr frame(ff::av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->width = width;
+    frame->height = height;
+    frame->format = format;
+    if (ff::av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    return frame;
+}
+
+bool CropView(const AVFrame* source, int top, int left, int width, int height, AVFrame* view)
+{
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format));
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)))
+        return false;
+    if (top < 0 || left < 0 || width <= 0 || height <= 0 || top + height > source->height ||
+        left + width > source->width)
+        return false;
+    if ((top & ((1 << desc->log2_chroma_h) - 1)) || (left & ((1 << desc->log2_chroma_w) - 1)))
+        return false;
+    if (ff::av_frame_ref(view, source) < 0)
+        return false;
+    const int planes = PlaneCount(desc);
+    for (int p = 0; p < planes; ++p) {
+        int step = 0, sw = 0, sh = 0;
+        if (!PlaneGeometry(desc, p, step, sw, sh))
+            continue;
+        view->data[p] += static_cast<ptrdiff_t>(top >> sh) * view->linesize[p] + (left >> sw) * step;
+    }
+    view->width = width;
+    view->height = height;
+    return true;
+}
+
+bool InnerView(AVFrame* frame, int top, int left, int width, int height, uint8_t* data[4], int linesize[4])
+{
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!desc || top < 0 || left < 0 || top + height > frame->height || left + width > frame->width)
+        return false;
+    if ((top & ((1 << desc->log2_chroma_h) - 1)) || (left & ((1 << desc->log2_chroma_w) - 1)))
+        return false;
+    for (int p = 0; p < 4; ++p) {
+        data[p] = nullptr;
+        linesize[p] = 0;
+    }
+    const int planes = PlaneCount(desc);
+    for (int p = 0; p < planes && p < 4; ++p) {
+        int step = 0, sw = 0, sh = 0;
+        if (!PlaneGeometry(desc, p, step, sw, sh))
+            continue;
+        data[p] = frame->data[p] + static_cast<ptrdiff_t>(top >> sh) * frame->linesize[p] + (left >> sw) * step;
+        linesize[p] = frame->linesize[p];
+    }
+    return true;
+}
+
+bool PaintPadBands(AVFrame* frame, int top, int bottom, int left, int right, int y, int u, int v)
+{
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!PlanarEightBit(desc) || (desc->flags & AV_PIX_FMT_FLAG_RGB))
+        return false;
+    const int colours[4] = {y & 0xFF, u & 0xFF, v & 0xFF, 0xFF};
+    const int planes = PlaneCount(desc);
+    for (int p = 0; p < planes; ++p) {
+        const int sw = (p == 1 || p == 2) ? desc->log2_chroma_w : 0;
+        const int sh = (p == 1 || p == 2) ? desc->log2_chroma_h : 0;
+        const int width = -((-frame->width) >> sw);
+        const int height = -((-frame->height) >> sh);
+        const int t = top >> sh, b = bottom >> sh, l = left >> sw, r = right >> sw;
+        const uint8_t c = static_cast<uint8_t>(colours[p]);
+        for (int row = 0; row < height; ++row) {
+            uint8_t* line = frame->data[p] + static_cast<ptrdiff_t>(row) * frame->linesize[p];
+            if (row < t || row >= height - b) {
+                std::memset(line, c, width);
+            } else {
+                std::memset(line, c, l);
+                std::memset(line + width - r, c, r);
+            }
+        }
+    }
+    return true;
+}
+
+bool Deinterlace(const AVFrame* source, AVFrame* target)
+{
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format));
+    if (!PlanarEightBit(desc) || source->width != target->width || source->height != target->height ||
+        source->format != target->format)
+        return false;
+    const int planes = PlaneCount(desc);
+    for (int p = 0; p < planes; ++p) {
+        const int sw = (p == 1 || p == 2) ? desc->log2_chroma_w : 0;
+        const int sh = (p == 1 || p == 2) ? desc->log2_chroma_h : 0;
+        const int width = -((-source->width) >> sw);
+        const int height = -((-source->height) >> sh);
+        auto row = [&](int y) {
+            y = std::clamp(y, 0, height - 1);
+            return source->data[p] + static_cast<ptrdiff_t>(y) * source->linesize[p];
+        };
+        for (int y = 0; y < height; ++y) {
+            uint8_t* out = target->data[p] + static_cast<ptrdiff_t>(y) * target->linesize[p];
+            if ((y & 1) == 0) {
+                std::memcpy(out, row(y), width);
+                continue;
+            }
+            const uint8_t *m2 = row(y - 2), *m1 = row(y - 1), *c0 = row(y), *p1 = row(y + 1), *p2 = row(y + 2);
+            for (int x = 0; x < width; ++x) {
+                int value = (-m2[x] + 4 * m1[x] + 2 * c0[x] + 4 * p1[x] - p2[x] + 4) >> 3;
+                out[x] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace tessaro::video_ops

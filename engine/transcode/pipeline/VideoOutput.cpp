@@ -1,0 +1,364 @@
+// The video path between decoder and muxer: pre-processing and hooks, frame
+// rate conversion by dropping and duplicating, crop, scale and pad, encoding
+// and the preview.
+#include <cmath>
+#include <mutex>
+
+#include "engine/transcode/VideoHooks.h"
+#include "engine/transcode/pipeline/Transcoder.h"
+#include "engine/transcode/pipeline/VideoFrameOps.h"
+
+namespace tessaro {
+namespace {
+
+const AVRational MicrosecondBase{1, 1000000};
+constexpr int BicubicFlags = SWS_BICUBIC;
+
+// Rounds halves to even, as the engine's Round does.
+int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
+
+}  // namespace
+
+void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
+{
+    ++hookFrameNumber_;
+    const int64_t pts = ist.Pts;
+    if (!job_.DoDeinterlace && !job_.HookCallback && !job_.UsingVHook)
+        return;
+    // The decoder may still reference its picture: work on a copy that no
+    // encoder holds (a fresh buffer whenever the last one is still in use).
+    if (!hookFrame_ || hookFrame_->width != picture->width || hookFrame_->height != picture->height ||
+        hookFrame_->format != picture->format || !ff::av_frame_is_writable(hookFrame_.get())) {
+        hookFrame_ = video_ops::NewFrame(picture->width, picture->height, picture->format);
+        if (!hookFrame_) {
+            Log(llError, std::string("hook buf malloc error."));
+            return;
+        }
+    }
+    bool copied = false;
+    if (job_.DoDeinterlace) {
+        if (video_ops::Deinterlace(picture, hookFrame_.get()))
+            copied = true;
+        else
+            Log(llError, std::string("Deinterlacing failed."));
+    }
+    if (!copied) {
+        if (ff::av_frame_copy(hookFrame_.get(), picture) < 0)
+            return;
+    }
+    if (job_.HookCallback) {
+        CallCustomHook(hookFrame_.get(), pts);
+    } else if (job_.UsingVHook) {
+        TVideoHookPicture hookPicture{};
+        for (int p = 0; p < 4; ++p) {
+            hookPicture.data[p] = hookFrame_->data[p];
+            hookPicture.linesize[p] = hookFrame_->linesize[p];
+        }
+        std::lock_guard lock(PreviewLock());
+        ProcessVideoHooks(job_.VideoHooks, &hookPicture, hookFrame_->format, hookFrame_->width, hookFrame_->height,
+                          pts);
+    }
+    // The processed copy stands in for the decoded picture from here on.
+    AVFramePtr props(ff::av_frame_alloc());
+    if (!props || ff::av_frame_copy_props(props.get(), picture) < 0)
+        return;
+    ff::av_frame_unref(picture);
+    ff::av_frame_ref(picture, hookFrame_.get());
+    ff::av_frame_copy_props(picture, props.get());
+}
+
+bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context)
+{
+    if (bitmap.Width() != picture->width || bitmap.Height() != picture->height)
+        bitmap.SetSize(picture->width, picture->height);
+    context = ff::sws_getCachedContext(context, picture->width, picture->height,
+                                       static_cast<AVPixelFormat>(picture->format), picture->width, picture->height,
+                                       AV_PIX_FMT_BGR24, BicubicFlags, nullptr, nullptr, nullptr);
+    if (!context)
+        return false;
+    // The bitmap is stored bottom-up: start at the top row, walk backwards.
+    uint8_t* dst[4] = {bitmap.ScanLine(0), nullptr, nullptr, nullptr};
+    int dstStride[4] = {-bitmap.Stride(), 0, 0, 0};
+    ff::sws_scale(context, picture->data, picture->linesize, 0, picture->height, dst, dstStride);
+    return true;
+}
+
+void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts)
+{
+    bool update = true;
+    bool stopHook = false;
+    if (!ConvertToBitmap(picture, hookBitmap_, hookToRgb_)) {
+        Log(llError, std::string("Cannot initialize the toRGB conversion context"));
+        stopHook = true;
+    } else {
+        try {
+            job_.HookCallback(&job_, &hookBitmap_, hookFrameNumber_, pts, update, stopHook);
+        } catch (const std::exception& e) {
+            Log(llError, std::string("Error occurs OnCustomHook: ") + e.what());
+            update = false;
+        } catch (...) {
+            Log(llError, std::string("Error occurs OnCustomHook: "));
+            update = false;
+        }
+        if (update) {
+            hookFromRgb_ = ff::sws_getCachedContext(hookFromRgb_, picture->width, picture->height, AV_PIX_FMT_BGR24,
+                                                    picture->width, picture->height,
+                                                    static_cast<AVPixelFormat>(picture->format), BicubicFlags,
+                                                    nullptr, nullptr, nullptr);
+            if (!hookFromRgb_) {
+                Log(llError, std::string("Cannot initialize the fromRGB conversion context"));
+                stopHook = true;
+            } else {
+                const uint8_t* src[4] = {hookBitmap_.ScanLine(0), nullptr, nullptr, nullptr};
+                int srcStride[4] = {-hookBitmap_.Stride(), 0, 0, 0};
+                ff::sws_scale(hookFromRgb_, src, srcStride, 0, picture->height, picture->data, picture->linesize);
+            }
+        }
+    }
+    if (stopHook) {
+        job_.HookCallback = nullptr;
+        job_.UsingVHook = false;
+    }
+}
+
+AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& skip)
+{
+    skip = false;
+    AVCodecContext* enc = ost.Encoder;
+    TInputStream& ist = *ist_[ost.SourceIndex];
+    const bool graph = static_cast<bool>(ost.FilterGraph);
+    const int decW = in->width, decH = in->height, decFmt = in->format;
+
+    if (!graph && (decH - ost.TopBand - ost.BottomBand != ost.ResampleHeight ||
+                   decW - ost.LeftBand - ost.RightBand != ost.ResampleWidth || decFmt != ost.ResamplePixFmt)) {
+        Log(llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s", ist.FileIndex, ist.Index, decW, decH,
+            ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(decFmt)));
+        if (!ost.VideoResample)
+            Fail(Format("Input Stream #%d.%d frame size changed to %dx%d and the output is not scaled",
+                        ist.FileIndex, ist.Index, decW, decH));
+        // Keep the crop proportional to the new size, on even lines.
+        if (ost.OriginalHeight > 0 && ost.OriginalWidth > 0) {
+            ost.TopBand = (decH * ost.OriginalTopBand / ost.OriginalHeight) & ~1;
+            ost.BottomBand = (decH * ost.OriginalBottomBand / ost.OriginalHeight) & ~1;
+            ost.LeftBand = (decW * ost.OriginalLeftBand / ost.OriginalWidth) & ~1;
+            ost.RightBand = (decW * ost.OriginalRightBand / ost.OriginalWidth) & ~1;
+        }
+        ost.ResampleHeight = decH - ost.TopBand - ost.BottomBand;
+        ost.ResampleWidth = decW - ost.LeftBand - ost.RightBand;
+        ost.ResamplePixFmt = decFmt;
+        ost.ImgResampleCtx.reset(ff::sws_getContext(
+            ost.ResampleWidth, ost.ResampleHeight, static_cast<AVPixelFormat>(decFmt),
+            enc->width - ost.LeftPad - ost.RightPad, enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
+            job_.ScalerFlags, nullptr, nullptr, nullptr));
+        if (!ost.ImgResampleCtx)
+            Fail("Cannot get resampling context");
+    }
+
+    // Crop without a graph: a view into the decoded picture.
+    AVFramePtr formatted(ff::av_frame_alloc());
+    if (!formatted)
+        Fail("av_mallocz fail");
+    if (ost.VideoCrop && !graph) {
+        if (!video_ops::CropView(in, ost.TopBand, ost.LeftBand, decW - ost.LeftBand - ost.RightBand,
+                                 decH - ost.TopBand - ost.BottomBand, formatted.get())) {
+            if (job_.ExitOnError)
+                Fail("error cropping picture");
+            Log(llError, std::string("error cropping picture"));
+            skip = true;
+            return nullptr;
+        }
+    } else if (ff::av_frame_ref(formatted.get(), in) < 0) {
+        Fail("av_mallocz fail");
+    }
+
+    const bool scale = ost.VideoResample && !graph;
+    if (!scale && !ost.VideoPad)
+        return formatted;
+
+    // A fresh picture for every frame: the encoder may still hold the last one.
+    AVFramePtr final = video_ops::NewFrame(enc->width, enc->height, enc->pix_fmt);
+    if (!final)
+        Fail("Cannot allocate temp picture, check pix fmt");
+    ff::av_frame_copy_props(final.get(), formatted.get());
+    uint8_t* inner[4];
+    int innerStride[4];
+    const int innerW = enc->width - ost.LeftPad - ost.RightPad;
+    const int innerH = enc->height - ost.TopPad - ost.BottomPad;
+    if (!video_ops::InnerView(final.get(), ost.TopPad, ost.LeftPad, innerW, innerH, inner, innerStride)) {
+        if (job_.ExitOnError)
+            Fail("error padding picture");
+        Log(llError, std::string("error padding picture"));
+        skip = true;
+        return nullptr;
+    }
+    if (scale) {
+        ff::sws_scale(ost.ImgResampleCtx.get(), formatted->data, formatted->linesize, 0, ost.ResampleHeight, inner,
+                      innerStride);
+    } else {
+        if (formatted->width != innerW || formatted->height != innerH || formatted->format != enc->pix_fmt) {
+            if (job_.ExitOnError)
+                Fail("error padding picture");
+            Log(llError, std::string("error padding picture"));
+            skip = true;
+            return nullptr;
+        }
+        ff::av_image_copy(inner, innerStride, const_cast<const uint8_t**>(formatted->data), formatted->linesize,
+                          enc->pix_fmt, innerW, innerH);
+    }
+    if (ost.VideoPad &&
+        !video_ops::PaintPadBands(final.get(), ost.TopPad, ost.BottomPad, ost.LeftPad, ost.RightPad, job_.PadColorY,
+                                  job_.PadColorU, job_.PadColorV)) {
+        if (job_.ExitOnError)
+            Fail("error padding picture");
+        Log(llError, std::string("error padding picture"));
+        skip = true;
+        return nullptr;
+    }
+    return final;
+}
+
+int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist)
+{
+    AVCodecContext* enc = ost.Encoder;
+    const double syncIpts = SyncInputTime(ost) / av_q2d(enc->time_base);
+    int nbFrames = 1;
+    int encodedSize = 0;
+    if (!std::isfinite(syncIpts))
+        return 0;
+    if (job_.VideoSyncMethod != 0) {
+        const double vdelta = syncIpts - static_cast<double>(ost.SyncOpts);
+        const bool variable = ost.Shared->Context->oformat &&
+                              (ost.Shared->Context->oformat->flags & AVFMT_VARIABLE_FPS);
+        if (vdelta < -1.1) {
+            nbFrames = 0;
+        } else if (job_.VideoSyncMethod == 2 || (job_.VideoSyncMethod < 0 && variable)) {
+            if (vdelta <= -0.6)
+                nbFrames = 0;
+            else if (vdelta > 0.6)
+                ost.SyncOpts = RoundHalfEven(syncIpts);
+        } else if (vdelta > 1.1) {
+            nbFrames = static_cast<int>(RoundHalfEven(vdelta));
+        }
+        if (nbFrames == 0) {
+            ++job_.DropFrames;
+            dupDropSeen_ = true;
+            if (job_.Verbose > 2)
+                Log(llVerbose, std::string("*** drop!"));
+        } else if (nbFrames > 1) {
+            job_.DupFrames += nbFrames - 1;
+            dupDropSeen_ = true;
+            if (job_.Verbose > 2)
+                Log(llVerbose, "*** %d dup!", nbFrames - 1);
+        }
+    } else {
+        ost.SyncOpts = RoundHalfEven(syncIpts);
+    }
+    nbFrames = std::min<int64_t>(nbFrames, static_cast<int64_t>(job_.MaxFrames[mkVideo]) - ost.FrameNumber);
+    if (nbFrames <= 0)
+        return 0;
+
+    bool skip = false;
+    AVFramePtr final = FormatVideoFrame(ost, inPicture, skip);
+    if (skip || !final)
+        return 0;
+    for (int i = 0; i < nbFrames && !job_.StopRequested; ++i) {
+        // Each send hands the encoder its own reference; nothing written to
+        // the picture afterwards can reach a frame the encoder holds.
+        AVFramePtr frame(ff::av_frame_clone(final.get()));
+        if (!frame)
+            Fail("av_mallocz fail");
+        frame->interlaced_frame = inPicture->interlaced_frame;
+        if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
+            frame->top_field_first = job_.TopFieldFirst == -1 ? inPicture->top_field_first : job_.TopFieldFirst;
+        // The fixed quantiser travels with each picture.
+        frame->quality = job_.SameQuality ? static_cast<int>(std::nearbyint(ist.Quality))
+                                          : ((enc->flags & AV_CODEC_FLAG_QSCALE) ? enc->global_quality : 0);
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        frame->key_frame = 0;
+        // The encoders refuse time stamps that do not increase.
+        int64_t pts = ost.SyncOpts;
+        if (ost.Shared->LastVideoPts != NoPtsValue && pts <= ost.Shared->LastVideoPts)
+            pts = ost.Shared->LastVideoPts + 1;
+        ost.Shared->LastVideoPts = pts;
+        frame->pts = pts;
+        frame->sample_aspect_ratio = enc->sample_aspect_ratio;
+        if (ff::avcodec_send_frame(enc, frame.get()) < 0)
+            Fail("Video encoding failed");
+        ReceiveVideoPackets(ost, encodedSize);
+        DoPreview(final.get(), ff::av_rescale_q(pts, enc->time_base, MicrosecondBase));
+        ost.SyncOpts += 1;
+        ost.FrameNumber += 1;
+    }
+    return encodedSize;
+}
+
+void TTranscoder::ReceiveVideoPackets(TOutputStream& ost, int& encodedSize)
+{
+    AVCodecContext* enc = ost.Encoder;
+    TOutputShared& shared = *ost.Shared;
+    AVPacket* packet = encodedPacket_.get();
+    for (;;) {
+        int result = ff::avcodec_receive_packet(enc, packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return;
+        if (result < 0)
+            Fail("Video encoding failed");
+        job_.VideoSize += packet->size;
+        NoteCodedFrame(shared, packet);
+        WritePassLog(ost);
+        if (packet->duration <= 0)
+            packet->duration = ff::av_rescale_q(1, enc->time_base, ost.Stream->time_base);
+        else
+            packet->duration = ff::av_rescale_q(packet->duration, enc->time_base, ost.Stream->time_base);
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts = ff::av_rescale_q(packet->pts, enc->time_base, ost.Stream->time_base);
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts = ff::av_rescale_q(packet->dts, enc->time_base, ost.Stream->time_base);
+        packet->stream_index = ost.Stream->index;
+        encodedSize = packet->size;
+        WriteFrame(shared, packet);
+        ff::av_packet_unref(packet);
+    }
+}
+
+void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs)
+{
+    uint8_t flags;
+    bool hasWindow;
+    {
+        std::lock_guard lock(PreviewLock());
+        flags = job_.PreviewFlags;
+        hasWindow = static_cast<bool>(job_.Previewer);
+    }
+    if ((flags & PreviewWindowFlag) == 0 && hasWindow) {
+        // The owner cleared the window flag: the window goes now.
+        job_.ShowPreviewFrame(previewBitmap_, hookFrameNumber_, ptsUs);
+    }
+    if (flags == 0)
+        return;
+    const int64_t now = ff::av_gettime();
+    job_.CurrentPreviewTime = now;
+    if (now - job_.LastPreviewTime <= job_.PreviewInterval)
+        return;
+    job_.LastPreviewTime = now;
+    if ((flags & PreviewBitmapFlag) && job_.PreviewCallback) {
+        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
+            job_.PreviewCallback(&job_, &previewBitmap_, hookFrameNumber_, ptsUs);
+        } else {
+            Log(llError, std::string("Cannot initialize the toRGB conversion context"));
+            std::lock_guard lock(PreviewLock());
+            job_.PreviewFlags &= static_cast<uint8_t>(~PreviewBitmapFlag);
+        }
+    } else if (flags & PreviewWindowFlag) {
+        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
+            // A window the user closed clears its own flag.
+            job_.ShowPreviewFrame(previewBitmap_, hookFrameNumber_, ptsUs);
+        } else {
+            Log(llError, std::string("Cannot initialize the toRGB conversion context"));
+            std::lock_guard lock(PreviewLock());
+            job_.PreviewFlags &= static_cast<uint8_t>(~PreviewWindowFlag);
+        }
+    }
+}
+
+}  // namespace tessaro

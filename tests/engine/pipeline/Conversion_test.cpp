@@ -1,0 +1,59 @@
+// Basic conversions: every frame and the whole sound arrive in the output.
+#include <cmath>
+
+#include "PipelineTestSupport.h"
+
+namespace tessaro::pipeline_test {
+namespace {
+
+class ConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override { BindLibraries(); }
+};
+
+struct DrainCase {
+    const char* name;
+    const char* output;
+    TOptions options;
+    const char* videoCodec;
+    const char* audioCodec;
+};
+
+TEST_F(ConversionTest, DrainKeepsEveryFrameAndTheWholeSound)
+{
+    const DrainCase cases[] = {
+        {"avi", "out.avi", {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}}, "mpeg4", "mp3"},
+        {"mp4", "out.mp4", {{"vcodec", "libx264"}, {"acodec", "aac"}}, "h264", "aac"},
+    };
+    const FileFacts source = Probe(test::MediaPath("h264_aac.mp4"));
+    const StreamFacts* sv = source.First(AVMEDIA_TYPE_VIDEO);
+    const StreamFacts* sa = source.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(sv && sa);
+    const double sourceSound = static_cast<double>(sa->DecodedSamples) / sa->SampleRate;
+    for (const DrainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = ScratchFile("drain", c.output);
+        JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, c.options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        EXPECT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        EXPECT_TRUE(run.Job->Finished);
+        const FileFacts facts = Probe(out);
+        ASSERT_TRUE(facts.Opened);
+        const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+        const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(v && a);
+        EXPECT_EQ(v->Codec, c.videoCodec);
+        EXPECT_EQ(a->Codec, c.audioCodec);
+        EXPECT_EQ(v->DecodedFrames, sv->DecodedFrames);
+        EXPECT_EQ(v->Packets, sv->DecodedFrames);
+        // Nothing is lost; what comes on top is the last frame's padding and
+        // the encoder's own start delay (at most a frame each).
+        const double sound = static_cast<double>(a->DecodedSamples) / a->SampleRate;
+        const double frame = 1152.0 / a->SampleRate;
+        EXPECT_GE(sound, sourceSound - 1e-3);
+        EXPECT_LE(sound, sourceSound + 2 * frame);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test
