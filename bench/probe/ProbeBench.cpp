@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,31 @@ int main()
                     static_cast<long long>(fs::file_size(clip)), static_cast<long long>(readOnce),
                     opened ? "yes" : "no");
     }
+
+    // Long files: the probe reads their start and, for duration, their end,
+    // never the whole file. MPEG streams can be joined by plain concatenation.
+    const std::string longFolder = test::MakeScratchFolder("bench-probe-long");
+    for (const char* name : {"mpeg2_mp2.ts", "mpeg2_mp2.mpg"}) {
+        const std::string source = test::MediaPath(name);
+        const std::string joined = longFolder + "/long-" + name;
+        {
+            std::ifstream in(source, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::ofstream out(joined, std::ios::binary);
+            for (int i = 0; i < 100; ++i)
+                out << bytes;
+        }
+        ProbeOnce(probe, joined);
+        int64_t readBefore = BytesRead();
+        auto start = std::chrono::steady_clock::now();
+        bool opened = ProbeOnce(probe, joined);
+        double ms = MillisecondsSince(start);
+        int64_t readOnce = BytesRead() - readBefore;
+        std::printf("%-24s %10.3f %10lld %12lld %8s\n", fs::path(joined).filename().c_str(), ms,
+                    static_cast<long long>(fs::file_size(joined)), static_cast<long long>(readOnce),
+                    opened ? "yes" : "no");
+    }
+    fs::remove_all(longFolder);
 
     // A folder of 200 files, as when a whole folder is added.
     const std::string folder = test::MakeScratchFolder("bench-probe");

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cfenv>
 #include <climits>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -89,7 +89,8 @@ public:
     }
     ~TCurrentDirectoryScope()
     {
-        if (changed_ && ::chdir(saved_.c_str()) != 0) {
+        if (changed_) {
+            [[maybe_unused]] int ignored = ::chdir(saved_.c_str());
         }
     }
     TCurrentDirectoryScope(const TCurrentDirectoryScope&) = delete;

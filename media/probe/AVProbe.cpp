@@ -1,6 +1,9 @@
 #include "media/probe/AVProbe.h"
 
 #include "engine/loader/FFmpegApi.h"
+#include "engine/loader/FFmpegLoader.h"
+#include "engine/logger/FFLogger.h"
+#include "media/probe/ProbeText.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 
@@ -94,7 +97,7 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
     int64_t target = position < 0 ? 0 : position;
     if (!byteMode) {
         if (decodeStream_ >= 0)
-            target = ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, context->streams[decodeStream_]->time_base);
+            target = ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, RepairedTimeBase(context->streams[decodeStream_]));
         if (decodeStreamStart_ > 0)
             target += decodeStreamStart_;
     }
@@ -118,6 +121,9 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
             SetError(AV_LOG_ERROR, Format("could not seek to position %d bytes", position));
         else
             SetError(AV_LOG_ERROR, Format("could not seek to position %0.3f seconds", position / 1000000.0));
+        // The error stays the last message: no position line after it.
+        if (context->pb != nullptr && context->pb->eof_reached)
+            endOfStream_ = true;
         return false;
     }
     if (context->pb != nullptr) {
@@ -289,7 +295,7 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
         const AVStream* stream = FormatContext()->streams[selectedStream_];
         if (stream->start_time != AV_NOPTS_VALUE)
             time -= stream->start_time;
-        pictureTime_ = ff::av_rescale_q(time, stream->time_base, AVRational{1, AV_TIME_BASE});
+        pictureTime_ = ff::av_rescale_q(time, RepairedTimeBase(stream), AVRational{1, AV_TIME_BASE});
         ff::av_log(nullptr, AV_LOG_DEBUG, "decode PTS: %0.3f\n", pictureTime_ / 1000000.0);
     }
 
@@ -304,8 +310,9 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
         pictureReady_ = false;
         return;
     }
-    ff::av_image_fill_arrays(pictureData_, pictureLineSize_, pictureBuffer_.get(), format, frame->width, frame->height, 1);
-    ff::av_image_copy(pictureData_, pictureLineSize_, const_cast<const uint8_t**>(frame->data), frame->linesize,
+    ff::av_image_fill_arrays(picture_.data, picture_.linesize, pictureBuffer_.get(), format, frame->width,
+                             frame->height, 1);
+    ff::av_image_copy(picture_.data, picture_.linesize, const_cast<const uint8_t**>(frame->data), frame->linesize,
                       format, frame->width, frame->height);
     pictureReady_ = true;
 }
@@ -316,8 +323,7 @@ bool TAVProbe::AssignPictureTo(TBitmap& bitmap)
         SetError(AV_LOG_ERROR, "picture not ready, please decode first");
         return false;
     }
-    if (PictureToBitmap(pictureConverter_, pictureData_, pictureLineSize_, picturePixelFormat_, pictureHeight_,
-                        pictureWidth_) &&
+    if (PictureToBitmap(pictureConverter_, picture_, picturePixelFormat_, pictureHeight_, pictureWidth_) &&
         pictureConverter_.Bitmap != nullptr) {
         bitmap.Assign(*pictureConverter_.Bitmap);
         return true;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/codec/FFmpegPtr.h"
+#include "engine/codec/PictureConverter.h"
 #include "media/probe/CustomAVProbe.h"
 #include "platform/core/Bitmap.h"
 
@@ -54,8 +55,7 @@ public:
     int64_t PreviousPictureTime() const { return previousPictureTime_; }
     int64_t PreviousPicturePosition() const { return previousPicturePosition_; }
     // The held picture's planes, described on the probe's own buffer.
-    const uint8_t* const* PictureData() const { return pictureData_; }
-    const int* PictureLineSize() const { return pictureLineSize_; }
+    const TPicture& Picture() const { return picture_; }
 
 private:
     // False (reported) with no file; raises for an attached, read-only one.
@@ -95,8 +95,7 @@ private:
     int64_t previousPicturePosition_ = -1;
     AVMemoryPtr<uint8_t> pictureBuffer_;  // grows, never shrinks
     int pictureBufferSize_ = 0;
-    uint8_t* pictureData_[4] = {nullptr, nullptr, nullptr, nullptr};
-    int pictureLineSize_[4] = {0, 0, 0, 0};
+    TPicture picture_;
 
     TPictureConverter pictureConverter_;
 };

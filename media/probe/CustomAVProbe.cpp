@@ -1,9 +1,18 @@
 #include "media/probe/CustomAVProbe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
+#include "engine/codec/CodecTexts.h"
+#include "engine/core/DateTimeUtils.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/TextUtils.h"
+#include "engine/io/FFmpegFileName.h"
+#include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
+#include "engine/loader/FFmpegLoader.h"
+#include "engine/logger/FFLogger.h"
 #include "media/probe/FileMetadata.h"
 #include "media/probe/ProbeText.h"
 #include "platform/core/Exceptions.h"
@@ -90,6 +99,7 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
         CloseFile();
         return false;
     }
+    owned_.reset(context);
     formatContext_ = context;
     ownsContext_ = true;
 
@@ -120,11 +130,9 @@ void TCustomAVProbe::Attach(AVFormatContext* context)
 void TCustomAVProbe::CloseFile()
 {
     formatName_.clear();
-    if (formatContext_ != nullptr) {
-        if (ownsContext_)
-            CloseInputFile(&formatContext_);
-        formatContext_ = nullptr;
-    }
+    // An attached context is never closed here: it belongs to its component.
+    formatContext_ = nullptr;
+    owned_.reset();
     ownsContext_ = false;
     Recount();
 }
@@ -182,11 +190,11 @@ bool TCustomAVProbe::IsStillImageFormat() const
     if (formatContext_ == nullptr || formatContext_->iformat == nullptr)
         return false;
     std::string name = formatContext_->iformat->name;
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    // A lone picture file opens as "<codec>_pipe" unless image2 is forced.
     const std::string pipe = "_pipe";
-    return lower == "image2" ||
-           (lower.size() > pipe.size() && lower.compare(lower.size() - pipe.size(), pipe.size(), pipe) == 0);
+    return name == "image2" ||
+           (name.size() > pipe.size() && name.compare(name.size() - pipe.size(), pipe.size(), pipe) == 0);
 }
 
 void TCustomAVProbe::GetFileStreamInfo(TFileStreamInfo& info)
@@ -243,7 +251,8 @@ void FillCommonStreamInfo(const AVStream* stream, Info& info)
 {
     const AVCodecParameters* parameters = stream->codecpar;
     info.Language = MetadataText(stream->metadata, "language");
-    info.CodecName = CodecNameText(parameters, false);
+    if (AVCodecContextPtr codec = TransientCodecContext(parameters))
+        info.CodecName = CodecNameText(codec.get(), false);
     info.StartTime = stream->start_time;
     info.Duration = stream->duration;
     if (stream->start_time != AV_NOPTS_VALUE)

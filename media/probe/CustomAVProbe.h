@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "engine/loader/FFmpegHeaders.h"
-#include "media/probe/ProbeEngine.h"
+#include "engine/codec/FFmpegPtr.h"
+#include "engine/core/FFBaseComponent.h"
 #include "media/probe/StreamInfo.h"
 
 namespace tessaro {
@@ -72,7 +73,8 @@ private:
     int CheckedStreamIndex(int index, AVMediaType kind);
     void AppendStreamLines(std::vector<std::string>& lines, int index) const;
 
-    AVFormatContext* formatContext_ = nullptr;
+    AVFormatContext* formatContext_ = nullptr;  // owned_ or another component's
+    AVFormatContextInputPtr owned_;
     bool ownsContext_ = false;
     std::string lastErrMsg_;
     std::string formatName_;

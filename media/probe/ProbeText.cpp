@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/loader/FFmpegApi.h"
-#include "media/probe/ProbeEngine.h"
+#include "engine/codec/CodecTexts.h"
 #include "platform/core/Format.h"
 
 namespace tessaro {
@@ -44,10 +44,8 @@ std::string MetadataValue(const AVDictionary* metadata, const char* key)
 
 std::string CodecDescription(const AVCodecParameters* parameters)
 {
-    // avcodec_string wants a codec context: a transient one made from the parameters.
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
-        ff::avcodec_alloc_context3(nullptr), [](AVCodecContext* c) { ff::avcodec_free_context(&c); });
-    if (!context || ff::avcodec_parameters_to_context(context.get(), parameters) < 0)
+    AVCodecContextPtr context = TransientCodecContext(parameters);
+    if (!context)
         return "";
     char buffer[256] = {0};
     ff::avcodec_string(buffer, sizeof buffer, context.get(), 0);
@@ -55,6 +53,14 @@ std::string CodecDescription(const AVCodecParameters* parameters)
 }
 
 }  // namespace
+
+AVCodecContextPtr TransientCodecContext(const AVCodecParameters* parameters)
+{
+    AVCodecContextPtr context(ff::avcodec_alloc_context3(nullptr));
+    if (context && ff::avcodec_parameters_to_context(context.get(), parameters) < 0)
+        context.reset();
+    return context;
+}
 
 std::string ConvertMetadataKey(const std::string& key)
 {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codec/FFmpegPtr.h"
 #include "engine/loader/FFmpegHeaders.h"
 
 namespace tessaro {
@@ -26,6 +27,10 @@ std::string RateText(AVRational rate, const std::string& unit);
 
 // Microseconds as "<seconds>.<6 digits>", the sign in front ("-0.007000").
 std::string SecondsText(int64_t microseconds);
+
+// An unopened codec context filled from a stream's parameters, for the
+// helpers that still describe a codec by its context; empty when it fails.
+AVCodecContextPtr TransientCodecContext(const AVCodecParameters* parameters);
 
 // The stream's time base with a zero denominator repaired (0 takes the
 // numerator, then 1), on a copy: the stream may belong to another component.

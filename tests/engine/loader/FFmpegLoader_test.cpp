@@ -58,6 +58,21 @@ std::string DlopenErrorOf(const std::string& path)
     return error ? error : "";
 }
 
+// Holds one reference to each library for the whole program, so that a test's
+// Unload never unmaps them: their dependencies' start-up allocations would
+// then be reported as leaks by the sanitizer builds.
+class TKeepLibrariesMapped : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (int i = 0; i < ff::LibraryCount; ++i) {
+            if (i != ff::libSDL2)
+                ::dlopen((test::LibAVPath() + "/" + FFmpegLoader().LibraryFileName(i)).c_str(), RTLD_NOW);
+        }
+    }
+};
+const auto* const g_keepLibrariesMapped = ::testing::AddGlobalTestEnvironment(new TKeepLibrariesMapped);
+
 TEST(FFmpegLoader, LibraryFileNames)
 {
     const char* expected[ff::LibraryCount] = {"libavcodec.so.59", "libavdevice.so.59", "libavfilter.so.8",
@@ -169,12 +184,10 @@ TEST(FFmpegLoader, LoadsInIndexOrderAndUndoesItsOwnLoads)
     struct Case {
         std::set<std::string> textFiles;
         const char* failing;
-        std::set<int> loadedBefore;
     } cases[] = {
-        {{"libavcodec.so.59", "libavformat.so.59"}, "libavcodec.so.59", {}},
-        {{"libavfilter.so.8", "libc.so.6"}, "libavfilter.so.8", {ff::libAvcodec}},
-        {{"libswresample.so.4", "libswscale.so.6"}, "libswscale.so.6",
-         {ff::libAvcodec, ff::libAvfilter, ff::libAvformat, ff::libAvutil}},
+        {{"libavcodec.so.59", "libavformat.so.59"}, "libavcodec.so.59"},
+        {{"libavfilter.so.8", "libc.so.6"}, "libavfilter.so.8"},
+        {{"libswresample.so.4", "libswscale.so.6"}, "libswscale.so.6"},
     };
     TFFmpegLoader& loader = FFmpegLoader();
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
-// The programs bind the media libraries at run time: none may list them as NEEDED.
+// The programs, test programs and benchmarks bind the media libraries at run
+// time: none may list them as NEEDED.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,11 +48,13 @@ TEST(Linkage, ProgramsListNoMediaLibrary)
         if (fs::exists(path))
             programs.push_back(path);
     }
-    const char* testDir = std::getenv("TESSARO_TEST_PROGRAM_DIR");
-    ASSERT_NE(testDir, nullptr);
-    for (const auto& entry : fs::directory_iterator(testDir)) {
-        if (entry.is_regular_file() && (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
-            programs.push_back(entry.path().string());
+    for (const char* dir : {TESSARO_TEST_PROGRAM_DIR, TESSARO_BENCH_PROGRAM_DIR}) {
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.is_regular_file() && (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
+                programs.push_back(entry.path().string());
+        }
     }
     ASSERT_FALSE(programs.empty());
     bool sawSelf = false;

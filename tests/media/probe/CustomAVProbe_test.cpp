@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -99,12 +98,19 @@ TEST_F(CustomAVProbeTest, H264Mp4InfoText)
     EXPECT_EQ(lines[1], "Format Name: mov,mp4,m4a,3gp,3g2,mj2");
     EXPECT_EQ(lines[2], "Format Long Name: QuickTime / MOV");
     EXPECT_EQ(lines[3], "File Size: " + FileSizeToStr(static_cast<int64_t>(std::filesystem::file_size(path))));
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(File Size: \d+\.\d\d KB)"))) << lines[3];
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(Duration: 00:00:02\.0\d\d)"))) << lines[4];
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 3), " KB") << lines[3];  // a few hundred KB
+    // The sound runs a few milliseconds past the 2 s of pictures.
+    EXPECT_EQ(lines[4].rfind("Duration: 00:00:02.0", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[4].size(), std::string("Duration: 00:00:02.000").size()) << lines[4];
     EXPECT_EQ(lines[5], "StartTime: 0.000000");
-    EXPECT_TRUE(std::regex_match(lines[6], std::regex(R"(Bit Rate: [1-9]\d* kb/s)"))) << lines[6];
+    TFileStreamInfo info;
+    probe.GetFileStreamInfo(info);
+    ASSERT_GT(info.BitRate, 1000);
+    EXPECT_EQ(lines[6], "Bit Rate: " + std::to_string(info.BitRate / 1000) + " kb/s");
     EXPECT_EQ(lines[7], "Metadata:");
     EXPECT_EQ(lines[8], "  major_brand     : isom");
+    EXPECT_EQ(lines[9], "  minor_version   : 512");
+    EXPECT_EQ(lines[10].rfind("  compatible_brands: isom", 0), 0u) << lines[10];
     EXPECT_EQ(Starting(lines, "  encoder         : ").rfind("  encoder         : Lavf", 0), 0u);
 
     std::string video = Starting(lines, "Stream #0");
@@ -119,7 +125,9 @@ TEST_F(CustomAVProbeTest, H264Mp4InfoText)
     auto at = std::find(lines.begin(), lines.end(), video);
     ASSERT_NE(at + 1, lines.end());
     EXPECT_EQ(*(at + 1), "  Metadata:");
-    EXPECT_FALSE(Has(lines, "  Metadata:") && Has(lines, "    language        : und"));
+    // The language is shown in the stream line, not again in its metadata.
+    for (const auto& l : lines)
+        EXPECT_EQ(l.find("language"), std::string::npos) << l;
 }
 
 TEST_F(CustomAVProbeTest, H264Mp4StreamRecords)
@@ -239,6 +247,7 @@ TEST_F(CustomAVProbeTest, OpenFailuresLeaveNoFile)
         {"no-such-clip.mp4", ": no such file or directory"},
         {"empty.mp4", ": Unknown format"},
         {"garbage.avi", ": Unknown format"},
+        {"truncated.mp4", ": Error while parsing header"},  // an MP4 without its index
     };
     for (const auto& c : cases) {
         const std::string path = MediaPath(c.name);
