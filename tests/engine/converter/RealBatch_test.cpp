@@ -32,7 +32,7 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
 {
     const std::pair<const char*, const char*> jobs[] = {
         {"mpeg4_mp3.avi", ".avi"}, {"audio.wav", ".mp3"},       {"video_only.mp4", ".avi"},
-        {"mpeg2_mp2.mpg", ".mpg"}, {"odd_321x241.mp4", ".mp4"},
+        {"mpeg2_mp2.mpg", ".mpg"}, {"mpeg2_mp2.ts", ".mp4"},
     };
     std::vector<std::string> outputs;
     int progressEvents = 0;
