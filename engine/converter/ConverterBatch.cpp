@@ -84,7 +84,7 @@ void TCustomFFConverter::StartOneTask()
         task = Tasks.Items(NextTaskIndex);
         ++NextTaskIndex;
     }
-    task->ProgressInterval = static_cast<int64_t>(progressInterval_) * 1000;
+    task->ProgressInterval = static_cast<int64_t>(progressInterval_.load()) * 1000;
     TConvertThread* thread = task->Start(Threaded, threadPriority_);
     if (thread == nullptr)
         return;

@@ -136,7 +136,7 @@ private:
 
     bool preview_ = false;
     bool previewBitmap_ = false;
-    int progressInterval_ = 500;  // ms
+    std::atomic<int> progressInterval_{500};  // ms
     std::atomic<TThreadPriority> threadPriority_{TThreadPriority::tpNormal};
     std::atomic<bool> triggerEventInMainThread_{true};
 
@@ -157,7 +157,7 @@ private:
     bool stopDeliveries_ = false;
     TDoTerminateThread* deliveryThread_ = nullptr;
     std::atomic<std::thread::id> deliveryThreadId_{};
-    // Main-thread depth inside a terminate handler.
+    // Depth of the main thread inside terminate handlers (main thread only).
     int terminateHandlerDepth_ = 0;
 };
 

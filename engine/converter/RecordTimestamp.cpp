@@ -1,7 +1,6 @@
 #include "engine/converter/RecordTimestamp.h"
 
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 
 namespace tessaro {
@@ -22,17 +21,6 @@ int64_t LocalDateTimeToUnix(TDateTime localTime)
 {
     // UTC = local time + bias; TimeZoneBiasDays is minus the bias.
     return static_cast<int64_t>(std::nearbyint((localTime - UnixDateDelta - TimeZoneBiasDays()) * 86400.0));
-}
-
-std::string CreationTimeText(int64_t unixSeconds)
-{
-    time_t seconds = static_cast<time_t>(unixSeconds);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000000Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return text;
 }
 
 }  // namespace tessaro

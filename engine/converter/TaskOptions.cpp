@@ -137,12 +137,12 @@ void TFFmpeg::ApplyOutputFields(const TOutputOptions& o)
 
 void TFFmpeg::ApplyMetadata(const TStreamInfo& m)
 {
+    // The next output writes RecordingTimestamp as its "creation_time".
     if (m.Timestamp >= 0) {
         // The conversion time is taken from the clock itself: the local-time
-        // formula below would be an hour off while daylight saving is in force.
-        int64_t seconds = m.Timestamp == 0 ? static_cast<int64_t>(std::time(nullptr)) : LocalDateTimeToUnix(m.Timestamp);
-        RecordingTimestamp = seconds;
-        AddMetadata("creation_time", CreationTimeText(seconds));
+        // formula would be an hour off while daylight saving is in force.
+        RecordingTimestamp =
+            m.Timestamp == 0 ? static_cast<int64_t>(std::time(nullptr)) : LocalDateTimeToUnix(m.Timestamp);
     }
     // Today's muxers store the year as "date" and the author as "artist".
     if (m.Year > 0)

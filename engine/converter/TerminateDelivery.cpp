@@ -11,14 +11,18 @@ void TCustomFFConverter::CallTerminateHandler(const TTerminateInfo& info)
 {
     if (destroying_ || !OnTerminate)
         return;
-    ++terminateHandlerDepth_;
+    const bool mainThread = IsMainThread();
+    if (mainThread)
+        ++terminateHandlerDepth_;
     try {
         OnTerminate(this, info);
     } catch (...) {
-        --terminateHandlerDepth_;
+        if (mainThread)
+            --terminateHandlerDepth_;
         throw;
     }
-    --terminateHandlerDepth_;
+    if (mainThread)
+        --terminateHandlerDepth_;
 }
 
 // Called with TerminateLock held. True when the event was queued.

@@ -142,8 +142,11 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join)
         for (int k = 0; k < 3; ++k) {
             if (!creators[k].first)
                 continue;
+            // Called through a local: g++ 12 with -fsanitize=undefined checks
+            // the array index of a member-pointer call against the wrong value.
+            auto creator = creators[k].second;
             try {
-                (this->*creators[k].second)(*output);
+                (this->*creator)(*output);
             } catch (const std::exception& e) {
                 LastErrMsg = Format(prefixes[k], e.what());
                 return -1;

@@ -91,6 +91,26 @@ TEST_F(ConverterTest, OutputRecordStoredAndReadBack)
     EXPECT_THROW(converter->GetOutputOptions(3, 0, stored), EListError);
 }
 
+TEST_F(ConverterTest, RecordTimestampBecomesCreationTime)
+{
+    ASSERT_EQ(converter->AddTask(MediaPath("mpeg4_mp3.avi"), nullptr), 0);
+    TOutputOptions o;
+    o.Metadata.Timestamp = 40179.5;  // 2010-01-01 12:00 local time
+    o.Metadata.Author = "Somebody";
+    setenv("TZ", "UTC-8", 1);
+    bool ok = converter->SetOutputFile(0, scratch + "/stamped.mp4", &o);
+    unsetenv("TZ");
+    tzset();
+    ASSERT_TRUE(ok) << converter->LastErrMsg;
+    AVFormatContext* oc = converter->Tasks.Items(0)->OutputFiles.back()->Context;
+    AVDictionaryEntry* stamp = ff::av_dict_get(oc->metadata, "creation_time", nullptr, 0);
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_STREQ(stamp->value, "2010-01-01T04:00:00.000000Z");
+    AVDictionaryEntry* artist = ff::av_dict_get(oc->metadata, "artist", nullptr, 0);
+    ASSERT_NE(artist, nullptr);
+    EXPECT_STREQ(artist->value, "Somebody");
+}
+
 TEST_F(ConverterTest, NewStreamLinesComeAfterTheOutputExists)
 {
     int index = converter->AddTask(MediaPath("mpeg4_mp3.avi"), nullptr);

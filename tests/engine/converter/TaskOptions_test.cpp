@@ -179,7 +179,6 @@ TEST_F(TaskOptionsTest, TimestampInZoneUtcPlusEight)
         unsetenv("TZ");
     tzset();
     EXPECT_EQ(task->RecordingTimestamp, 1262318400);
-    EXPECT_EQ(MetadataValue("creation_time"), "2010-01-01T04:00:00.000000Z");
 }
 
 TEST_F(TaskOptionsTest, TimestampZeroIsTheConversionTime)
@@ -189,7 +188,16 @@ TEST_F(TaskOptionsTest, TimestampZeroIsTheConversionTime)
     task->ApplyOutputOptions(out);
     EXPECT_GE(task->RecordingTimestamp, before);
     EXPECT_LE(task->RecordingTimestamp, before + 2);
-    EXPECT_EQ(MetadataValue("creation_time"), CreationTimeText(task->RecordingTimestamp));
+}
+
+TEST(RecordTimestamp, NowReadsBackAsTheClock)
+{
+    setenv("TZ", "UTC-8", 1);
+    int64_t now = std::time(nullptr);
+    int64_t back = LocalDateTimeToUnix(NowDateTime());
+    unsetenv("TZ");
+    tzset();
+    EXPECT_LE(std::llabs(back - now), 2);
 }
 
 TEST_F(TaskOptionsTest, InputRecordAppliesOnlyGroupsFiveAndTwo)
