@@ -14,8 +14,12 @@ TCustomFFConverter::TCustomFFConverter()
     deliveryThread_->Start();
 }
 
-TCustomFFConverter::~TCustomFFConverter()
+TCustomFFConverter::~TCustomFFConverter() { Shutdown(); }
+
+void TCustomFFConverter::Shutdown()
 {
+    if (deliveryThread_ == nullptr)
+        return;
     // From here on no handler runs: events of tasks that stop now, and those
     // still waiting for delivery, are dropped instead of reaching an owner
     // that is going away.
@@ -35,6 +39,7 @@ TCustomFFConverter::~TCustomFFConverter()
     // RunInMainThread completes (and skips its handler).
     deliveryThread_->WaitFor();
     delete deliveryThread_;
+    deliveryThread_ = nullptr;
 }
 
 bool TCustomFFConverter::AVLibLoaded() const { return FFmpegLoader().LoadedSet(ConverterLibraries); }

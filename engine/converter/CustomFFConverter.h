@@ -89,6 +89,11 @@ public:
     TCriticalSection TerminateLock;
 
 protected:
+    // Stops every task and the delivery thread; no handler runs afterwards.
+    // The most derived destructor calls it first, while task threads may
+    // still call the virtual callbacks.
+    void Shutdown();
+
     // ---- properties (published by TFFConverter) ------------------------------------
     bool Preview() const { return preview_; }
     void SetPreview(bool value);

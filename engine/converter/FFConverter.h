@@ -8,6 +8,9 @@ namespace tessaro {
 
 class TFFConverter : public TCustomFFConverter {
 public:
+    // Tasks stop before this object's virtual callbacks go away.
+    ~TFFConverter() override { Shutdown(); }
+
     using TCustomFFConverter::Preview;
     using TCustomFFConverter::SetPreview;
     using TCustomFFConverter::PreviewBitmap;

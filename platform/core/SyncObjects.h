@@ -35,10 +35,10 @@ public:
 
     void SetEvent()
     {
-        {
-            std::lock_guard lock(mutex_);
-            signaled_ = true;
-        }
+        // Notified under the lock: a waiter that sees the flag may destroy
+        // the event at once, so the setter must be done with it by then.
+        std::lock_guard lock(mutex_);
+        signaled_ = true;
         cv_.notify_all();
     }
     void ResetEvent()

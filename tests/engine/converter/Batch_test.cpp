@@ -184,6 +184,33 @@ TEST_F(ConverterTest, UnthreadedRunRaisesEveryEventBeforeReturning)
     EXPECT_TRUE(converter->AllDone);
 }
 
+// Off the main thread an unthreaded run raises its events through the
+// delivery thread, still on the main thread, and all before StartTask returns.
+TEST_F(ConverterTest, UnthreadedRunOnAWorkerThread)
+{
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(AddConvertibleTask(), i);
+        converter->Tasks.Items(i)->TranscodeBody = RoundsBody(1);
+    }
+    std::atomic<bool> returned{false};
+    size_t eventsAtReturn = 0;
+    std::thread worker([&] {
+        converter->StartTask(0);
+        eventsAtReturn = Terminates().size();
+        returned = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(eventsAtReturn, 3u);
+    auto events = Terminates();
+    ASSERT_EQ(events.size(), 3u);
+    for (auto& e : events)
+        EXPECT_TRUE(e.OnMainThread);
+    EXPECT_EQ(events[0].Info.TaskIndex, 0);
+    EXPECT_EQ(events[1].Info.TaskIndex, 1);
+    EXPECT_EQ(events[2].Info.TaskIndex, -1);
+}
+
 TEST_F(ConverterTest, EmptyBatchEndsAtOnce)
 {
     converter->StartTask(1);

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,11 +36,15 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
         {"mpeg2_mp2.mpg", ".mpg"}, {"mpeg2_mp2.ts", ".mp4"},
     };
     std::vector<std::string> outputs;
-    int progressEvents = 0;
+    int progressEvents = 0, mostRunning = 0;
     converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo info) {
         EXPECT_TRUE(IsMainThread());
         EXPECT_GE(info->TaskIndex, 0);
         ++progressEvents;
+        int running = 0;
+        for (int i = 0; i < converter->TasksCount(); ++i)
+            running += converter->Tasks.Items(i)->Running ? 1 : 0;
+        mostRunning = std::max(mostRunning, running);
     };
     converter->SetProgressInterval(100);
     for (auto [clip, ext] : jobs) {
@@ -52,11 +57,15 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
         outputs.push_back(out);
     }
     converter->StartTask(2);
+    EXPECT_EQ(test::MessageOf([&] { converter->AddTask(MediaPath("audio.wav"), nullptr); }),
+              "Cannot AddTask while working.");
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }, 120000));
+    PumpUntil([] { return false; }, 200);
     auto events = Terminates();
     if (TranscodeMissing(events))
         GTEST_SKIP() << "no transcode in this build";
     ASSERT_EQ(events.size(), 6u);
+    EXPECT_LE(mostRunning, 2);
     for (size_t i = 0; i < 5; ++i) {
         const auto& info = events[i].Info;
         EXPECT_TRUE(events[i].OnMainThread);
@@ -66,7 +75,17 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
         EXPECT_GT(SizeOf(outputs[info.TaskIndex]), 0) << outputs[info.TaskIndex];
     }
     EXPECT_EQ(events.back().Info.TaskIndex, -1);
+    EXPECT_TRUE(events.back().OnMainThread);
     EXPECT_GT(progressEvents, 0);
+
+    // A new batch after ClearTasks.
+    converter->ClearTasks();
+    terminates.clear();
+    ASSERT_EQ(AddConvertibleTask(), 0);
+    converter->StartTask(2);
+    ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }, 60000));
+    ASSERT_EQ(Terminates().size(), 2u);
+    EXPECT_TRUE(Terminates()[0].Info.Finished) << Terminates()[0].Info.ExceptionMsg;
 }
 
 // A task that cannot start reports it; the next one still converts.
