@@ -35,7 +35,6 @@
     X(av_bsf_get_by_name) \
     X(av_bsf_alloc) \
     X(av_bsf_free) \
-    X(avcodec_get_type) \
     X(avcodec_parameters_copy) \
     X(av_bsf_init) \
     X(av_bsf_send_packet) \

@@ -23,7 +23,10 @@ constexpr int StopWaitSliceMs = 20;
 // Raises the terminate callback of a job that never ran, off the caller's thread.
 class TJobTerminateThread : public TThread {
 public:
-    explicit TJobTerminateThread(TCustomFFmpeg* job) : TThread(true), job_(job) { SetFreeOnTerminate(true); }
+    explicit TJobTerminateThread(TCustomFFmpeg* job) : TThread(true), job_(job), ended_(job->TerminateEndedEvent)
+    {
+        SetFreeOnTerminate(true);
+    }
 
 protected:
     void Execute() override
@@ -33,11 +36,12 @@ protected:
             job_->DoTerminate();
         } catch (...) {
         }
-        job_->TerminateEndedEvent.SetEvent();
+        ended_->SetEvent();
     }
 
 private:
     TCustomFFmpeg* job_;
+    std::shared_ptr<TEvent> ended_;
 };
 
 }  // namespace
@@ -60,7 +64,8 @@ TOutputFile::~TOutputFile()
     Context = nullptr;
 }
 
-TConvertThread::TConvertThread(TCustomFFmpeg* job, TThreadPriority priority) : TThread(true), job_(job)
+TConvertThread::TConvertThread(TCustomFFmpeg* job, TThreadPriority priority)
+    : TThread(true), job_(job), ended_(job->JobEndedEvent)
 {
     SetFreeOnTerminate(true);
     SetPriority(priority);
@@ -73,7 +78,7 @@ void TConvertThread::Execute()
     } catch (...) {
     }
     // The last access to the job: a Stop(True) waiting on it may free the job now.
-    job_->JobEndedEvent.SetEvent();
+    ended_->SetEvent();
 }
 
 TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : MaxFiles(maxFiles)
@@ -90,7 +95,7 @@ TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : MaxFiles(maxFiles)
 TCustomFFmpeg::~TCustomFFmpeg()
 {
     Stop(true);
-    WaitEvent(TerminateEndedEvent, true);
+    WaitEvent(*TerminateEndedEvent, true);
     Cleanup();
     ReleaseVideoHooks(VideoHooks);
     Previewer.reset();
@@ -192,6 +197,7 @@ void TCustomFFmpeg::SetDefaults()
     }
     ExceptionRaised = false;
     ReleaseVideoHooks(VideoHooks);
+    ResetPictureConverter(*HookConverter);
     LastPreviewTime = CurrentPreviewTime = 0;
     OutputFilterName = "ffmpeg_output";
 }
@@ -237,7 +243,7 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
         Execute();
         return nullptr;
     }
-    JobEndedEvent.ResetEvent();
+    JobEndedEvent->ResetEvent();
     auto* thread = new TConvertThread(this, priority);
     JobThread = thread;
     return thread;
@@ -294,7 +300,7 @@ void TCustomFFmpeg::Stop(bool wait)
     }
     pauseCv_.notify_all();
     if (wait)
-        WaitEvent(JobEndedEvent, true);
+        WaitEvent(*JobEndedEvent, true);
 }
 
 void TCustomFFmpeg::Terminate(bool wait)
@@ -305,13 +311,13 @@ void TCustomFFmpeg::Terminate(bool wait)
     }
     if (Done)
         return;
-    TerminateEndedEvent.ResetEvent();
+    TerminateEndedEvent->ResetEvent();
     Finished = false;
     ExceptionRaised = false;
     auto* thread = new TJobTerminateThread(this);
     thread->Start();
     if (wait)
-        WaitEvent(TerminateEndedEvent, true);
+        WaitEvent(*TerminateEndedEvent, true);
 }
 
 void TCustomFFmpeg::Pause()

@@ -95,13 +95,14 @@ struct TOutputFile {
     TJobDictionary HeaderOptions;  // private muxer options for avformat_write_header
     std::string FileName;  // as the caller gave it
     bool IOOpened = false;  // the job opened Context->pb
-    // The file this job created, so cleanup deletes only that one when empty.
+    // The regular file this job opened for writing (device and inode), so
+    // cleanup deletes only that one when it stayed empty.
     bool CreatedByJob = false;
     dev_t Device = 0;
     ino_t Inode = 0;
 };
 
-// Entry of an open-codec list (Part of the stream records that E2 builds).
+// Entry of an open-codec list: a stream record of the transcode and its opened codec.
 struct TOpenCodec {
     void* Stream = nullptr;            // the stream record
     AVCodecContext* Context = nullptr;  // the opened codec context
@@ -228,8 +229,10 @@ public:
     int64_t ProgressInterval = 500000;  // µs
     int64_t PreviewInterval = 100000;   // µs
     std::atomic<TConvertThread*> JobThread{nullptr};  // cleared by the job's thread in DoTerminate
-    TEvent JobEndedEvent{true};
-    TEvent TerminateEndedEvent{true};
+    // Shared with the thread that sets them: setting is that thread's last
+    // access to the job, and the event itself must outlive a job freed at once.
+    std::shared_ptr<TEvent> JobEndedEvent = std::make_shared<TEvent>(true);
+    std::shared_ptr<TEvent> TerminateEndedEvent = std::make_shared<TEvent>(true);
     bool Join = false;
     std::atomic<bool> Running{false};
     std::atomic<bool> StopRequested{false};
@@ -312,7 +315,7 @@ public:
     int ScalerFlags = 4;  // bicubic
     uint8_t PreviewFlags = 0;  // guarded by PreviewLock while the job runs
 
-    // Counters and buffers of the transcode (E2 fills them).
+    // Counters and buffers of the transcode.
     int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
     int DupFrames = 0, DropFrames = 0;
     int BitBufferSize = 262144;
@@ -332,7 +335,7 @@ public:
     TOptionContexts OptionContexts;
 
 protected:
-    // The transcode of the next stage; the default body when TranscodeBody is empty.
+    // The transcode; the body when TranscodeBody is empty.
     virtual void Transcode();
 
 private:
@@ -371,6 +374,7 @@ protected:
 
 private:
     TCustomFFmpeg* job_;
+    std::shared_ptr<TEvent> ended_;
 };
 
 }  // namespace tessaro

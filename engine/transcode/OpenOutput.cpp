@@ -133,25 +133,21 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join)
         useAudio &= !AudioDisable;
         useSubtitle &= !SubtitleDisable;
 
-        const std::pair<bool, void (TCustomFFmpeg::*)(TOutputFile&)> creators[] = {
-            {useVideo, &TCustomFFmpeg::NewVideoStream},
-            {useAudio, &TCustomFFmpeg::NewAudioStream},
-            {useSubtitle, &TCustomFFmpeg::NewSubtitleStream}};
-        const char* prefixes[] = {"new_video_stream fail: %s", "new_audio_stream fail: %s",
-                                  "new_subtitle_stream fail: %s"};
-        for (int k = 0; k < 3; ++k) {
-            if (!creators[k].first)
-                continue;
-            // Called through a local: g++ 12 with -fsanitize=undefined checks
-            // the array index of a member-pointer call against the wrong value.
-            auto creator = creators[k].second;
+        auto create = [&](bool wanted, void (TCustomFFmpeg::*creator)(TOutputFile&), const char* failure) {
+            if (!wanted)
+                return true;
             try {
                 (this->*creator)(*output);
             } catch (const std::exception& e) {
-                LastErrMsg = Format(prefixes[k], e.what());
-                return -1;
+                LastErrMsg = Format(failure, e.what());
+                return false;
             }
-        }
+            return true;
+        };
+        if (!create(useVideo, &TCustomFFmpeg::NewVideoStream, "new_video_stream fail: %s") ||
+            !create(useAudio, &TCustomFFmpeg::NewAudioStream, "new_audio_stream fail: %s") ||
+            !create(useSubtitle, &TCustomFFmpeg::NewSubtitleStream, "new_subtitle_stream fail: %s"))
+            return -1;
 
         // The old container timestamp is the "creation_time" tag now.
         if (RecordingTimestamp != 0)

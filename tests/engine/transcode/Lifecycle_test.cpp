@@ -2,6 +2,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "JobTestSupport.h"
@@ -41,8 +43,8 @@ TEST(JobDefaults, FieldsAfterConstruction)
     EXPECT_EQ(job.Verbose, 1);
     EXPECT_FALSE(job.Running);
     EXPECT_FALSE(job.Done);
-    EXPECT_TRUE(job.JobEndedEvent.IsSet());
-    EXPECT_TRUE(job.TerminateEndedEvent.IsSet());
+    EXPECT_TRUE(job.JobEndedEvent->IsSet());
+    EXPECT_TRUE(job.TerminateEndedEvent->IsSet());
 }
 
 TEST(JobSync, SyncInputTimeInSeconds) { EXPECT_DOUBLE_EQ(TCustomFFmpeg::SyncInputTime(2500000, 500000), 2.0); }
@@ -154,7 +156,7 @@ TEST_F(RunnableJob, PauseHoldsResumeContinues)
     EXPECT_LE(progress - held, 1);  // at most the round that was under way
     job->Resume();
     job->Stop(false);
-    WaitPumping([&] { return job->JobEndedEvent.IsSet(); }, 5);
+    WaitPumping([&] { return job->JobEndedEvent->IsSet(); }, 5);
     EXPECT_EQ(terminated, 1);
 }
 
@@ -168,7 +170,7 @@ TEST_F(RunnableJob, ResumedJobRunsToItsEnd)
     std::this_thread::sleep_for(30ms);
     EXPECT_LT(progress, 30);
     job->Resume();
-    WaitPumping([&] { return job->JobEndedEvent.IsSet(); }, 5);
+    WaitPumping([&] { return job->JobEndedEvent->IsSet(); }, 5);
     EXPECT_EQ(progress, 30);
     EXPECT_TRUE(job->Finished);
 }
@@ -229,6 +231,22 @@ TEST_F(RunnableJob, CodecsOpenedBeforeAFailureAreClosed)
     EXPECT_EQ(ff::avcodec_is_open(context.get()), 0);
     EXPECT_TRUE(job->OpenEncoderList.empty());
     EXPECT_EQ(job->ExceptionMsg, "Error while opening encoder for output stream #0.0 (Video)");
+}
+
+TEST_F(JobTest, FailedTranscodeLeavesNoEmptyOutput)
+{
+    ASSERT_TRUE(job->OpenInputFile(test::MediaPath("audio.wav"))) << job->LastErrMsg;
+    std::string out = test::MakeScratchFolder("failed") + "/out.wav";
+    ASSERT_EQ(job->OpenOutputFile(out, false), 1) << job->LastErrMsg;
+    ASSERT_EQ(access(out.c_str(), F_OK), 0);
+    std::string reported;
+    job->TerminateCallback = [&](TCustomFFmpeg* sender) { reported = sender->ExceptionMsg; };
+    job->TranscodeBody = [](TCustomFFmpeg&) { throw FFmpegException("Could not write header for output file #0"); };
+    job->Start(true)->Start();
+    job->Stop(true);
+    EXPECT_EQ(reported, "Could not write header for output file #0");
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+    EXPECT_EQ(job->InputFileCount(), 0);
 }
 
 TEST_F(RunnableJob, TerminateOfAJobThatNeverRan)
