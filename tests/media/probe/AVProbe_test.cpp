@@ -1,10 +1,12 @@
 #include "media/probe/AVProbe.h"
 
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ProbeTestSupport.h"
+#include "engine/loader/FFmpegLoader.h"
 #include "platform/core/Exceptions.h"
 
 namespace tessaro {
@@ -332,6 +334,56 @@ TEST_F(AVProbeTest, StillImageDecodesOnceAndRefusesToSeek)
         EXPECT_FALSE(probe.Seek(0, 0));
         EXPECT_EQ(probe.LastErrMsg(), "\"image2\" format cannot to be seeked.");
     }
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Stream analysis and opening the decoder run under CodecLock: the wrapped
+// library calls check that another thread cannot take it meanwhile.
+bool LockHeldElsewhere()
+{
+    bool taken = false;
+    std::thread other([&] {
+        taken = CodecLock.try_lock();
+        if (taken)
+            CodecLock.unlock();
+    });
+    other.join();
+    return !taken;
+}
+decltype(ff::avformat_find_stream_info) g_realFindStreamInfo = nullptr;
+decltype(ff::avcodec_open2) g_realOpen = nullptr;
+int g_lockedCalls = 0;
+int g_unlockedCalls = 0;
+int CheckedFindStreamInfo(AVFormatContext* s, AVDictionary** options)
+{
+    ++(LockHeldElsewhere() ? g_lockedCalls : g_unlockedCalls);
+    return g_realFindStreamInfo(s, options);
+}
+int CheckedOpen(AVCodecContext* c, const AVCodec* codec, AVDictionary** options)
+{
+    ++(LockHeldElsewhere() ? g_lockedCalls : g_unlockedCalls);
+    return g_realOpen(c, codec, options);
+}
+
+TEST_F(AVProbeTest, AnalysisAndDecoderOpenHoldTheCodecLock)
+{
+    g_realFindStreamInfo = ff::avformat_find_stream_info;
+    g_realOpen = ff::avcodec_open2;
+    ff::avformat_find_stream_info = CheckedFindStreamInfo;
+    ff::avcodec_open2 = CheckedOpen;
+    g_lockedCalls = g_unlockedCalls = 0;
+    Load("video_only.mp4");
+    bool decoded = probe.DecodeNextFrame();
+    ff::avformat_find_stream_info = g_realFindStreamInfo;
+    ff::avcodec_open2 = g_realOpen;
+    EXPECT_TRUE(decoded) << probe.LastErrMsg();
+    EXPECT_EQ(g_lockedCalls, 2);  // the stream analysis and the probe's own decoder
+    EXPECT_EQ(g_unlockedCalls, 0);
 }
 
 }  // namespace
