@@ -201,7 +201,10 @@
     X(sws_getCachedContext)         \
     X(sws_freeContext)              \
     X(sws_scale)                    \
-    X(sws_get_class)
+    X(sws_get_class) \
+    X(sws_alloc_context) \
+    X(sws_init_context) \
+    X(sws_scale_frame)
 
 #define TESSARO_SWRESAMPLE_EXPORTS(X) \
     X(swresample_version)             \

@@ -94,7 +94,9 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
                     ist.IsStart = 0;
                 } else {
                     inputTmp_.resize(byteDelta + size);
-                    std::fill(inputTmp_.begin(), inputTmp_.begin() + byteDelta, 0);
+                    uint8_t* silence[1] = {inputTmp_.data()};
+                    ff::av_samples_set_silence(silence, 0, static_cast<int>(byteDelta / inFrameBytes), decChannels,
+                                               AV_SAMPLE_FMT_S16);
                     std::memcpy(inputTmp_.data() + byteDelta, buf, size);
                     buf = inputTmp_.data();
                     size += static_cast<int>(byteDelta);

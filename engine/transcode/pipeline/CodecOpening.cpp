@@ -62,6 +62,19 @@ void TTranscoder::OpenEncoders()
             Fail(text);
         }
         enc->thread_count = job_.ThreadCount;
+        if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE && !enc->subtitle_header) {
+            // Text subtitle encoders need the style header their decoder makes
+            // when it opens: that decoder opens first.
+            TInputStream& source = *ist_[ost.SourceIndex];
+            OpenDecoder(source);
+            if (source.Decoder->subtitle_header && source.Decoder->subtitle_header_size > 0) {
+                enc->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(source.Decoder->subtitle_header_size + 1));
+                if (!enc->subtitle_header)
+                    Fail("av_mallocz fail");
+                std::memcpy(enc->subtitle_header, source.Decoder->subtitle_header, source.Decoder->subtitle_header_size);
+                enc->subtitle_header_size = source.Decoder->subtitle_header_size;
+            }
+        }
         AVDictionary** options = ost.Shared->Setup ? ost.Shared->Setup->OpenOptions.Address() : nullptr;
         int result;
         {
@@ -94,38 +107,42 @@ void TTranscoder::OpenEncoders()
     }
 }
 
+void TTranscoder::OpenDecoder(TInputStream& ist)
+{
+    AVCodecContext* dec = ist.Decoder;
+    if (ff::avcodec_is_open(dec))
+        return;
+    const AVCodec* codec = ist.ForcedDecoder ? ist.ForcedDecoder : ff::avcodec_find_decoder(dec->codec_id);
+    if (!codec) {
+        DumpStreamMapping();
+        std::string text =
+            Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", static_cast<int>(dec->codec_id),
+                   ist.FileIndex, ist.Index, MediaTypeName(dec->codec_type));
+        Log(llError, text);
+        Fail(text);
+    }
+    dec->pkt_timebase = ist.Stream->time_base;
+    dec->thread_count = job_.ThreadCount;
+    int result;
+    {
+        std::lock_guard lock(CodecLock);
+        result = ff::avcodec_open2(dec, codec, nullptr);
+    }
+    if (result < 0) {
+        DumpStreamMapping();
+        std::string text = Format("Error while opening decoder for input stream #%d.%d (%s)", ist.FileIndex,
+                                  ist.Index, MediaTypeName(dec->codec_type));
+        Log(llError, text);
+        Fail(text);
+    }
+    job_.AddOpenCodec(job_.OpenDecoderList, &ist, dec);
+}
+
 void TTranscoder::OpenDecoders()
 {
-    for (auto& p : ist_) {
-        TInputStream& ist = *p;
-        if (!ist.DecodingNeeded)
-            continue;
-        AVCodecContext* dec = ist.Decoder;
-        const AVCodec* codec = ist.ForcedDecoder ? ist.ForcedDecoder : ff::avcodec_find_decoder(dec->codec_id);
-        if (!codec) {
-            DumpStreamMapping();
-            std::string text =
-                Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)", static_cast<int>(dec->codec_id),
-                       ist.FileIndex, ist.Index, MediaTypeName(dec->codec_type));
-            Log(llError, text);
-            Fail(text);
-        }
-        dec->pkt_timebase = ist.Stream->time_base;
-        dec->thread_count = job_.ThreadCount;
-        int result;
-        {
-            std::lock_guard lock(CodecLock);
-            result = ff::avcodec_open2(dec, codec, nullptr);
-        }
-        if (result < 0) {
-            DumpStreamMapping();
-            std::string text = Format("Error while opening decoder for input stream #%d.%d (%s)", ist.FileIndex,
-                                      ist.Index, MediaTypeName(dec->codec_type));
-            Log(llError, text);
-            Fail(text);
-        }
-        job_.AddOpenCodec(job_.OpenDecoderList, &ist, dec);
-    }
+    for (auto& p : ist_)
+        if (p->DecodingNeeded)
+            OpenDecoder(*p);
 }
 
 void TTranscoder::InitInputPts()

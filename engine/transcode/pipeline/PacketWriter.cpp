@@ -110,6 +110,8 @@ void TTranscoder::WriteMuxerPacket(TOutputShared& shared, AVPacket* packet)
             shared.EndTime = end;
         shared.Written = true;
     }
+    if (shared.Context == OutputContext(0))
+        bytesToMuxer_ += packet->size;
     int result = ff::av_interleaved_write_frame(shared.Context, packet);
     if (result < 0)
         Fail(OpenErrorText("av_interleaved_write_frame()", result));

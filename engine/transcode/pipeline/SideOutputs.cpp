@@ -56,6 +56,9 @@ void TTranscoder::DoSubtitleOut(TOutputStream& ost, int64_t pts, AVSubtitle* sub
             packet->pts += ff::av_rescale_q(shown, MillisecondBase, otb);
         }
         packet->dts = packet->pts;
+        // The cue's display time travels as the packet's duration.
+        if (i == 0)
+            packet->duration = ff::av_rescale_q(local.end_display_time, MillisecondBase, otb);
         WriteFrame(*ost.Shared, packet);
         ff::av_packet_unref(packet);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/transcode/pipeline/Transcoder.h"
+#include "engine/transcode/pipeline/VideoFrameOps.h"
 
 namespace tessaro {
 namespace {
@@ -335,6 +336,15 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
             Fail("Video pixel format is unknown, stream cannot be encoded");
         if (first && (enc->framerate.num == 0 || enc->framerate.den == 0) && enc->time_base.num > 0)
             enc->framerate = AVRational{enc->time_base.den, enc->time_base.num};
+        if (first) {
+            // Sub-sampled chroma needs whole chroma samples: an odd size
+            // (an odd source) is scaled to the even size below it.
+            const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(enc->pix_fmt);
+            if (desc && desc->log2_chroma_w > 0 && (enc->width & 1) && enc->width > 1)
+                enc->width &= ~1;
+            if (desc && desc->log2_chroma_h > 0 && (enc->height & 1) && enc->height > 1)
+                enc->height &= ~1;
+        }
         ost.VideoCrop = (job_.CropTop + job_.CropBottom + job_.CropLeft + job_.CropRight) != 0;
         ost.VideoPad = (job_.PadTop + job_.PadBottom + job_.PadLeft + job_.PadRight) != 0;
         ost.VideoResample =
@@ -355,10 +365,10 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         }
         if (ost.VideoResample && !job_.UseVideoFilters) {
             const int64_t flags = job_.ScalerFlags;
-            ost.ImgResampleCtx.reset(ff::sws_getContext(
+            ost.ImgResampleCtx.reset(video_ops::NewScaler(
                 icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
                 icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad, enc->height - ost.TopPad - ost.BottomPad,
-                enc->pix_fmt, static_cast<int>(flags), nullptr, nullptr, nullptr));
+                enc->pix_fmt, static_cast<int>(flags)));
             if (!ost.ImgResampleCtx)
                 Fail("Cannot get resampling context");
             ost.OriginalHeight = icodec->height;
@@ -379,6 +389,9 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         break;
     }
     case AVMEDIA_TYPE_SUBTITLE:
+        // Subtitle encoders want a clock; the source's serves.
+        if (first && (enc->time_base.num <= 0 || enc->time_base.den <= 0))
+            enc->time_base = ist.Stream->time_base;
         ost.EncodingNeeded = 1;
         ist.DecodingNeeded = 1;
         break;

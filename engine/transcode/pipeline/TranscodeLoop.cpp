@@ -69,12 +69,16 @@ void TTranscoder::Run()
     ClearNoPacketFlags();
     Loop();
 
-    for (int i = 0; i < static_cast<int>(ist_.size()); ++i) {
-        TInputStream& ist = *ist_[i];
-        if (ist.DecodingNeeded && ist.Flushed != 1)
-            OutputPacket(ist, i, nullptr, false);
+    // At the size limit the frames still inside the codecs would only add
+    // to a file that is already full: they are left out.
+    if (!sizeLimitReached_) {
+        for (int i = 0; i < static_cast<int>(ist_.size()); ++i) {
+            TInputStream& ist = *ist_[i];
+            if (ist.DecodingNeeded && ist.Flushed != 1)
+                OutputPacket(ist, i, nullptr, false);
+        }
+        FlushAllEncoders();
     }
-    FlushAllEncoders();
     for (int i = 0; i < job_.OutputFileCount(); ++i) {
         if (job_.Join && i > 0)
             break;
@@ -188,10 +192,13 @@ void TTranscoder::Loop()
             continue;
         }
         // Outputs without an I/O context of their own have no size to check.
+        // The muxer may still queue packets for interleaving: they count too.
         if (job_.LimitFileSize != 0) {
             AVIOContext* pb = OutputContext(0)->pb;
-            if (pb && ff::AvioTell(pb) > job_.LimitFileSize)
+            if (pb && std::max(ff::AvioTell(pb), bytesToMuxer_) > job_.LimitFileSize) {
+                sizeLimitReached_ = true;
                 break;
+            }
         }
         AVFormatContext* ic = job_.InputFiles[fileIndex]->Context;
         int result = ff::av_read_frame(ic, packet.get());
@@ -214,7 +221,7 @@ void TTranscoder::Loop()
         }
         ClearNoPacketFlags();
         if (job_.DoPktDump)
-            ff::av_pkt_dump_log2(nullptr, AV_LOG_INFO, packet.get(), job_.DoHexDump ? 1 : 0,
+            ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet.get(), job_.DoHexDump ? 1 : 0,
                                  ic->streams[packet->stream_index]);
 
         if (packet->stream_index < fileTable_[fileIndex].StreamCount) {

@@ -43,6 +43,7 @@ private:
     void SetupEncoder(TOutputStream& ost, TInputStream& ist, int streamNumber);
     void OpenEncoders();
     void OpenDecoders();
+    void OpenDecoder(TInputStream& ist);
     void InitInputPts();
     void ApplyMetaDataMaps();
     void CopyAllChapters();
@@ -128,6 +129,8 @@ private:
     int64_t timerStart_ = 0;
     bool dupDropSeen_ = false;
     bool tablesBuilt_ = false;
+    bool sizeLimitReached_ = false;
+    int64_t bytesToMuxer_ = 0;  // packet bytes handed to the first output's muxer
 
     // Work buffers of the job, reused for every packet; they only grow.
     std::vector<uint8_t> samples_;       // decoded sound as interleaved s16

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tessaro::video_ops {
 namespace {
@@ -53,6 +54,28 @@ AVFramePtr NewFrame(int width, int height, int format)
     if (ff::av_frame_get_buffer(frame.get(), 0) < 0)
         return nullptr;
     return frame;
+}
+
+SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags)
+{
+    SwsContext* context = ff::sws_alloc_context();
+    if (!context)
+        return nullptr;
+    const std::pair<const char*, int64_t> options[] = {
+        {"srcw", srcW}, {"srch", srcH}, {"src_format", srcFormat}, {"dstw", dstW},
+        {"dsth", dstH}, {"dst_format", dstFormat}, {"sws_flags", flags}, {"threads", 0},
+    };
+    for (auto& [name, value] : options) {
+        if (ff::av_opt_set_int(context, name, value, 0) < 0) {
+            ff::sws_freeContext(context);
+            return nullptr;
+        }
+    }
+    if (ff::sws_init_context(context, nullptr, nullptr) < 0) {
+        ff::sws_freeContext(context);
+        return nullptr;
+    }
+    return context;
 }
 
 bool CropView(const AVFrame* source, int top, int left, int width, int height, AVFrame* view)

@@ -16,6 +16,8 @@ bool CropView(const AVFrame* source, int top, int left, int width, int height, A
 bool InnerView(AVFrame* frame, int top, int left, int width, int height, uint8_t* data[4], int linesize[4]);
 // Paints the bands around the inner area with the pad colour (low 8 bits of Y, U, V).
 bool PaintPadBands(AVFrame* frame, int top, int bottom, int left, int right, int y, int u, int v);
+// A scaler that slices its work over the machine's cores.
+SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags);
 // The old 5-tap field filter: even rows kept, odd rows rebuilt from their
 // neighbours. Source and Target are pictures of the same size and format.
 bool Deinterlace(const AVFrame* source, AVFrame* target);

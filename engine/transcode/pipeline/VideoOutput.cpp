@@ -146,10 +146,10 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         ost.ResampleHeight = decH - ost.TopBand - ost.BottomBand;
         ost.ResampleWidth = decW - ost.LeftBand - ost.RightBand;
         ost.ResamplePixFmt = decFmt;
-        ost.ImgResampleCtx.reset(ff::sws_getContext(
-            ost.ResampleWidth, ost.ResampleHeight, static_cast<AVPixelFormat>(decFmt),
-            enc->width - ost.LeftPad - ost.RightPad, enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
-            job_.ScalerFlags, nullptr, nullptr, nullptr));
+        ost.ImgResampleCtx.reset(video_ops::NewScaler(ost.ResampleWidth, ost.ResampleHeight, decFmt,
+                                                      enc->width - ost.LeftPad - ost.RightPad,
+                                                      enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
+                                                      job_.ScalerFlags));
         if (!ost.ImgResampleCtx)
             Fail("Cannot get resampling context");
     }
@@ -192,8 +192,13 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         return nullptr;
     }
     if (scale) {
-        ff::sws_scale(ost.ImgResampleCtx.get(), formatted->data, formatted->linesize, 0, ost.ResampleHeight, inner,
-                      innerStride);
+        // Scaled straight into the picture (or its inner area when padded).
+        AVFramePtr target(ff::av_frame_alloc());
+        if (!target || !video_ops::CropView(final.get(), ost.TopPad, ost.LeftPad, innerW, innerH, target.get()))
+            Fail("Cannot get resampling context");
+        formatted->height = ost.ResampleHeight;
+        if (ff::sws_scale_frame(ost.ImgResampleCtx.get(), target.get(), formatted.get()) < 0)
+            Fail("Cannot get resampling context");
     } else {
         if (formatted->width != innerW || formatted->height != innerH || formatted->format != enc->pix_fmt) {
             if (job_.ExitOnError)

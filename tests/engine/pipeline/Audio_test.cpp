@@ -1,0 +1,139 @@
+// The audio path: resampling and remixing, exact PCM, volume, A/V alignment.
+#include <cmath>
+
+#include "PipelineTestSupport.h"
+
+namespace tessaro::pipeline_test {
+namespace {
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override { BindLibraries(); }
+};
+
+double SoundSeconds(const StreamFacts& s) { return static_cast<double>(s.DecodedSamples) / s.SampleRate; }
+
+TEST_F(AudioTest, ResampleAndDownmixKeepTheDuration)
+{
+    // A six-channel 48 kHz source, made by the job itself.
+    const std::string six = ScratchFile("audio", "six.wav");
+    JobRun make = RunJob({test::MediaPath("audio.wav")}, {}, six, {{"ac", "6"}, {"ar", "48000"}});
+    ASSERT_TRUE(make.Opened) << make.OpenError;
+    ASSERT_FALSE(make.Job->ExceptionRaised) << make.Job->ExceptionMsg;
+    const FileFacts source = Probe(six);
+    const StreamFacts* sa = source.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(sa);
+    ASSERT_EQ(sa->Channels, 6);
+    ASSERT_EQ(sa->SampleRate, 48000);
+    const FileFacts original = Probe(test::MediaPath("audio.wav"));
+    EXPECT_NEAR(SoundSeconds(*sa), SoundSeconds(*original.First(AVMEDIA_TYPE_AUDIO)), 0.001);
+
+    struct {
+        const char* name;
+        const char* file;
+        TOptions options;
+        int channels, rate;
+        double slack;  // the encoder's start delay and last frame
+    } cases[] = {
+        {"stereo wav", "stereo.wav", {{"ac", "2"}, {"ar", "48000"}}, 2, 48000, 0.001},
+        {"mono 22.05 kHz wav", "mono.wav", {{"ac", "1"}, {"ar", "22050"}}, 1, 22050, 0.001},
+        {"mono 22.05 kHz mp3", "mono.mp3", {{"ac", "1"}, {"ar", "22050"}}, 1, 22050, 2 * 1152.0 / 22050},
+        {"stereo 44.1 kHz aac", "stereo.m4a", {{"ac", "2"}, {"ar", "44100"}, {"acodec", "aac"}}, 2, 44100,
+         2 * 1024.0 / 44100},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = ScratchFile("audio", c.file);
+        JobRun run = RunJob({six}, {}, out, c.options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const FileFacts facts = Probe(out);
+        const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->Channels, c.channels);
+        EXPECT_EQ(a->SampleRate, c.rate);
+        EXPECT_GE(SoundSeconds(*a), SoundSeconds(*sa) - 0.002);
+        EXPECT_LE(SoundSeconds(*a), SoundSeconds(*sa) + c.slack + 0.002);
+    }
+}
+
+TEST_F(AudioTest, WavToWavIsSampleExactAndVolumeDoublesWithClipping)
+{
+    const FileFacts source = Probe(test::MediaPath("audio.wav"), true, true);
+    const StreamFacts* sa = source.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(sa);
+    ASSERT_FALSE(sa->Pcm.empty());
+
+    const std::string same = ScratchFile("audio", "same.wav");
+    JobRun run = RunJob({test::MediaPath("audio.wav")}, {}, same, {});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    const FileFacts copy = Probe(same, true, true);
+    ASSERT_TRUE(copy.First(AVMEDIA_TYPE_AUDIO));
+    EXPECT_TRUE(copy.First(AVMEDIA_TYPE_AUDIO)->Pcm == sa->Pcm);
+
+    const std::string loud = ScratchFile("audio", "loud.wav");
+    JobRun louder = RunJob({test::MediaPath("audio.wav")}, {}, loud, {{"vol", "512"}});
+    ASSERT_TRUE(louder.Opened) << louder.OpenError;
+    ASSERT_FALSE(louder.Job->ExceptionRaised) << louder.Job->ExceptionMsg;
+    const FileFacts doubled = Probe(loud, true, true);
+    const StreamFacts* d = doubled.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->Pcm.size(), sa->Pcm.size());
+    int clipped = 0;
+    for (size_t i = 0; i < sa->Pcm.size(); ++i) {
+        const int expected = std::clamp(2 * sa->Pcm[i], -32768, 32767);
+        ASSERT_EQ(d->Pcm[i], expected) << i;
+        clipped += expected != 2 * sa->Pcm[i];
+    }
+    (void)clipped;
+}
+
+TEST_F(AudioTest, VolumeClampsAtTheSixteenBitLimits)
+{
+    // Four times louder certainly reaches both limits.
+    const std::string loud = ScratchFile("audio", "clip.wav");
+    JobRun run = RunJob({test::MediaPath("audio.wav")}, {}, loud, {{"vol", "4096"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    const FileFacts facts = Probe(loud, true, true);
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(a);
+    int top = 0, bottom = 0;
+    for (int16_t v : a->Pcm) {
+        top += v == 32767;
+        bottom += v == -32768;
+    }
+    EXPECT_GT(top, 0);
+    EXPECT_GT(bottom, 0);
+}
+
+TEST_F(AudioTest, SoundAndPicturesStartAndEndTogether)
+{
+    struct {
+        const char* file;
+        TOptions options;
+    } cases[] = {
+        {"sync.avi", {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}}},
+        {"sync.flv", {{"ar", "44100"}}},
+        {"sync.mp4", {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string out = ScratchFile("sync", c.file);
+        JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, c.options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const FileFacts facts = Probe(out, false);
+        const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+        const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(v && a);
+        const double frame = 1.0 / 25;
+        EXPECT_LT(std::fabs(v->Start - a->Start), frame) << v->Start << " " << a->Start;
+        EXPECT_LT(std::fabs((v->End - v->Start) - (a->End - a->Start)), frame)
+            << v->End - v->Start << " " << a->End - a->Start;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test

@@ -1,0 +1,118 @@
+// The frame hook and the preview bitmap on the job's video path.
+#include <stdexcept>
+
+#include "PipelineTestSupport.h"
+
+namespace tessaro::pipeline_test {
+namespace {
+
+class HookTest : public ::testing::Test {
+protected:
+    void SetUp() override { BindLibraries(); }
+
+    JobRun Prepared(const std::string& out)
+    {
+        JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                            {{"vcodec", "mpeg4"}, {"qscale", "2"}, {"an", "1"}}, false, false);
+        EXPECT_TRUE(run.Opened) << run.OpenError;
+        return run;
+    }
+};
+
+int MeanLuma(const StreamFacts& v)
+{
+    long sum = 0;
+    const int ls = v.FirstPictureLinesize[0];
+    for (int y = 0; y < v.Height; ++y)
+        for (int x = 0; x < v.Width; ++x)
+            sum += v.FirstPicture[y * ls + x];
+    return static_cast<int>(sum / (v.Width * v.Height));
+}
+
+TEST_F(HookTest, EditedBitmapReachesTheOutput)
+{
+    const std::string out = ScratchFile("hook", "white.avi");
+    JobRun run = Prepared(out);
+    int calls = 0;
+    run.Job->HookCallback = [&](TCustomFFmpeg*, TBitmap* bitmap, int frameNumber, int64_t, bool& update, bool&) {
+        ++calls;
+        EXPECT_EQ(frameNumber, calls);
+        bitmap->Clear(0xFFFFFF);
+        update = true;
+    };
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    EXPECT_EQ(calls, 60);
+    const FileFacts facts = Probe(out);
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(v && !v->FirstPicture.empty());
+    EXPECT_GT(MeanLuma(*v), 230);
+}
+
+TEST_F(HookTest, FailingHookKeepsTheFrameAndStopHookEndsTheCalls)
+{
+    LogCapture log;
+    const std::string plain = ScratchFile("hook", "plain.avi");
+    {
+        JobRun run = Prepared(plain);
+        run.Job->Start(false);
+        ASSERT_FALSE(run.Job->ExceptionRaised);
+    }
+    const std::string out = ScratchFile("hook", "raised.avi");
+    JobRun run = Prepared(out);
+    int calls = 0;
+    run.Job->HookCallback = [&](TCustomFFmpeg*, TBitmap* bitmap, int, int64_t, bool& update, bool& stopHook) {
+        ++calls;
+        bitmap->Clear(0xFFFFFF);
+        update = true;
+        if (calls == 1)
+            throw std::runtime_error("hook broke");
+        stopHook = true;
+    };
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(log.Contains("Error occurs OnCustomHook: hook broke"));
+    const FileFacts before = Probe(plain);
+    const FileFacts after = Probe(out);
+    ASSERT_TRUE(after.First(AVMEDIA_TYPE_VIDEO));
+    EXPECT_EQ(after.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+    // The first frame (whose hook raised) is the unedited picture.
+    EXPECT_NEAR(MeanLuma(*after.First(AVMEDIA_TYPE_VIDEO)), MeanLuma(*before.First(AVMEDIA_TYPE_VIDEO)), 3);
+}
+
+TEST_F(HookTest, PreviewBitmapsArriveAtTheInterval)
+{
+    const std::string out = ScratchFile("hook", "preview.avi");
+    JobRun run = Prepared(out);
+    int previews = 0;
+    int lastNumber = 0;
+    run.Job->PreviewInterval = 0;
+    run.Job->SetPreviewFlags(PreviewBitmapFlag);
+    run.Job->PreviewCallback = [&](TCustomFFmpeg*, TBitmap* bitmap, int frameNumber, int64_t) {
+        ++previews;
+        EXPECT_EQ(bitmap->Width(), 320);
+        EXPECT_EQ(bitmap->Height(), 240);
+        EXPECT_GT(frameNumber, lastNumber);
+        lastNumber = frameNumber;
+    };
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    EXPECT_GT(previews, 0);
+    EXPECT_LE(previews, 60);
+}
+
+TEST_F(HookTest, DeinterlaceRunsOnEveryPicture)
+{
+    const std::string out = ScratchFile("hook", "deinterlaced.avi");
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"deinterlace", "1"}, {"an", "1"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    const FileFacts facts = Probe(out);
+    ASSERT_TRUE(facts.First(AVMEDIA_TYPE_VIDEO));
+    EXPECT_EQ(facts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test

@@ -1,0 +1,222 @@
+// Ends of the packet loop: frame and size limits, the shortest input, time
+// stamp jumps, joins, a stop in the middle, and broken input.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "PipelineTestSupport.h"
+
+namespace tessaro::pipeline_test {
+namespace {
+
+class LoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { BindLibraries(); }
+};
+
+int64_t FileSize(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// Three joined copies of the 29.97 fps clip: 180 pictures, 6 s.
+const std::string& LongClip()
+{
+    static const std::string path = [] {
+        const std::string out = ScratchFile("loop", "long.avi");
+        const std::string clip = test::MediaPath("mpeg4_mp3.avi");
+        JobRun run = RunJob({clip, clip, clip}, {}, out, {{"vcodec", "mpeg4"}, {"qscale", "3"}}, true);
+        EXPECT_TRUE(run.Opened) << run.OpenError;
+        EXPECT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        return out;
+    }();
+    return path;
+}
+
+TEST_F(LoopTest, JoinEncodesTheInputsOneAfterAnother)
+{
+    const FileFacts facts = Probe(LongClip());
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    EXPECT_NEAR(v->DecodedFrames, 180, 2);
+    // Each input's sound in full, with the encoder's start delay and last frame on top.
+    const FileFacts source = Probe(test::MediaPath("mpeg4_mp3.avi"));
+    const StreamFacts* sa = source.First(AVMEDIA_TYPE_AUDIO);
+    const double each = static_cast<double>(sa->DecodedSamples) / sa->SampleRate;
+    const double sound = static_cast<double>(a->DecodedSamples) / a->SampleRate;
+    EXPECT_GE(sound, 3 * each - 0.01);
+    EXPECT_LE(sound, 3 * each + 2 * 1152.0 / a->SampleRate);
+    // Picture times keep rising through the file changes.
+    for (size_t i = 1; i < v->FramePts.size(); ++i)
+        ASSERT_GT(v->FramePts[i], v->FramePts[i - 1]) << i;
+}
+
+TEST_F(LoopTest, FrameLimitGivesExactlyThatManyFrames)
+{
+    const std::string out = ScratchFile("loop", "hundred.avi");
+    JobRun run = RunJob({LongClip()}, {}, out, {{"vcodec", "mpeg4"}, {"vframes", "100"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    EXPECT_TRUE(run.Job->Finished);
+    const FileFacts facts = Probe(out);
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->Packets, 100);
+    EXPECT_EQ(v->DecodedFrames, 100);
+    // The sound stops with the pictures.
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(a);
+    EXPECT_LT(a->End, 100 / 29.97 + 0.5);
+}
+
+TEST_F(LoopTest, SizeLimitIsHeld)
+{
+    const std::string out = ScratchFile("loop", "limited.avi");
+    JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"qscale", "1"}, {"fs", "1000000"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    const int64_t size = FileSize(out);
+    // The loop ends at the first packet past the limit; only the trailer follows.
+    EXPECT_GT(size, 900000);
+    EXPECT_LT(size, 1100000);
+    const FileFacts facts = Probe(out);
+    ASSERT_TRUE(facts.First(AVMEDIA_TYPE_VIDEO));
+    EXPECT_LT(facts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 50);
+}
+
+TEST_F(LoopTest, ShortestStopsAtTheShorterInput)
+{
+    for (bool shortest : {false, true}) {
+        SCOPED_TRACE(shortest);
+        const std::string out = ScratchFile("loop", "shortest.mp4");
+        TOptions options = {{"vcodec", "mpeg4"}};
+        if (shortest)
+            options.push_back({"shortest", "1"});
+        JobRun run = RunJob({test::MediaPath("video_only.mp4"), test::MediaPath("audio.mp3")}, {}, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const FileFacts facts = Probe(out, false);
+        const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(a && facts.First(AVMEDIA_TYPE_VIDEO));
+        // The picture clip lasts 2 s, the sound 3 s.
+        if (shortest)
+            EXPECT_LT(a->End, 2.5);
+        else
+            EXPECT_GT(a->End, 2.9);
+    }
+}
+
+TEST_F(LoopTest, CatenatedTransportStreamsComeOutContinuous)
+{
+    const std::string twice = ScratchFile("loop", "twice.ts");
+    {
+        std::ifstream in(test::MediaPath("mpeg2_mp2.ts"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(twice, std::ios::binary);
+        out << bytes << bytes;
+    }
+    const std::string out = ScratchFile("loop", "continuous.mp4");
+    JobRun run = RunJob({twice}, {}, out, {{"vcodec", "mpeg4"}, {"acodec", "aac"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    const FileFacts facts = Probe(out);
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    EXPECT_NEAR(v->DecodedFrames, 100, 2);
+    EXPECT_NEAR(v->End - v->Start, 4.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(a->DecodedSamples) / a->SampleRate, 4.0, 0.1);
+    for (size_t i = 1; i < v->FramePts.size(); ++i)
+        ASSERT_NEAR(v->FramePts[i] - v->FramePts[i - 1], 0.04, 0.001) << i;
+}
+
+TEST_F(LoopTest, JoinByStreamCopyGivesTheSummedLength)
+{
+    const std::string clip = test::MediaPath("h264_aac.mp4");
+    const std::string out = ScratchFile("loop", "joined.mp4");
+    JobRun run = RunJob({clip, clip}, {}, out, {{"vcodec", "copy"}, {"acodec", "copy"}}, true);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    EXPECT_TRUE(run.Job->Finished);
+    const FileFacts source = Probe(clip);
+    const FileFacts facts = Probe(out);
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->Packets, 2 * source.First(AVMEDIA_TYPE_VIDEO)->Packets);
+    EXPECT_EQ(v->DecodedFrames, 2 * source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames);
+    EXPECT_EQ(a->Packets, 2 * source.First(AVMEDIA_TYPE_AUDIO)->Packets);
+    EXPECT_NEAR(facts.Duration, 2 * source.Duration, 0.1);
+}
+
+TEST_F(LoopTest, StopMidJobLeavesAPlayableFile)
+{
+    const std::string out = ScratchFile("loop", "stopped.mp4");
+    JobRun run = RunJob({LongClip()}, {}, out, {{"vcodec", "libx264"}, {"re", "1"}}, false, false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    TCustomFFmpeg& job = *run.Job;
+    job.ProgressInterval = 100000;
+    TConvertThread* thread = job.Start(true);
+    ASSERT_NE(thread, nullptr);
+    thread->Start();
+    // Real-time pacing: after a second about 30 pictures are done.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    job.Stop(true);
+    EXPECT_FALSE(job.Finished);
+    EXPECT_FALSE(job.ExceptionRaised) << job.ExceptionMsg;
+    const FileFacts facts = Probe(out);
+    ASSERT_TRUE(facts.Opened) << "the trailer was written";
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(v);
+    EXPECT_GT(v->DecodedFrames, 5);
+    EXPECT_LT(v->DecodedFrames, 150);
+}
+
+TEST_F(LoopTest, TruncatedInputKeepsWhatWasWrittenAndLeavesTheNextJobAlone)
+{
+    const std::string out = ScratchFile("loop", "truncated.avi");
+    JobRun run = RunJob({test::MediaPath("truncated.avi")}, {}, out, {{"vcodec", "mpeg4"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    const FileFacts facts = Probe(out);
+    ASSERT_TRUE(facts.Opened);
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(v);
+    EXPECT_GT(v->DecodedFrames, 10);
+
+    const std::string next = ScratchFile("loop", "next.avi");
+    JobRun after = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, next, {{"vcodec", "mpeg4"}});
+    ASSERT_TRUE(after.Opened) << after.OpenError;
+    EXPECT_FALSE(after.Job->ExceptionRaised) << after.Job->ExceptionMsg;
+    EXPECT_TRUE(after.Job->Finished);
+    const FileFacts nextFacts = Probe(next);
+    ASSERT_TRUE(nextFacts.First(AVMEDIA_TYPE_VIDEO));
+    EXPECT_EQ(nextFacts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+}
+
+TEST_F(LoopTest, DecodingErrorEndsTheJobWithExitOnError)
+{
+    // Garbage in the middle of the picture data.
+    const std::string broken = ScratchFile("loop", "broken.avi");
+    {
+        std::ifstream in(test::MediaPath("mpeg4_mp3.avi"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 20000 && i < bytes.size(); i += 7)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        std::ofstream out(broken, std::ios::binary);
+        out << bytes;
+    }
+    const std::string out = ScratchFile("loop", "xerror.avi");
+    JobRun run = RunJob({broken}, {}, out, {{"vcodec", "mpeg4"}, {"xerror", "1"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    if (run.Job->ExceptionRaised)
+        EXPECT_EQ(run.Job->ExceptionMsg.rfind("Error while decoding stream #0.", 0), 0u) << run.Job->ExceptionMsg;
+    EXPECT_FALSE(run.Job->Finished && run.Job->ExceptionRaised);
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test

@@ -1,0 +1,146 @@
+// The progress report, two-pass encoding, and the statistics file.
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "PipelineTestSupport.h"
+
+namespace tessaro::pipeline_test {
+namespace {
+
+class ProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override { BindLibraries(); }
+};
+
+TEST_F(ProgressTest, FiguresRiseWithinTheInputAndTheSummaryIsLogged)
+{
+    LogCapture log;
+    const std::string out = ScratchFile("progress", "progress.mp4");
+    JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, {{"vcodec", "mpeg4"}}, false, false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    run.Job->ProgressInterval = 0;  // a report after every packet
+    run.Job->TotalDuration = 2000000;
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    ASSERT_GT(run.ProgressFrames.size(), 20u);
+    for (size_t i = 1; i < run.ProgressFrames.size(); ++i)
+        EXPECT_GE(run.ProgressFrames[i], run.ProgressFrames[i - 1]) << i;
+    EXPECT_EQ(run.ProgressFrames.back(), 50);
+    for (int64_t d : run.ProgressDurations) {
+        EXPECT_GE(d, 0);
+        EXPECT_LE(d, 2100000);
+    }
+    EXPECT_TRUE(log.Contains("video:"));
+    EXPECT_TRUE(log.Contains("muxing overhead"));
+}
+
+TEST_F(ProgressTest, LogLineWithoutCallbackShowsFrameSizeAndTime)
+{
+    LogCapture log;
+    const std::string out = ScratchFile("progress", "line.avi");
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out, {{"vcodec", "mpeg4"}}, false, false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    run.Job->ProgressCallback = nullptr;
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    bool finalLine = false;
+    for (const std::string& line : log.Lines())
+        if (line.rfind("frame=   60 fps=", 0) == 0 && line.find("L") != std::string::npos &&
+            line.find("size=") != std::string::npos && line.find("time=") != std::string::npos)
+            finalLine = true;
+    EXPECT_TRUE(finalLine);
+}
+
+TEST_F(ProgressTest, AudioOnlyReportsNoFrameNumber)
+{
+    const std::string out = ScratchFile("progress", "sound.mp3");
+    JobRun run = RunJob({test::MediaPath("audio.wav")}, {}, out, {}, false, false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    run.Job->ProgressInterval = 0;
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    ASSERT_FALSE(run.ProgressFrames.empty());
+    EXPECT_EQ(run.ProgressFrames.back(), -1);
+    EXPECT_GT(run.ProgressDurations.back(), 2900000);
+}
+
+class TwoPassTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BindLibraries();
+        folder_ = test::MakeScratchFolder("passes");
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+    std::string folder_;
+    std::filesystem::path previous_;
+};
+
+TEST_F(TwoPassTest, SecondPassLandsNearTheBitRate)
+{
+    LogCapture log;
+    for (const char* codec : {"mpeg4", "libx264"}) {
+        SCOPED_TRACE(codec);
+        const std::string out = folder_ + "/" + codec + ".mp4";
+        for (const char* pass : {"1", "2"}) {
+            JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                                {{"vcodec", codec}, {"b", "400000"}, {"pass", pass}, {"an", "1"}});
+            ASSERT_TRUE(run.Opened) << run.OpenError;
+            ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+            if (std::string(pass) == "1") {
+                EXPECT_TRUE(std::filesystem::exists(folder_ + "/ffmpeg2pass-0.log"));
+                EXPECT_GT(std::filesystem::file_size(folder_ + "/ffmpeg2pass-0.log"), 0u);
+            }
+        }
+        const FileFacts facts = Probe(out, false);
+        const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(v);
+        const double seconds = v->End - v->Start;
+        const double bits = std::filesystem::file_size(out) * 8.0;
+        // libx264 holds the rate closely even on a 2 s clip; MPEG-4 only has
+        // to run both passes on the shared log.
+        if (std::string(codec) == "libx264")
+            EXPECT_NEAR(bits / seconds, 400000, 40000);
+        else
+            EXPECT_GT(bits, 0);
+        std::filesystem::remove(folder_ + "/ffmpeg2pass-0.log");
+    }
+}
+
+TEST_F(TwoPassTest, MissingFirstPassLogFails)
+{
+    const std::string out = folder_ + "/pass2.avi";
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out, {{"vcodec", "mpeg4"}, {"pass", "2"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    EXPECT_TRUE(run.Job->ExceptionRaised);
+    EXPECT_EQ(run.Job->ExceptionMsg, "Cannot read log file ffmpeg2pass-0.log for pass-2 encoding");
+}
+
+TEST_F(TwoPassTest, StatisticsFileHasOneLinePerFrame)
+{
+    const std::string out = folder_ + "/stats.avi";
+    const std::string stats = folder_ + "/stats.log";
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"vstats_file", stats}, {"an", "1"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    std::ifstream in(stats);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        EXPECT_EQ(line.rfind("frame= ", 0), 0u) << line;
+        EXPECT_NE(line.find(" f_size= "), std::string::npos) << line;
+        EXPECT_NE(line.find(" type= "), std::string::npos) << line;
+    }
+    EXPECT_GE(lines, 55);
+    EXPECT_LE(lines, 60);
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test
