@@ -332,7 +332,6 @@ void TTranscoder::FreeTranscodeTables()
     fileTable_.clear();
     ost_.clear();
     ist_.clear();
-    tablesBuilt_ = false;
 }
 
 }  // namespace tessaro

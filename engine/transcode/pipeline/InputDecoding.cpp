@@ -42,7 +42,7 @@ int64_t VideoFrameDurationUs(const TInputStream& ist, const AVFrame* frame)
 
 }  // namespace
 
-int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet, bool /*drainEncoders*/)
+int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet)
 {
     if (ist.NextPts == NoPtsValue)
         ist.NextPts = ist.Pts;
@@ -117,14 +117,13 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
             Log(llError, "Multiple frames in a packet from stream %d", packet->stream_index);
             ist.ShowedMultiPacketWarning = 1;
         }
-        HandleDecodedFrame(ist, decodedFrame_.get(), packet);
+        HandleDecodedFrame(ist, decodedFrame_.get());
         ff::av_frame_unref(decodedFrame_.get());
     }
-    (void)istIndex;
     return 0;
 }
 
-int TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame, const AVPacket* /*packet*/)
+void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
 {
     const AVRational tb = ist.Stream->time_base;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -154,7 +153,6 @@ int TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame, const AVP
         if (job_.StartTime == 0 || ist.Pts >= job_.StartTime)
             OutputAudioFrame(ist, frame);
     }
-    return 0;
 }
 
 void TTranscoder::OutputVideoFrame(TInputStream& ist, AVFrame* frame)

@@ -63,8 +63,7 @@ void TTranscoder::Run()
         FreeTranscodeTables();
         throw;
     }
-    tablesBuilt_ = true;
-    timerStart_ = ff::av_gettime();
+        timerStart_ = ff::av_gettime();
     lastReportTime_ = timerStart_;
     ClearNoPacketFlags();
     Loop();
@@ -75,7 +74,7 @@ void TTranscoder::Run()
         for (int i = 0; i < static_cast<int>(ist_.size()); ++i) {
             TInputStream& ist = *ist_[i];
             if (ist.DecodingNeeded && ist.Flushed != 1)
-                OutputPacket(ist, i, nullptr, false);
+                OutputPacket(ist, i, nullptr);
         }
         FlushAllEncoders();
     }
@@ -133,7 +132,7 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
         TInputStream& ist = *ist_[i];
         if (ist.FileIndex != fileIndex || !ist.DecodingNeeded)
             continue;
-        OutputPacket(ist, i, nullptr, false);
+        OutputPacket(ist, i, nullptr);
         ff::avcodec_flush_buffers(ist.Decoder);
         ist.Flushed = 1;
     }
@@ -269,7 +268,7 @@ void TTranscoder::Loop()
                 if (job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&
                     ff::av_compare_ts(packet->pts, tb, job_.RecordingTime + job_.StartTime, MicrosecondBase) >= 0) {
                     ist.IsPastRecordingTime = 1;
-                } else if (OutputPacket(ist, istIndex, packet.get(), true) < 0) {
+                } else if (OutputPacket(ist, istIndex, packet.get()) < 0) {
                     std::string text = Format("Error while decoding stream #%d.%d (%s)", fileIndex, ist.Index,
                                               MediaTypeName(ist.Stream->codecpar->codec_type));
                     if (job_.ExitOnError) {

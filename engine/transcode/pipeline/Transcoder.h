@@ -63,8 +63,9 @@ private:
     double OutputTime(const TOutputStream& ost) const;
 
     // ---- input decoding --------------------------------------------------
-    int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet, bool drainEncoders);
-    int HandleDecodedFrame(TInputStream& ist, AVFrame* frame, const AVPacket* packet);
+    // Nil drains the stream's decoder; a negative answer is a decoding error.
+    int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet);
+    void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
     void OutputVideoFrame(TInputStream& ist, AVFrame* frame);
     void OutputAudioFrame(TInputStream& ist, AVFrame* frame);
     void CopyPacket(TInputStream& ist, const AVPacket* packet);
@@ -78,7 +79,6 @@ private:
     int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
     int GetFilteredVideoFrame(TOutputStream& ost, AVFrame* picture);
     int DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist);
-    void EncodeVideoFrame(TOutputStream& ost, AVFrame* frame, TInputStream& ist, int& encodedSize);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
     void DoPreview(AVFrame* picture, int64_t ptsUs);
     bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context);
@@ -128,7 +128,6 @@ private:
     int64_t lastReportTime_ = 0;
     int64_t timerStart_ = 0;
     bool dupDropSeen_ = false;
-    bool tablesBuilt_ = false;
     bool sizeLimitReached_ = false;
     int64_t bytesToMuxer_ = 0;  // packet bytes handed to the first output's muxer
 

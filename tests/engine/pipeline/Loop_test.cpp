@@ -120,8 +120,9 @@ TEST_F(LoopTest, CatenatedTransportStreamsComeOutContinuous)
         std::ofstream out(twice, std::ios::binary);
         out << bytes << bytes;
     }
+    LogCapture log;
     const std::string out = ScratchFile("loop", "continuous.mp4");
-    JobRun run = RunJob({twice}, {}, out, {{"vcodec", "mpeg4"}, {"acodec", "aac"}});
+    JobRun run = RunJob({twice}, {}, out, {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"v", "3"}});
     ASSERT_TRUE(run.Opened) << run.OpenError;
     ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
     const FileFacts facts = Probe(out);
@@ -133,6 +134,15 @@ TEST_F(LoopTest, CatenatedTransportStreamsComeOutContinuous)
     EXPECT_NEAR(static_cast<double>(a->DecodedSamples) / a->SampleRate, 4.0, 0.1);
     for (size_t i = 1; i < v->FramePts.size(); ++i)
         ASSERT_NEAR(v->FramePts[i] - v->FramePts[i - 1], 0.04, 0.001) << i;
+    EXPECT_TRUE(log.Contains("timestamp discontinuity "));
+
+    // With the input's own time stamps kept, the jump back is not corrected:
+    // the second half's pictures land on the first half's times and are dropped.
+    const std::string kept = ScratchFile("loop", "copyts.mp4");
+    JobRun copyts = RunJob({twice}, {{"copyts", "1"}}, kept, {{"vcodec", "mpeg4"}, {"an", "1"}});
+    ASSERT_TRUE(copyts.Opened) << copyts.OpenError;
+    ASSERT_FALSE(copyts.Job->ExceptionRaised) << copyts.Job->ExceptionMsg;
+    EXPECT_GT(copyts.Job->DropFrames, 40);
 }
 
 TEST_F(LoopTest, JoinByStreamCopyGivesTheSummedLength)
@@ -216,6 +226,69 @@ TEST_F(LoopTest, DecodingErrorEndsTheJobWithExitOnError)
     if (run.Job->ExceptionRaised)
         EXPECT_EQ(run.Job->ExceptionMsg.rfind("Error while decoding stream #0.", 0), 0u) << run.Job->ExceptionMsg;
     EXPECT_FALSE(run.Job->Finished && run.Job->ExceptionRaised);
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test
+
+namespace tessaro::pipeline_test {
+namespace {
+
+TEST_F(LoopTest, RecordingTimeAndInputSeekCutTheOutput)
+{
+    struct {
+        const char* name;
+        TOptions inputOptions, outputOptions;
+        double length;
+    } cases[] = {
+        {"t 1", {}, {{"t", "1"}}, 1.0},
+        {"ss 1", {{"ss", "1"}}, {}, 1.0},
+        {"ss 0.5 t 1", {{"ss", "0.5"}}, {{"t", "1"}}, 1.0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = ScratchFile("cut", "cut.mp4");
+        TOptions options = c.outputOptions;
+        options.push_back({"vcodec", "mpeg4"});
+        JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, c.inputOptions, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const FileFacts facts = Probe(out);
+        const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+        const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(v && a);
+        EXPECT_NEAR(v->DecodedFrames, c.length * 25, 2);
+        EXPECT_NEAR(static_cast<double>(a->DecodedSamples) / a->SampleRate, c.length, 0.05);
+        // Nothing from before the seek point: both start at the beginning.
+        EXPECT_LT(std::fabs(v->Start - a->Start), 0.04);
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test
+
+namespace tessaro::pipeline_test {
+namespace {
+
+TEST_F(LoopTest, JoinOfUnlikeClipsScalesAndResamplesEachToTheOutput)
+{
+    const std::string out = ScratchFile("loop", "unlike.mp4");
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi"), test::MediaPath("h264_aac.mp4")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, true);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    const FileFacts facts = Probe(out);
+    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    // The picture settings are the last opened input's (1280x720, 25 fps):
+    // the first clip is scaled up to them.
+    EXPECT_EQ(v->Width, 1280);
+    EXPECT_EQ(v->Height, 720);
+    EXPECT_NEAR(v->End - v->Start, 4.0, 0.15);
+    EXPECT_NEAR(static_cast<double>(a->DecodedSamples) / a->SampleRate, 4.0, 0.15);
+    for (size_t i = 1; i < v->FramePts.size(); ++i)
+        ASSERT_GT(v->FramePts[i], v->FramePts[i - 1]) << i;
 }
 
 }  // namespace
