@@ -182,7 +182,6 @@
     X(av_get_pix_fmt_string) \
     X(av_get_sample_fmt_string) \
     X(av_find_nearest_q_idx) \
-    X(av_strlcpy) \
     X(av_gcd) \
     X(av_frame_is_writable) \
     X(av_frame_copy) \
