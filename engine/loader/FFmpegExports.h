@@ -189,7 +189,6 @@
     X(av_frame_move_ref) \
     X(av_opt_set_bin) \
     X(av_channel_layout_compare) \
-    X(av_gcd)
     X(av_frame_is_writable) \
     X(av_frame_copy) \
     X(av_frame_copy_props) \
@@ -197,8 +196,7 @@
     X(av_opt_set_double) \
     X(av_samples_copy) \
     X(av_realloc_array) \
-    X(av_get_picture_type_char) \
-    X(av_opt_get_int)
+    X(av_get_picture_type_char)
 
 #define TESSARO_SWSCALE_EXPORTS(X)  \
     X(swscale_version)              \
