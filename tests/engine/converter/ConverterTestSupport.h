@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundLibraries.h"
 #include "TestMedia.h"
 #include "engine/converter/FFConverter.h"
 #include "engine/loader/FFmpegLoader.h"
@@ -20,15 +21,6 @@
 #include "platform/core/MainThread.h"
 
 namespace tessaro::test {
-
-inline void BindConverterLibraries()
-{
-    static const bool loaded = [] {
-        FFmpegLoader().SetLibraryPath(LibAVPath());
-        return FFmpegLoader().LoadSet(ConverterLibraries);
-    }();
-    ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
-}
 
 struct TRecordedTerminate {
     TTerminateInfo Info;

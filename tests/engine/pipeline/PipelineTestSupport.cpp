@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BoundLibraries.h"
 #include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro::pipeline_test {
 
-void BindLibraries()
-{
-    static const bool loaded = [] {
-        FFmpegLoader().SetLibraryPath(test::LibAVPath());
-        return FFmpegLoader().LoadSet(ConverterLibraries);
-    }();
-    ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
-}
+void BindLibraries() { test::BindConverterLibraries(); }
 
 LogCapture::LogCapture()
 {

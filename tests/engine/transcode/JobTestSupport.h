@@ -8,21 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundLibraries.h"
 #include "TestMedia.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
 
 namespace tessaro::test {
-
-inline void BindConverterLibraries()
-{
-    static const bool loaded = [] {
-        FFmpegLoader().SetLibraryPath(LibAVPath());
-        return FFmpegLoader().LoadSet(ConverterLibraries);
-    }();
-    ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
-}
 
 // Collects the logger's lines while it lives (delivered on the logging thread).
 class LogCapture {
