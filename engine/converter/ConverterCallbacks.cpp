@@ -18,17 +18,13 @@ void TCustomFFConverter::DoCustomHook(TCustomFFmpeg* sender, TBitmap* bitmap, in
     HookInfo.Update = update;
     HookInfo.StopHook = stopHook;
     // The hook runs on the task's thread, never waiting for the main thread.
-    if (bitmap)
-        bitmap->Lock();
-    try {
-        OnCustomHook(this, &HookInfo);
-    } catch (...) {
+    {
+        // The bitmap's canvas lock is held only while the handler draws.
+        std::unique_lock<TBitmap> canvas;
         if (bitmap)
-            bitmap->Unlock();
-        throw;
+            canvas = std::unique_lock<TBitmap>(*bitmap);
+        OnCustomHook(this, &HookInfo);
     }
-    if (bitmap)
-        bitmap->Unlock();
     update = HookInfo.Update;
     stopHook = HookInfo.StopHook;
 }

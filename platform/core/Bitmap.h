@@ -62,6 +62,9 @@ public:
     void Lock() { lock_.lock(); }
     void Unlock() { lock_.unlock(); }
     bool TryLock() { return lock_.try_lock(); }
+    // BasicLockable, so std::unique_lock can hold the canvas lock.
+    void lock() { Lock(); }
+    void unlock() { Unlock(); }
 
     TBitmap(const TBitmap& other) : width_(other.width_), height_(other.height_), data_(other.data_) {}
     TBitmap& operator=(const TBitmap& other)
