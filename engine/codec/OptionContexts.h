@@ -30,7 +30,7 @@ struct TOptionContexts {
 // Empties every field (a fresh record).
 void InitOptionContexts(TOptionContexts& contexts);
 // The per-kind default codec contexts, a format context, and a scaler from a
-// 16x16 picture of pixel format 0 to the same with ScalerFlags.
+// 16x16 picture of pixel format 0 to the same with SwsFlags.
 void AllocOptionContexts(TOptionContexts& contexts, int scalerFlags);
 // Frees every context and dictionary and empties the name list.
 void FreeOptionContexts(TOptionContexts& contexts);

@@ -28,7 +28,7 @@ int ErrnoError()
 
 }  // namespace
 
-void PrepareUnicodeIO()
+void RegisterUnicodeProtocol()
 {
     Assert(ff::avio_alloc_context != nullptr && ff::avio_context_free != nullptr,
            "avformat's I/O functions are not bound");

@@ -11,7 +11,7 @@
 namespace tessaro {
 
 // Called by the loader each time avformat has been bound.
-void PrepareUnicodeIO();
+void RegisterUnicodeProtocol();
 // Whether avformat's I/O functions are bound.
 bool UnicodeIOReady();
 

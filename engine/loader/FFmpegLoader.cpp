@@ -217,7 +217,7 @@ void TFFmpegLoader::AfterLoad(int index)
     if (index == ff::libAvutil && InstallLogger)
         FFLogger()->Install();
     if (index == ff::libAvformat)
-        PrepareUnicodeIO();
+        RegisterUnicodeProtocol();
 }
 
 bool TFFmpegLoader::LoadSet(TLibrarySet set)

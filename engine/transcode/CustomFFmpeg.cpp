@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/FileUtils.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/JobFiles.h"
 #include "engine/transcode/JobServices.h"
@@ -20,10 +21,12 @@ namespace {
 
 constexpr int StopWaitSliceMs = 20;
 
-// Raises the terminate callback of a job that never ran, off the caller's thread.
-class TJobTerminateThread : public TThread {
+}  // namespace
+
+// Runs off the caller's thread, so Terminate(false) returns at once.
+class TCustomFFmpeg::TDoTerminateThread : public TThread {
 public:
-    explicit TJobTerminateThread(TCustomFFmpeg* job) : TThread(true), job_(job), ended_(job->TerminateEndedEvent)
+    explicit TDoTerminateThread(TCustomFFmpeg* job) : TThread(true), job_(job), ended_(job->TerminateEndedEvent)
     {
         SetFreeOnTerminate(true);
     }
@@ -43,8 +46,6 @@ private:
     TCustomFFmpeg* job_;
     std::shared_ptr<TEvent> ended_;
 };
-
-}  // namespace
 
 TInputFile::~TInputFile()
 {
@@ -179,7 +180,7 @@ void TCustomFFmpeg::SetDefaults()
     LimitFileSize = 0;
     ForceFps = false;
     DtsDeltaThreshold = 10.0f;
-    ScalerFlags = 4;
+    SwsFlags = 4;
     UsingVHook = false;
     Metadata.clear();
     StreamMaps.clear();
@@ -189,7 +190,7 @@ void TCustomFFmpeg::SetDefaults()
     SubtitleBitstreamFilters.clear();
 
     VideoSize = AudioSize = ExtraSize = 0;
-    DupFrames = DropFrames = 0;
+    NbFramesDup = NbFramesDrop = 0;
     BitBufferSize = 262144;
     {
         std::lock_guard lock(PreviewLock());
@@ -314,7 +315,7 @@ void TCustomFFmpeg::Terminate(bool wait)
     TerminateEndedEvent->ResetEvent();
     Finished = false;
     ExceptionRaised = false;
-    auto* thread = new TJobTerminateThread(this);
+    auto* thread = new TDoTerminateThread(this);
     thread->Start();
     if (wait)
         WaitEvent(*TerminateEndedEvent, true);
@@ -415,12 +416,12 @@ void TCustomFFmpeg::ReleaseOutputs()
         output.reset();
         if (!created)
             continue;
-        struct stat info {};
-        if (stat(fileName.c_str(), &info) != 0)
-            continue;
         // Only the empty regular file this job opened: never a device, FIFO or a
         // file that another process put in its place meanwhile.
-        if (S_ISREG(info.st_mode) && info.st_size == 0 && info.st_dev == device && info.st_ino == inode)
+        if (!WideRegularFileExists(fileName))
+            continue;
+        struct stat info {};
+        if (stat(fileName.c_str(), &info) == 0 && info.st_size == 0 && info.st_dev == device && info.st_ino == inode)
             unlink(fileName.c_str());
     }
 }

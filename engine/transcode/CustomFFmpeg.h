@@ -154,6 +154,8 @@ public:
     TOutputFile& LastOutputFile();
 
     void SetFileFormat(const std::string& name);
+    // "b", "vb" and "ab": warns when the rate looks like kbit/s.
+    void SetBitrate(const std::string& name, const std::string& value);
     void SetFrameRate(const std::string& text);
     void SetFrameSize(const std::string& text);
     void SetAspectRatio(const std::string& text);
@@ -312,12 +314,12 @@ public:
     int64_t LimitFileSize = 0;
     int Verbose = 1;
     int ThreadCount = 0;  // 0: the library picks (automatic)
-    int ScalerFlags = 4;  // bicubic
+    int SwsFlags = 4;  // bicubic
     uint8_t PreviewFlags = 0;  // guarded by PreviewLock while the job runs
 
     // Counters and buffers of the transcode.
     int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
-    int DupFrames = 0, DropFrames = 0;
+    int NbFramesDup = 0, NbFramesDrop = 0;
     int BitBufferSize = 262144;
     std::string OutputFilterName;  // the job's own buffersink definition name
 
@@ -339,6 +341,9 @@ protected:
     virtual void Transcode();
 
 private:
+    // Raises the terminate callback of a job that never ran.
+    class TDoTerminateThread;
+
     void RecordStepError(const std::exception& e);
     void RecordStepError(const std::string& message);
     void WaitEvent(TEvent& event, bool pumping);

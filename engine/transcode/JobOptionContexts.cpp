@@ -42,7 +42,7 @@ int KindFlag(TMediaKind kind)
 void TCustomFFmpeg::AllocJobOptionContexts()
 {
     FreeOptionContexts(OptionContexts);
-    AllocOptionContexts(OptionContexts, ScalerFlags);
+    AllocOptionContexts(OptionContexts, SwsFlags);
 }
 
 void TCustomFFmpeg::FreeJobOptionContexts() { FreeOptionContexts(OptionContexts); }

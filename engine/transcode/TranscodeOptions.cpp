@@ -303,16 +303,7 @@ const std::unordered_map<std::string, TOptionHandler>& OptionTable()
             job.InputTsScales[job.InputFileCount()][index] = scale;
         };
         t["metadata"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.AddMetadataText(v); };
-        auto bitrate = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) {
-            if (v.empty())
-                return;
-            if (!job.SetDefaultOption(n, v))
-                return;
-            int64_t rate = 0;
-            if (job.ReadKindOptionInt(!n.empty() && n[0] == 'a' ? mkAudio : mkVideo, "b", rate) && rate < 1000)
-                FFLogger()->Log(&job, llWarning,
-                       "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
-        };
+        auto bitrate = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) { job.SetBitrate(n, v); };
         t["b"] = bitrate;
         t["vb"] = bitrate;
         t["ab"] = bitrate;
@@ -423,6 +414,18 @@ void TCustomFFmpeg::SetFileFormat(const std::string& name)
     if (format == "ffm")
         FFLogger()->Log(this, llWarning, "Option f ffm has no effect with the installed libraries");
     FileFormatName = format;
+}
+
+void TCustomFFmpeg::SetBitrate(const std::string& name, const std::string& value)
+{
+    if (value.empty())
+        return;
+    if (!SetDefaultOption(name, value))
+        return;
+    int64_t rate = 0;
+    if (ReadKindOptionInt(!name.empty() && name[0] == 'a' ? mkAudio : mkVideo, "b", rate) && rate < 1000)
+        FFLogger()->Log(this, llWarning,
+                        "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
 }
 
 void TCustomFFmpeg::SetFrameRate(const std::string& text)

@@ -47,7 +47,7 @@ void TTranscoder::PrintReport(bool isLastReport, int fileIndex)
                 line += Format("q=%2.1f ", q);
             } else if (ost.Reported == 1) {
                 mainFound = true;
-                const double t = static_cast<double>(ff::av_gettime() - timerStart_) / 1000000.0;
+                const double t = static_cast<double>(ff::av_gettime() - TimerStart) / 1000000.0;
                 frameNumber = ost.FrameNumber;
                 if (frameNumber < 1)
                     return;
@@ -97,10 +97,10 @@ void TTranscoder::PrintReport(bool isLastReport, int fileIndex)
         const double bitrate = static_cast<double>(totalSize) * 8 / timeForRate / 1000.0;
         line += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(totalSize) / 1024, ti1,
                        bitrate);
-        if (job_.DupFrames || job_.DropFrames) {
-            line += Format(" dup=%d drop=%d", job_.DupFrames, job_.DropFrames);
-            if (dupDropSeen_ && job_.Verbose >= 0 && job_.ProgressCallback) {
-                dupDropSeen_ = false;
+        if (job_.NbFramesDup || job_.NbFramesDrop) {
+            line += Format(" dup=%d drop=%d", job_.NbFramesDup, job_.NbFramesDrop);
+            if (DupDropSeen && job_.Verbose >= 0 && job_.ProgressCallback) {
+                DupDropSeen = false;
                 Log(llVerbose, line);
             }
         }

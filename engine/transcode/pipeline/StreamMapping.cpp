@@ -364,7 +364,7 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
             ost.RightPad = job_.PadRight;
         }
         if (ost.VideoResample && !job_.UseVideoFilters) {
-            const int64_t flags = job_.ScalerFlags;
+            const int64_t flags = job_.SwsFlags;
             ost.ImgResampleCtx.reset(video_ops::NewScaler(
                 icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
                 icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad, enc->height - ost.TopPad - ost.BottomPad,

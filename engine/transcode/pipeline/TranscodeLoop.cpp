@@ -42,13 +42,13 @@ double TTranscoder::OutputTime(const TOutputStream& ost) const
 
 void TTranscoder::ClearNoPacketFlags()
 {
-    std::fill(noPacket_.begin(), noPacket_.end(), false);
-    noPacketCount_ = 0;
+    std::fill(NoPacket.begin(), NoPacket.end(), false);
+    NoPacketCount = 0;
 }
 
 void TTranscoder::Run()
 {
-    noPacket_.assign(job_.MaxFiles, false);
+    NoPacket.assign(job_.MaxFiles, false);
     try {
         BuildInputStreamTable();
         BuildOutputStreamTable();
@@ -63,8 +63,8 @@ void TTranscoder::Run()
         FreeTranscodeTables();
         throw;
     }
-        timerStart_ = ff::av_gettime();
-    lastReportTime_ = timerStart_;
+        TimerStart = ff::av_gettime();
+    lastReportTime_ = TimerStart;
     ClearNoPacketFlags();
     Loop();
 
@@ -98,7 +98,7 @@ int TTranscoder::ChooseFile()
     for (auto& p : ost_) {
         TOutputStream& ost = *p;
         TInputStream& ist = *ist_[ost.SourceIndex];
-        if (ist.IsPastRecordingTime || noPacket_[ist.FileIndex])
+        if (ist.IsPastRecordingTime || NoPacket[ist.FileIndex])
             continue;
         double opts = OutputTime(ost);
         double ipts = static_cast<double>(ist.Pts);
@@ -184,7 +184,7 @@ void TTranscoder::Loop()
             fileIndex = ChooseFile();
         }
         if (fileIndex < 0) {
-            if (job_.Join || noPacketCount_ == 0)
+            if (job_.Join || NoPacketCount == 0)
                 break;
             ClearNoPacketFlags();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -202,8 +202,8 @@ void TTranscoder::Loop()
         AVFormatContext* ic = job_.InputFiles[fileIndex]->Context;
         int result = ff::av_read_frame(ic, packet.get());
         if (result == AVERROR(EAGAIN)) {
-            noPacket_[fileIndex] = true;
-            ++noPacketCount_;
+            NoPacket[fileIndex] = true;
+            ++NoPacketCount;
             continue;
         }
         if (result < 0) {

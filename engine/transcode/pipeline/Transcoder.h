@@ -123,11 +123,11 @@ private:
     std::vector<std::unique_ptr<TInputStream>> ist_;
     std::vector<std::unique_ptr<TOutputStream>> ost_;
     int streamsPerFile_ = 0;
-    std::vector<bool> noPacket_;
-    int noPacketCount_ = 0;
+    std::vector<bool> NoPacket;
+    int NoPacketCount = 0;
     int64_t lastReportTime_ = 0;
-    int64_t timerStart_ = 0;
-    bool dupDropSeen_ = false;
+    int64_t TimerStart = 0;
+    bool DupDropSeen = false;
     bool sizeLimitReached_ = false;
     int64_t bytesToMuxer_ = 0;  // packet bytes handed to the first output's muxer
 

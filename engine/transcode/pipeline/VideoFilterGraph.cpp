@@ -64,7 +64,7 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
     const int innerH = enc->height - job_.PadTop - job_.PadBottom;
     if (dec->width + job_.PadLeft + job_.PadRight - job_.CropLeft - job_.CropRight != enc->width ||
         dec->height + job_.PadTop + job_.PadBottom - job_.CropTop - job_.CropBottom != enc->height) {
-        std::string args = Format("w=%d:h=%d:flags=%d", innerW, innerH, job_.ScalerFlags);
+        std::string args = Format("w=%d:h=%d:flags=%d", innerW, innerH, job_.SwsFlags);
         AVFilterContext* scale = CreateFilter(graph, "scale", "scale", args);
         if (!scale || ff::avfilter_link(last, 0, scale, 0) < 0)
             return -1;
@@ -93,7 +93,7 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
     } else if (ff::avfilter_link(last, 0, sink, 0) < 0) {
         return -1;
     }
-    graph->scale_sws_opts = ff::av_strdup(Format("flags=%d", job_.ScalerFlags).c_str());
+    graph->scale_sws_opts = ff::av_strdup(Format("flags=%d", job_.SwsFlags).c_str());
     if (ff::avfilter_graph_config(graph, nullptr) < 0)
         return -1;
     // The graph decides the picture size; the pads come on top of it.

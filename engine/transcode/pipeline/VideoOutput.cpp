@@ -149,7 +149,7 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         ost.ImgResampleCtx.reset(video_ops::NewScaler(ost.ResampleWidth, ost.ResampleHeight, decFmt,
                                                       enc->width - ost.LeftPad - ost.RightPad,
                                                       enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
-                                                      job_.ScalerFlags));
+                                                      job_.SwsFlags));
         if (!ost.ImgResampleCtx)
             Fail("Cannot get resampling context");
     }
@@ -245,13 +245,13 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
             nbFrames = static_cast<int>(RoundHalfEven(vdelta));
         }
         if (nbFrames == 0) {
-            ++job_.DropFrames;
-            dupDropSeen_ = true;
+            ++job_.NbFramesDrop;
+            DupDropSeen = true;
             if (job_.Verbose > 2)
                 Log(llVerbose, std::string("*** drop!"));
         } else if (nbFrames > 1) {
-            job_.DupFrames += nbFrames - 1;
-            dupDropSeen_ = true;
+            job_.NbFramesDup += nbFrames - 1;
+            DupDropSeen = true;
             if (job_.Verbose > 2)
                 Log(llVerbose, "*** %d dup!", nbFrames - 1);
         }

@@ -25,8 +25,8 @@ TEST_F(FrameRateTest, TwentyFiveToThirtyDuplicatesEveryFifthFrame)
     ASSERT_TRUE(v);
     // 50 pictures over 2 s become 60.
     EXPECT_NEAR(v->DecodedFrames, 60, 1);
-    EXPECT_NEAR(run.Job->DupFrames, 10, 1);
-    EXPECT_EQ(run.Job->DropFrames, 0);
+    EXPECT_NEAR(run.Job->NbFramesDup, 10, 1);
+    EXPECT_EQ(run.Job->NbFramesDrop, 0);
     EXPECT_GE(log.Count("*** 1 dup!"), 9);
     EXPECT_TRUE(log.Contains(" dup=")) << "the report names the duplicates";
 }
@@ -43,8 +43,8 @@ TEST_F(FrameRateTest, NtscToPalDropsFrames)
     // 60 pictures over 2 s: the output may run up to 1.1 frames ahead before a drop.
     EXPECT_GE(v->DecodedFrames, 50);
     EXPECT_LE(v->DecodedFrames, 52);
-    EXPECT_EQ(v->DecodedFrames, 60 - run.Job->DropFrames);
-    EXPECT_EQ(run.Job->DupFrames, 0);
+    EXPECT_EQ(v->DecodedFrames, 60 - run.Job->NbFramesDrop);
+    EXPECT_EQ(run.Job->NbFramesDup, 0);
 }
 
 // A clip whose pictures come at uneven times (MPEG-4 in Matroska, 1 ms clock).
@@ -118,7 +118,7 @@ TEST_F(FrameRateTest, VariableRateBecomesConstantInMp4AndKeepsItsTimingInFlv)
         for (size_t i = 1; i < v->FramePts.size(); ++i)
             EXPECT_NEAR(v->FramePts[i] - v->FramePts[i - 1], 0.04, 1e-3) << i;
         EXPECT_NEAR(v->DecodedFrames, times.back() / 40 + 1, 1);
-        EXPECT_GT(run.Job->DupFrames, 0);
+        EXPECT_GT(run.Job->NbFramesDup, 0);
     }
     {
         const std::string out = ScratchFile("vfr", "vfr.flv");
@@ -132,7 +132,7 @@ TEST_F(FrameRateTest, VariableRateBecomesConstantInMp4AndKeepsItsTimingInFlv)
         ASSERT_EQ(v->FramePts.size(), times.size());
         for (size_t i = 0; i < times.size(); ++i)
             EXPECT_NEAR(v->FramePts[i] - v->FramePts[0], (times[i] - times[0]) / 1000.0, 0.021) << i;
-        EXPECT_EQ(run.Job->DupFrames, 0);
+        EXPECT_EQ(run.Job->NbFramesDup, 0);
     }
 }
 

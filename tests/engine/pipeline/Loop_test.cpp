@@ -142,7 +142,7 @@ TEST_F(LoopTest, CatenatedTransportStreamsComeOutContinuous)
     JobRun copyts = RunJob({twice}, {{"copyts", "1"}}, kept, {{"vcodec", "mpeg4"}, {"an", "1"}});
     ASSERT_TRUE(copyts.Opened) << copyts.OpenError;
     ASSERT_FALSE(copyts.Job->ExceptionRaised) << copyts.Job->ExceptionMsg;
-    EXPECT_GT(copyts.Job->DropFrames, 40);
+    EXPECT_GT(copyts.Job->NbFramesDrop, 40);
 }
 
 TEST_F(LoopTest, JoinByStreamCopyGivesTheSummedLength)

@@ -38,7 +38,7 @@ TEST(JobDefaults, FieldsAfterConstruction)
     EXPECT_EQ(job.AudioQScale, -99999.0f);
     EXPECT_EQ(job.VideoSyncMethod, -1);
     EXPECT_EQ(job.ThreadCount, 0);  // automatic
-    EXPECT_EQ(job.ScalerFlags, 4);
+    EXPECT_EQ(job.SwsFlags, 4);
     EXPECT_EQ(job.BitBufferSize, 262144);
     EXPECT_EQ(job.Verbose, 1);
     EXPECT_FALSE(job.Running);
