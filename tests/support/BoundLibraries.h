@@ -9,12 +9,27 @@
 
 namespace tessaro::test {
 
+inline bool LoadFromProgramFolder(const TLibrarySet& set)
+{
+    FFmpegLoader().SetLibraryPath(LibAVPath());
+    return FFmpegLoader().LoadSet(set);
+}
+
 inline void BindConverterLibraries()
 {
-    static const bool loaded = [] {
-        FFmpegLoader().SetLibraryPath(LibAVPath());
-        return FFmpegLoader().LoadSet(ConverterLibraries);
-    }();
+    static const bool loaded = LoadFromProgramFolder(ConverterLibraries);
+    ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
+}
+
+inline void BindProbeLibraries()
+{
+    static const bool loaded = LoadFromProgramFolder(ProbeLibraries);
+    ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
+}
+
+inline void BindPlayerLibraries()
+{
+    static const bool loaded = LoadFromProgramFolder(PlayerLibraries);
     ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
 }
 

@@ -1,20 +1,15 @@
-// Loads the probe's libraries from the program folder once per test program.
+// A fixture on the probe's libraries, bound from the program folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "TestMedia.h"
-#include "engine/loader/FFmpegLoader.h"
+#include "BoundLibraries.h"
 
 namespace tessaro::test {
 
 class LoadedLibraries : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        FFmpegLoader().SetLibraryPath(LibAVPath());
-        ASSERT_TRUE(FFmpegLoader().LoadSet(ProbeLibraries)) << FFmpegLoader().LastErrMsg();
-    }
+    static void SetUpTestSuite() { BindProbeLibraries(); }
 };
 
 }  // namespace tessaro::test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LoadedLibraries.h"
-#include "engine/logger/FFLogger.h"
+#include "LogCapture.h"
 
 namespace tessaro {
 namespace {
@@ -15,24 +15,15 @@ class OptionContexts : public test::LoadedLibraries {
 protected:
     void SetUp() override
     {
-        FFLogger()->SetTriggerEventInMainThread(false);
-        FFLogger()->SetLogLevel(llInfo);
-        FFLogger()->OnLog = [this](const void*, uint32_t, TLogLevel, const std::string& msg) {
-            logged_.push_back(msg);
-        };
         InitOptionContexts(contexts_);
         AllocOptionContexts(contexts_, SWS_BICUBIC);
     }
-    void TearDown() override
-    {
-        FreeOptionContexts(contexts_);
-        FFLogger()->OnLog = nullptr;
-    }
+    void TearDown() override { FreeOptionContexts(contexts_); }
 
     AVCodecContext* Codec(AVMediaType kind) { return contexts_.Codec[kind].get(); }
 
+    test::LogCapture log_{llInfo};
     TOptionContexts contexts_;
-    std::vector<std::string> logged_;
 };
 
 TEST_F(OptionContexts, AllocMakesEveryContext)
@@ -55,7 +46,7 @@ TEST_F(OptionContexts, GopGoesToTheVideoContext)
     EXPECT_EQ(Codec(AVMEDIA_TYPE_VIDEO)->gop_size, 12);
     EXPECT_EQ(Codec(AVMEDIA_TYPE_AUDIO)->gop_size, audioGop);
     EXPECT_EQ(contexts_.Names, std::vector<std::string>{"g"});
-    EXPECT_TRUE(logged_.empty());
+    EXPECT_EQ(log_.Size(), 0u);
 }
 
 TEST_F(OptionContexts, KindLetterAddressesOneContext)
@@ -90,15 +81,15 @@ TEST_F(OptionContexts, RefusedNamesAndValues)
     for (const Case& c : cases)
         EXPECT_FALSE(SetDefaultOption(contexts_, c.name, c.value)) << c.name << "=" << c.value;
     EXPECT_TRUE(contexts_.Names.empty());
-    EXPECT_TRUE(logged_.empty());
+    EXPECT_EQ(log_.Size(), 0u);
 }
 
 TEST_F(OptionContexts, RejectedValueIsLogged)
 {
     EXPECT_FALSE(SetDefaultOption(contexts_, "g", "abc"));
     EXPECT_TRUE(contexts_.Names.empty());
-    ASSERT_FALSE(logged_.empty());
-    EXPECT_EQ(logged_.back(), "Invalid value \"abc\" for option \"g\"");
+    ASSERT_GT(log_.Size(), 0u);
+    EXPECT_EQ(log_.Lines().back(), "Invalid value \"abc\" for option \"g\"");
 }
 
 TEST_F(OptionContexts, EncoderAndMuxerOptionsAreKeptByKind)

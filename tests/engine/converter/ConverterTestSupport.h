@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "BoundLibraries.h"
+#include "MessageOf.h"
+#include "PumpUntil.h"
 #include "TestMedia.h"
 #include "engine/converter/FFConverter.h"
 #include "engine/loader/FFmpegLoader.h"
@@ -26,12 +28,6 @@ struct TRecordedTerminate {
     TTerminateInfo Info;
     bool OnMainThread = false;
 };
-
-// Pumps the main thread until Done answers true or Timeout passes.
-inline bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 20000)
-{
-    return WaitPumping(done, 5, timeout_ms) || done();
-}
 
 // A body that runs Rounds short rounds with a pause point at the top of
 // each, like the transcode loop, and ends early when asked to stop.
@@ -108,16 +104,5 @@ protected:
     std::mutex mutex;
     std::vector<TRecordedTerminate> terminates;
 };
-
-template <typename F>
-std::string MessageOf(F&& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 }  // namespace tessaro::test

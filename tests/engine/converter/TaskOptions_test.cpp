@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ConverterTestSupport.h"
+#include "LogCapture.h"
 #include "engine/converter/FFmpeg.h"
 #include "engine/converter/OptionText.h"
 #include "engine/converter/RecordTimestamp.h"
@@ -219,21 +220,11 @@ TEST_F(TaskOptionsTest, InputRecordAppliesOnlyGroupsFiveAndTwo)
 
 TEST_F(TaskOptionsTest, UnknownOptionIsLoggedNotDropped)
 {
-    std::mutex m;
-    std::vector<std::pair<TLogLevel, std::string>> lines;
-    FFLogger()->SetTriggerEventInMainThread(false);
-    auto previous = FFLogger()->LogLevel();
-    FFLogger()->SetLogLevel(llDebug);
-    FFLogger()->OnLog = [&](const void*, uint32_t, TLogLevel level, const std::string& msg) {
-        std::lock_guard lock(m);
-        lines.push_back({level, msg});
-    };
+    test::LogCapture log;
     // g: generic codec option; preset: an encoder's private one; vn: the job's own.
     task->ParseOptionText("frobnicate=1\ng=12\npreset=fast\nvn=1", ogOther);
-    FFLogger()->OnLog = nullptr;
-    FFLogger()->SetLogLevel(previous);
     int warnings = 0;
-    for (auto& [level, msg] : lines)
+    for (auto& [level, msg] : log.Entries())
         if (msg.find("Unknown option") != std::string::npos) {
             ++warnings;
             EXPECT_EQ(level, llWarning);

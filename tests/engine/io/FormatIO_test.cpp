@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoundLibraries.h"
 #include "TestMedia.h"
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/io/FFmpegFileName.h"
@@ -23,8 +24,7 @@ class FormatIO : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        FFmpegLoader().SetLibraryPath(test::LibAVPath());
-        ASSERT_TRUE(FFmpegLoader().LoadSet(ProbeLibraries)) << FFmpegLoader().LastErrMsg();
+        test::BindProbeLibraries();
         ff::av_log_set_level(AV_LOG_QUIET);
     }
     void SetUp() override { ASSERT_TRUE(UnicodeIOReady()); }

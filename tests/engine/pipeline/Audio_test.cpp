@@ -8,7 +8,7 @@ namespace {
 
 class AudioTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 double SoundSeconds(const StreamFacts& s) { return static_cast<double>(s.DecodedSamples) / s.SampleRate; }

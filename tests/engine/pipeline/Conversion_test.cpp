@@ -8,7 +8,7 @@ namespace {
 
 class ConversionTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 struct DrainCase {

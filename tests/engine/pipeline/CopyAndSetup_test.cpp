@@ -8,7 +8,7 @@ namespace {
 
 class CopyTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 TEST_F(CopyTest, AviToAviCopyKeepsEveryPacket)
@@ -46,7 +46,7 @@ TEST_F(CopyTest, Mp4CopyOfBFramesKeepsEveryPacket)
 
 class SetupErrorTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 TEST_F(SetupErrorTest, MessagesReachTheTerminateText)
@@ -93,7 +93,7 @@ TEST_F(SetupErrorTest, MessagesReachTheTerminateText)
 
 TEST_F(SetupErrorTest, MapsChooseAndSyncStreams)
 {
-    LogCapture log;
+    LogCapture log(llVerbose);
     const std::string out = ScratchFile("setup", "mapped.avi");
     JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
                         {{"map", "0.0"}, {"map", "0.1:0.0"}, {"vcodec", "mpeg4"}});

@@ -9,12 +9,12 @@ namespace {
 
 class FrameRateTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 TEST_F(FrameRateTest, TwentyFiveToThirtyDuplicatesEveryFifthFrame)
 {
-    LogCapture log;
+    LogCapture log(llVerbose);
     const std::string out = ScratchFile("rate", "30fps.avi");
     JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out,
                         {{"vcodec", "mpeg4"}, {"r", "30"}, {"an", "1"}, {"v", "3"}});
@@ -138,7 +138,7 @@ TEST_F(FrameRateTest, VariableRateBecomesConstantInMp4AndKeepsItsTimingInFlv)
 
 class SizeTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 struct SizeCase {

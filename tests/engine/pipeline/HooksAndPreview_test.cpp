@@ -8,7 +8,7 @@ namespace {
 
 class HookTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 
     JobRun Prepared(const std::string& out)
     {
@@ -51,7 +51,7 @@ TEST_F(HookTest, EditedBitmapReachesTheOutput)
 
 TEST_F(HookTest, FailingHookKeepsTheFrameAndStopHookEndsTheCalls)
 {
-    LogCapture log;
+    LogCapture log(llVerbose);
     const std::string plain = ScratchFile("hook", "plain.avi");
     {
         JobRun run = Prepared(plain);

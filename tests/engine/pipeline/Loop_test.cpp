@@ -13,7 +13,7 @@ namespace {
 
 class LoopTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 int64_t FileSize(const std::string& path)
@@ -120,7 +120,7 @@ TEST_F(LoopTest, CatenatedTransportStreamsComeOutContinuous)
         std::ofstream out(twice, std::ios::binary);
         out << bytes << bytes;
     }
-    LogCapture log;
+    LogCapture log(llVerbose);
     const std::string out = ScratchFile("loop", "continuous.mp4");
     JobRun run = RunJob({twice}, {}, out, {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"v", "3"}});
     ASSERT_TRUE(run.Opened) << run.OpenError;

@@ -3,44 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BoundLibraries.h"
 #include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro::pipeline_test {
-
-void BindLibraries() { test::BindConverterLibraries(); }
-
-LogCapture::LogCapture()
-{
-    FFLogger()->SetTriggerEventInMainThread(false);
-    previous_ = FFLogger()->LogLevel();
-    FFLogger()->SetLogLevel(llVerbose);
-    FFLogger()->OnLog = [this](const void*, uint32_t, TLogLevel, const std::string& msg) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(msg);
-    };
-}
-
-LogCapture::~LogCapture()
-{
-    FFLogger()->OnLog = nullptr;
-    FFLogger()->SetLogLevel(previous_);
-}
-
-bool LogCapture::Contains(const std::string& text) const { return Count(text) > 0; }
-
-int LogCapture::Count(const std::string& text) const
-{
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                          [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-}
-
-std::vector<std::string> LogCapture::Lines() const
-{
-    std::lock_guard lock(mutex_);
-    return lines_;
-}
 
 const StreamFacts* FileFacts::First(AVMediaType type) const
 {

@@ -1,16 +1,17 @@
-// Shared pieces of the conversion tests: bound libraries, a job built from
-// option pairs like a task's option text, and a probe that reads a converted
-// file back (packets, times and decoded samples per stream).
+// Shared pieces of the conversion tests: a job built from option pairs like a
+// task's option text, and a probe that reads a converted file back (packets,
+// times and decoded samples per stream).
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BoundLibraries.h"
+#include "LogCapture.h"
 #include "TestMedia.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
@@ -20,22 +21,7 @@ namespace tessaro::pipeline_test {
 
 using TOptions = std::vector<std::pair<std::string, std::string>>;
 
-void BindLibraries();
-
-// Collects the logger's lines while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    bool Contains(const std::string& text) const;
-    int Count(const std::string& text) const;
-    std::vector<std::string> Lines() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    TLogLevel previous_;
-};
+using test::LogCapture;
 
 struct StreamFacts {
     AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;

@@ -12,12 +12,12 @@ namespace {
 
 class ProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 TEST_F(ProgressTest, FiguresRiseWithinTheInputAndTheSummaryIsLogged)
 {
-    LogCapture log;
+    LogCapture log(llVerbose);
     const std::string out = ScratchFile("progress", "progress.mp4");
     JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, {{"vcodec", "mpeg4"}}, false, false);
     ASSERT_TRUE(run.Opened) << run.OpenError;
@@ -39,7 +39,7 @@ TEST_F(ProgressTest, FiguresRiseWithinTheInputAndTheSummaryIsLogged)
 
 TEST_F(ProgressTest, LogLineWithoutCallbackShowsFrameSizeAndTime)
 {
-    LogCapture log;
+    LogCapture log(llVerbose);
     const std::string out = ScratchFile("progress", "line.avi");
     JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out, {{"vcodec", "mpeg4"}}, false, false);
     ASSERT_TRUE(run.Opened) << run.OpenError;
@@ -71,7 +71,7 @@ class TwoPassTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BindLibraries();
+        test::BindConverterLibraries();
         folder_ = test::MakeScratchFolder("passes");
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(TwoPassTest, SecondPassLandsNearTheBitRate)
 {
-    LogCapture log;
+    LogCapture log(llVerbose);
     for (const char* codec : {"mpeg4", "libx264"}) {
         SCOPED_TRACE(codec);
         const std::string out = folder_ + "/" + codec + ".mp4";

@@ -8,7 +8,7 @@ namespace {
 
 TEST(SubtitleTest, SubRipToAssKeepsEveryCueAndItsTime)
 {
-    BindLibraries();
+    test::BindConverterLibraries();
     const std::string source = ScratchFile("subtitle", "cues.srt");
     {
         std::ofstream out(source);

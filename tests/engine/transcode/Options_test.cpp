@@ -326,7 +326,7 @@ TEST_F(JobTest, LogOnlyOptions)
     EXPECT_TRUE(log.Contains("Option sameq has no effect with the installed libraries"));
     // The heading line and 66 formats, then the heading and 5 sample formats.
     int formatLines = 0;
-    for (auto& [level, line] : log.Lines())
+    for (auto& [level, line] : log.Entries())
         if (level == llInfo && line.find("Do nothing") == std::string::npos)
             ++formatLines;
     EXPECT_EQ(formatLines, 67 + 6);

@@ -59,7 +59,7 @@ class PlayerAudioOutput : public ::testing::TestWithParam<TVolumeCase> {
 protected:
     void SetUp() override
     {
-        LoadPlayerLibraries();
+        BindPlayerLibraries();
         std::string folder = MakeScratchFolder("player-audio");
         wav = folder + "/alternating.wav";
         output = folder + "/output.raw";

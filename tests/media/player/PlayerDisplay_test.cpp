@@ -23,7 +23,7 @@ class DisplayReadback : public ::testing::TestWithParam<TReadbackCase> {
 protected:
     void SetUp() override
     {
-        LoadPlayerLibraries();
+        BindPlayerLibraries();
         ff::SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         ASSERT_EQ(ff::SDL_Init(SDL_INIT_VIDEO), 0) << ff::SDL_GetError();
     }

@@ -20,7 +20,7 @@ int64_t ElapsedMs(Clock::time_point since)
 
 class PlayerPlayback : public ::testing::Test {
 protected:
-    void SetUp() override { LoadPlayerLibraries(); }
+    void SetUp() override { BindPlayerLibraries(); }
 
     TFFPlayer player;
     TPlayerLog log;
@@ -79,7 +79,7 @@ class PlayerClips : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LoadPlayerLibraries();
+        BindPlayerLibraries();
         log.Attach(player);
     }
     int64_t DurationReported() const

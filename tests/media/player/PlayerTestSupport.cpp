@@ -25,33 +25,6 @@ const bool kHeadless = [] {
 
 }  // namespace
 
-void LoadPlayerLibraries()
-{
-    static bool loaded = [] {
-        FFmpegLoader().SetLibraryPath(LibAVPath());
-        return FFmpegLoader().LoadSet(PlayerLibraries);
-    }();
-    ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
-}
-
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        ProcessMessages();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-void PumpFor(int duration_ms)
-{
-    PumpUntil([] { return false; }, duration_ms);
-}
-
 std::vector<int64_t> KeyFrameTimes(const std::string& path)
 {
     std::vector<int64_t> times;

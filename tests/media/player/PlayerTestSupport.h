@@ -1,5 +1,6 @@
-// Helpers of the player tests: the player's libraries, a recorder of its
-// events, and waits that run the main-thread calls the events arrive by.
+// Helpers of the player tests: facts about a clip, the process's threads and
+// a recorder of the player's events (the libraries and the waits that run
+// main-thread calls come from tests/support).
 #pragma once
 
 #include <chrono>
@@ -8,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "BoundLibraries.h"
+#include "PumpUntil.h"
 #include "media/player/FFPlayer.h"
 
 namespace tessaro::test {
-
-void LoadPlayerLibraries();
-
-// Runs queued main-thread calls until Done answers true or Timeout_ms passed.
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms);
-// Runs queued main-thread calls for Duration_ms.
-void PumpFor(int duration_ms);
 
 // Times (microseconds from the start) of the key frames of the file's video stream.
 std::vector<int64_t> KeyFrameTimes(const std::string& path);

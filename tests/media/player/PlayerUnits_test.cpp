@@ -20,7 +20,7 @@ class PacketQueueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LoadPlayerLibraries();
+        BindPlayerLibraries();
         InitFlushPacket(flush);
         packet.reset(ff::av_packet_alloc());
         payload.assign(1000, 7);
@@ -161,7 +161,7 @@ class PlaybackTiming : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LoadPlayerLibraries();
+        BindPlayerLibraries();
         playback.Owner = &player;
         for (TPictureSlot& slot : playback.Pictures)
             slot.Frame.reset(ff::av_frame_alloc());
@@ -298,7 +298,7 @@ class SubtitleBlending : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LoadPlayerLibraries();
+        BindPlayerLibraries();
         picture.reset(ff::av_frame_alloc());
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = 4;

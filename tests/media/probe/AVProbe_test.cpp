@@ -16,7 +16,7 @@ using test::MediaPath;
 
 class AVProbeTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::LoadProbeLibraries(); }
+    void SetUp() override { test::BindProbeLibraries(); }
 
     void Load(const std::string& name, const std::string& format = "")
     {

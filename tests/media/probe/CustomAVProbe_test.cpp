@@ -17,7 +17,7 @@ using test::MediaPath;
 
 class CustomAVProbeTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::LoadProbeLibraries(); }
+    void SetUp() override { test::BindProbeLibraries(); }
 
     std::vector<std::string> InfoLines()
     {

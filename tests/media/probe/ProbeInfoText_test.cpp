@@ -17,7 +17,7 @@ class AttachedContextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::LoadProbeLibraries();
+        test::BindProbeLibraries();
         setenv("TZ", "UTC", 1);
         context = ff::avformat_alloc_context();
         context->iformat = ff::av_find_input_format("mpegts");

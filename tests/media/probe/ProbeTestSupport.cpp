@@ -4,18 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/loader/FFmpegLoader.h"
-
 namespace tessaro::test {
-
-void LoadProbeLibraries()
-{
-    static bool loaded = [] {
-        FFmpegLoader().SetLibraryPath(LibAVPath());
-        return FFmpegLoader().LoadSet(ProbeLibraries);
-    }();
-    ASSERT_TRUE(loaded) << FFmpegLoader().LastErrMsg();
-}
 
 std::vector<std::string> SplitInfoLines(const std::string& text)
 {

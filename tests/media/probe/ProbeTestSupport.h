@@ -1,15 +1,14 @@
-// What the probe tests share: the libraries loaded once per program, the
-// generated clips by name, and a probe's information text as lines.
+// What the probe tests share: the generated clips by name, and a probe's
+// information text as lines.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "BoundLibraries.h"
 #include "TestMedia.h"
 
 namespace tessaro::test {
-
-void LoadProbeLibraries();
 
 // Text split at its CR LF line ends.
 std::vector<std::string> SplitInfoLines(const std::string& text);

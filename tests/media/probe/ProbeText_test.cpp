@@ -11,7 +11,7 @@ namespace {
 
 class ProbeTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::LoadProbeLibraries(); }
+    void SetUp() override { test::BindProbeLibraries(); }
 };
 
 // A demuxer context made by hand, so each form can be set up exactly.
