@@ -347,7 +347,11 @@ bool TCustomFFmpeg::Paused() const
 void TCustomFFmpeg::PassPausePoint()
 {
     std::unique_lock lock(pauseMutex_);
+    if (!held_ || StopRequested)
+        return;
+    PauseHeldEvent->SetEvent();
     pauseCv_.wait(lock, [this] { return !held_ || StopRequested; });
+    PauseHeldEvent->ResetEvent();
 }
 
 void TCustomFFmpeg::AddOpenCodec(std::list<TOpenCodec>& list, void* stream, AVCodecContext* context,

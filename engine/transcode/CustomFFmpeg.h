@@ -235,6 +235,9 @@ public:
     // access to the job, and the event itself must outlive a job freed at once.
     std::shared_ptr<TEvent> JobEndedEvent = std::make_shared<TEvent>(true);
     std::shared_ptr<TEvent> TerminateEndedEvent = std::make_shared<TEvent>(true);
+    // Set while the job's thread is held in PassPausePoint, so a caller can
+    // wait until a pause has taken hold.
+    std::shared_ptr<TEvent> PauseHeldEvent = std::make_shared<TEvent>(false);
     bool Join = false;
     std::atomic<bool> Running{false};
     std::atomic<bool> StopRequested{false};

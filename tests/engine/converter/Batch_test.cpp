@@ -47,8 +47,8 @@ TEST_F(ConverterTest, FiveTasksOnTwoThreads)
               "Cannot AddTask while working.");
     EXPECT_EQ(MessageOf([&] { converter->ClearTasks(); }), "Cannot ClearTasks while working.");
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }));
-    // Nothing further arrives.
-    PumpUntil([] { return false; }, 200);
+    // Nothing further arrives: Stop returns once every event raised so far is delivered.
+    converter->Stop(true);
 
     EXPECT_LE(running.most.load(), 2);
     auto events = Terminates();
@@ -153,7 +153,7 @@ TEST_F(ConverterTest, PauseHoldsTheNextTaskUntilResume)
     converter->Pause();
     releaseFirst = true;
     ASSERT_TRUE(PumpUntil([&] { return CountOf(0) == 1; }));
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(PumpUntil([&] { return converter->Tasks.Items(1)->PauseHeldEvent->IsSet(); }));
     EXPECT_FALSE(secondPast);
     EXPECT_TRUE(converter->Tasks.Items(1)->Running);
     converter->Resume();

@@ -20,14 +20,6 @@ int64_t SizeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-bool TranscodeMissing(const std::vector<test::TRecordedTerminate>& events)
-{
-    for (auto& e : events)
-        if (e.Info.ExceptionMsg == "The transcode is not available in this build")
-            return true;
-    return false;
-}
-
 // Five real conversions of the generated clips, two at a time.
 TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
 {
@@ -60,10 +52,9 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
     EXPECT_EQ(test::MessageOf([&] { converter->AddTask(MediaPath("audio.wav"), nullptr); }),
               "Cannot AddTask while working.");
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }, 120000));
-    PumpUntil([] { return false; }, 200);
+    // Nothing further arrives: Stop returns once every event raised so far is delivered.
+    converter->Stop(true);
     auto events = Terminates();
-    if (TranscodeMissing(events))
-        GTEST_SKIP() << "no transcode in this build";
     ASSERT_EQ(events.size(), 6u);
     EXPECT_LE(mostRunning, 2);
     for (size_t i = 0; i < 5; ++i) {
@@ -98,8 +89,6 @@ TEST_F(ConverterTest, TaskWithoutOutputThenARealConversion)
     converter->StartTask(1);
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }, 60000));
     auto events = Terminates();
-    if (TranscodeMissing(events))
-        GTEST_SKIP() << "no transcode in this build";
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].Info.ExceptionMsg, "At least one output file must be specified");
     EXPECT_TRUE(events[1].Info.Finished) << events[1].Info.ExceptionMsg;
@@ -119,8 +108,6 @@ TEST_F(ConverterTest, StopDuringRealConversions)
     converter->Stop(true);
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }));
     auto events = Terminates();
-    if (TranscodeMissing(events))
-        GTEST_SKIP() << "no transcode in this build";
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[1].Info.TaskIndex, 1);
     EXPECT_FALSE(events[1].Info.Finished);

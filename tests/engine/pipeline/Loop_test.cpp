@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <atomic>
 #include <fstream>
-#include <thread>
 
 #include "PipelineTestSupport.h"
+#include "PumpUntil.h"
 
 namespace tessaro::pipeline_test {
 namespace {
@@ -171,11 +172,14 @@ TEST_F(LoopTest, StopMidJobLeavesAPlayableFile)
     ASSERT_TRUE(run.Opened) << run.OpenError;
     TCustomFFmpeg& job = *run.Job;
     job.ProgressInterval = 100000;
+    std::atomic<int> frames{0};
+    job.ProgressCallback = [&frames](TCustomFFmpeg*, int, int frameNumber, float, float, float, int64_t, int64_t,
+                                     int64_t) { frames = frameNumber; };
     TConvertThread* thread = job.Start(true);
     ASSERT_NE(thread, nullptr);
     thread->Start();
-    // Real-time pacing: after a second about 30 pictures are done.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Real-time pacing keeps the job going for six seconds: stop it a third of a second in.
+    ASSERT_TRUE(test::PumpUntil([&] { return frames >= 10; }));
     job.Stop(true);
     EXPECT_FALSE(job.Finished);
     EXPECT_FALSE(job.ExceptionRaised) << job.ExceptionMsg;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "JobTestSupport.h"
+#include "PumpUntil.h"
 #include "platform/core/MainThread.h"
 
 namespace tessaro {
@@ -137,7 +138,7 @@ TEST_F(RunnableJob, StopPumpsMainThreadCallsWhileWaiting)
     job->TerminateCallback = [&](TCustomFFmpeg*) { RunInMainThread([&] { ranOnMain = IsMainThread(); }); };
     LoopingBody(1000000);
     job->Start(true)->Start();
-    std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(test::PumpUntil([&] { return progress > 0; }));
     job->Stop(true);
     EXPECT_TRUE(ranOnMain);
 }
@@ -146,14 +147,15 @@ TEST_F(RunnableJob, PauseHoldsResumeContinues)
 {
     LoopingBody(60);
     job->Start(true)->Start();
-    while (progress < 3)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(test::PumpUntil([&] { return progress >= 3; }));
     job->Pause();
     EXPECT_TRUE(job->Paused());
-    std::this_thread::sleep_for(20ms);
-    int held = progress;
-    std::this_thread::sleep_for(60ms);
-    EXPECT_LE(progress - held, 1);  // at most the round that was under way
+    ASSERT_EQ(job->PauseHeldEvent->WaitFor(10000), TWaitResult::wrSignaled);
+    // Held at the top of a round: the count stands until Resume.
+    const int held = progress;
+    EXPECT_LT(held, 60);
+    EXPECT_FALSE(job->Done);
+    EXPECT_EQ(progress, held);
     job->Resume();
     job->Stop(false);
     WaitPumping([&] { return job->JobEndedEvent->IsSet(); }, 5);
@@ -164,25 +166,24 @@ TEST_F(RunnableJob, ResumedJobRunsToItsEnd)
 {
     LoopingBody(30);
     job->Start(true)->Start();
-    while (progress < 2)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(test::PumpUntil([&] { return progress >= 2; }));
     job->Pause();
-    std::this_thread::sleep_for(30ms);
+    ASSERT_EQ(job->PauseHeldEvent->WaitFor(10000), TWaitResult::wrSignaled);
     EXPECT_LT(progress, 30);
     job->Resume();
     WaitPumping([&] { return job->JobEndedEvent->IsSet(); }, 5);
     EXPECT_EQ(progress, 30);
     EXPECT_TRUE(job->Finished);
+    EXPECT_FALSE(job->PauseHeldEvent->IsSet());
 }
 
 TEST_F(RunnableJob, StopReleasesAHeldJob)
 {
     LoopingBody(1000000);
     job->Start(true)->Start();
-    while (progress < 2)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(test::PumpUntil([&] { return progress >= 2; }));
     job->Pause();
-    std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(job->PauseHeldEvent->WaitFor(10000), TWaitResult::wrSignaled);
     job->Stop(true);
     EXPECT_EQ(terminated, 1);
     EXPECT_FALSE(job->Finished);
