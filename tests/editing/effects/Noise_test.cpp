@@ -23,19 +23,22 @@ TEST(AddPixelNoise, AmplitudeZeroOrAMultipleOf256ChangesNothing)
 
 TEST(AddPixelNoise, FullAmplitudeMovesNoByteByMoreThan127)
 {
+    // From 127 the offsets -127..127 end at 0..254, from 128 at 1..255: an
+    // offset of 128 would show at the top of the first, -128 at the foot of the second.
     RandSeed(1);
-    TFastDIB dib = test::FilledImage(64, 64, {128, 128, 128});
-    AddPixelNoise(dib, 255, false);
-    int low = 255, high = 0;
-    for (uint8_t b : test::PixelBytes(dib)) {
-        low = std::min<int>(low, b);
-        high = std::max<int>(high, b);
+    for (int base : {127, 128}) {
+        SCOPED_TRACE(base);
+        TFastDIB dib = test::FilledImage(64, 64, {base, base, base});
+        AddPixelNoise(dib, 255, false);
+        int low = 255, high = 0;
+        for (uint8_t b : test::PixelBytes(dib)) {
+            low = std::min<int>(low, b);
+            high = std::max<int>(high, b);
+        }
+        // 12288 draws from 255 values: both ends are reached.
+        EXPECT_EQ(low, base - 127);
+        EXPECT_EQ(high, base + 127);
     }
-    EXPECT_GE(low, 1);
-    EXPECT_LE(high, 255);
-    // 12288 draws from -127..127: both ends are reached.
-    EXPECT_LT(low, 10);
-    EXPECT_GT(high, 245);
 }
 
 TEST(AddPixelNoise, OffsetsAreRandomBelowAmplitudeLessHalf)

@@ -86,7 +86,8 @@ TEST_F(AudioTest, WavToWavIsSampleExactAndVolumeDoublesWithClipping)
         ASSERT_EQ(d->Pcm[i], expected) << i;
         clipped += expected != 2 * sa->Pcm[i];
     }
-    (void)clipped;
+    // The source is loud enough for doubling to reach the limits.
+    EXPECT_GT(clipped, 0);
 }
 
 TEST_F(AudioTest, VolumeClampsAtTheSixteenBitLimits)
