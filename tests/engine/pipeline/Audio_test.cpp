@@ -57,7 +57,7 @@ TEST_F(AudioTest, ResampleAndDownmixKeepTheDuration)
     }
 }
 
-TEST_F(AudioTest, WavToWavIsSampleExactAndVolumeDoublesWithClipping)
+TEST_F(AudioTest, WavToWavIsSampleExactAndVolumeQuadruplesWithClipping)
 {
     const FileFacts source = Probe(test::MediaPath("audio.wav"), true, true);
     const StreamFacts* sa = source.First(AVMEDIA_TYPE_AUDIO);
@@ -73,20 +73,20 @@ TEST_F(AudioTest, WavToWavIsSampleExactAndVolumeDoublesWithClipping)
     EXPECT_TRUE(copy.First(AVMEDIA_TYPE_AUDIO)->Pcm == sa->Pcm);
 
     const std::string loud = ScratchFile("audio", "loud.wav");
-    JobRun louder = RunJob({test::MediaPath("audio.wav")}, {}, loud, {{"vol", "512"}});
+    JobRun louder = RunJob({test::MediaPath("audio.wav")}, {}, loud, {{"vol", "1024"}});
     ASSERT_TRUE(louder.Opened) << louder.OpenError;
     ASSERT_FALSE(louder.Job->ExceptionRaised) << louder.Job->ExceptionMsg;
-    const FileFacts doubled = Probe(loud, true, true);
-    const StreamFacts* d = doubled.First(AVMEDIA_TYPE_AUDIO);
+    const FileFacts louderFacts = Probe(loud, true, true);
+    const StreamFacts* d = louderFacts.First(AVMEDIA_TYPE_AUDIO);
     ASSERT_TRUE(d);
     ASSERT_EQ(d->Pcm.size(), sa->Pcm.size());
     int clipped = 0;
     for (size_t i = 0; i < sa->Pcm.size(); ++i) {
-        const int expected = std::clamp(2 * sa->Pcm[i], -32768, 32767);
+        const int expected = std::clamp(4 * sa->Pcm[i], -32768, 32767);
         ASSERT_EQ(d->Pcm[i], expected) << i;
-        clipped += expected != 2 * sa->Pcm[i];
+        clipped += expected != 4 * sa->Pcm[i];
     }
-    // The source is loud enough for doubling to reach the limits.
+    // The source peaks at 40% of full scale: four times reaches the limits.
     EXPECT_GT(clipped, 0);
 }
 
