@@ -196,11 +196,19 @@ TEST_F(LoopTest, TruncatedInputKeepsWhatWasWrittenAndLeavesTheNextJobAlone)
     const std::string out = ScratchFile("loop", "truncated.avi");
     JobRun run = RunJob({test::MediaPath("truncated.avi")}, {}, out, {{"vcodec", "mpeg4"}});
     ASSERT_TRUE(run.Opened) << run.OpenError;
+    // A read error is the end of the file: the job completes without an error.
+    EXPECT_FALSE(run.Job->ExceptionRaised);
+    EXPECT_EQ(run.Job->ExceptionMsg, "");
+    EXPECT_TRUE(run.Job->Finished);
     const FileFacts facts = Probe(out);
     ASSERT_TRUE(facts.Opened);
     const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_TRUE(v);
-    EXPECT_GT(v->DecodedFrames, 10);
+    // Every picture the cut file still holds is in the output.
+    const FileFacts source = Probe(test::MediaPath("truncated.avi"));
+    ASSERT_TRUE(source.First(AVMEDIA_TYPE_VIDEO));
+    EXPECT_GT(source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 10);
+    EXPECT_EQ(v->DecodedFrames, source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames);
 
     const std::string next = ScratchFile("loop", "next.avi");
     JobRun after = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, next, {{"vcodec", "mpeg4"}});
@@ -224,12 +232,19 @@ TEST_F(LoopTest, DecodingErrorEndsTheJobWithExitOnError)
         std::ofstream out(broken, std::ios::binary);
         out << bytes;
     }
+    // Without the option the broken packets are dropped and the job completes.
+    const std::string kept = ScratchFile("loop", "kept.avi");
+    JobRun tolerant = RunJob({broken}, {}, kept, {{"vcodec", "mpeg4"}});
+    ASSERT_TRUE(tolerant.Opened) << tolerant.OpenError;
+    EXPECT_FALSE(tolerant.Job->ExceptionRaised) << tolerant.Job->ExceptionMsg;
+    EXPECT_TRUE(tolerant.Job->Finished);
+
     const std::string out = ScratchFile("loop", "xerror.avi");
     JobRun run = RunJob({broken}, {}, out, {{"vcodec", "mpeg4"}, {"xerror", "1"}});
     ASSERT_TRUE(run.Opened) << run.OpenError;
-    if (run.Job->ExceptionRaised)
-        EXPECT_EQ(run.Job->ExceptionMsg.rfind("Error while decoding stream #0.", 0), 0u) << run.Job->ExceptionMsg;
-    EXPECT_FALSE(run.Job->Finished && run.Job->ExceptionRaised);
+    EXPECT_TRUE(run.Job->ExceptionRaised);
+    EXPECT_FALSE(run.Job->Finished);
+    EXPECT_EQ(run.Job->ExceptionMsg.rfind("Error while decoding stream #0.", 0), 0u) << run.Job->ExceptionMsg;
 }
 
 }  // namespace
