@@ -1,5 +1,6 @@
 // The frame hook and the preview bitmap on the job's video path.
 #include <stdexcept>
+#include <vector>
 
 #include "PipelineTestSupport.h"
 
@@ -83,23 +84,32 @@ TEST_F(HookTest, FailingHookKeepsTheFrameAndStopHookEndsTheCalls)
 
 TEST_F(HookTest, PreviewBitmapsArriveAtTheInterval)
 {
-    const std::string out = ScratchFile("hook", "preview.avi");
-    JobRun run = Prepared(out);
-    int previews = 0;
-    int lastNumber = 0;
-    run.Job->PreviewInterval = 0;
-    run.Job->SetPreviewFlags(PreviewBitmapFlag);
-    run.Job->PreviewCallback = [&](TCustomFFmpeg*, TBitmap* bitmap, int frameNumber, int64_t) {
-        ++previews;
-        EXPECT_EQ(bitmap->Width(), 320);
-        EXPECT_EQ(bitmap->Height(), 240);
-        EXPECT_GT(frameNumber, lastNumber);
-        lastNumber = frameNumber;
+    // Every picture takes longer than a microsecond; no run of the clip lasts a thousand seconds.
+    struct {
+        int64_t interval_us;
+        std::vector<int> frameNumbers;
+    } cases[] = {
+        {0, {}},
+        {1000000000, {1}},
     };
-    run.Job->Start(false);
-    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
-    EXPECT_GT(previews, 0);
-    EXPECT_LE(previews, 60);
+    for (int n = 1; n <= 60; ++n)
+        cases[0].frameNumbers.push_back(n);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.interval_us);
+        const std::string out = ScratchFile("hook", "preview.avi");
+        JobRun run = Prepared(out);
+        std::vector<int> numbers;
+        run.Job->PreviewInterval = c.interval_us;
+        run.Job->SetPreviewFlags(PreviewBitmapFlag);
+        run.Job->PreviewCallback = [&](TCustomFFmpeg*, TBitmap* bitmap, int frameNumber, int64_t) {
+            EXPECT_EQ(bitmap->Width(), 320);
+            EXPECT_EQ(bitmap->Height(), 240);
+            numbers.push_back(frameNumber);
+        };
+        run.Job->Start(false);
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        EXPECT_EQ(numbers, c.frameNumbers);
+    }
 }
 
 TEST_F(HookTest, DeinterlaceRunsOnEveryPicture)

@@ -84,12 +84,23 @@ protected:
 TEST_F(TwoPassTest, SecondPassLandsNearTheBitRate)
 {
     LogCapture log(llVerbose);
-    for (const char* codec : {"mpeg4", "libx264"}) {
-        SCOPED_TRACE(codec);
-        const std::string out = folder_ + "/" + codec + ".mp4";
+    // On this 2 s clip a single MPEG-4 pass at 200 kbit/s writes more than
+    // twice the rate; the second pass brings it within 30%. libx264 holds the
+    // rate closely in either case.
+    struct {
+        const char* codec;
+        const char* rate;
+        double tolerance;
+    } cases[] = {
+        {"mpeg4", "200000", 0.3},
+        {"libx264", "400000", 0.1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        const std::string out = folder_ + "/" + c.codec + ".mp4";
         for (const char* pass : {"1", "2"}) {
             JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
-                                {{"vcodec", codec}, {"b", "400000"}, {"pass", pass}, {"an", "1"}});
+                                {{"vcodec", c.codec}, {"b", c.rate}, {"pass", pass}, {"an", "1"}});
             ASSERT_TRUE(run.Opened) << run.OpenError;
             ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
             if (std::string(pass) == "1") {
@@ -102,12 +113,8 @@ TEST_F(TwoPassTest, SecondPassLandsNearTheBitRate)
         ASSERT_TRUE(v);
         const double seconds = v->End - v->Start;
         const double bits = std::filesystem::file_size(out) * 8.0;
-        // libx264 holds the rate closely even on a 2 s clip; MPEG-4 only has
-        // to run both passes on the shared log.
-        if (std::string(codec) == "libx264")
-            EXPECT_NEAR(bits / seconds, 400000, 40000);
-        else
-            EXPECT_GT(bits, 0);
+        const double target = std::stod(c.rate);
+        EXPECT_NEAR(bits / seconds, target, target * c.tolerance);
         std::filesystem::remove(folder_ + "/ffmpeg2pass-0.log");
     }
 }
