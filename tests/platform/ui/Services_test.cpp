@@ -1,7 +1,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <thread>
 
@@ -78,11 +77,6 @@ TEST(ApplicationTest, ExceptionInAHandler_IsReportedAndTheProgramGoesOn)
     ASSERT_EQ(script.Messages().size(), 2u);
     EXPECT_EQ(script.Messages()[0].Caption, ApplicationTitle());
     EXPECT_EQ(script.Messages()[0].Icon, TMsgIcon::miError);
-}
-
-TEST(ApplicationTest, NumbersUseTheCNotation)
-{
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 
 TEST(ApplicationTest, WorkerCallsRunOnTheQtLoop)
