@@ -1,8 +1,11 @@
 #include "engine/loader/FFmpegLoader.h"
 
 #include <dlfcn.h>
+#include <fenv.h>
+#include <fpu_control.h>
 #include <unistd.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -281,30 +284,75 @@ double Divide(double a, double b)
     return x / y;
 }
 
+// What a thread finds in force: the trapping exceptions, the rounding and,
+// on x86, the x87 control word.
+struct TFloatState {
+    int Traps = -1;
+    int Rounding = -1;
+    unsigned X87 = 0;
+};
+
+TFloatState CurrentFloatState()
+{
+    TFloatState state;
+    state.Traps = ::fegetexcept();
+    state.Rounding = std::fegetround();
+#if defined(__x86_64__) || defined(__i386__)
+    fpu_control_t word = 0;
+    _FPU_GETCW(word);
+    state.X87 = word;
+#endif
+    return state;
+}
+
 class TDivideThread : public TThread {
 public:
     TDivideThread() : TThread(true) {}
     double Result = 0;
     double Invalid = 0;
+    TFloatState State;
 
 protected:
     void Execute() override
     {
+        State = CurrentFloatState();
+        // With the creator's traps in force these would end the process.
+        if (State.Traps != 0)
+            return;
         Result = Divide(1.0, 0.0);
         Invalid = Divide(0.0, 0.0);
     }
 };
 
-TEST(FloatEnvironment, DivisionByZeroGivesInfinityOnEveryThread)
+TEST(FloatEnvironment, LoaderSetsItAndEveryThreadStartsWithIt)
 {
     FFmpegLoader();
+    const TFloatState main = CurrentFloatState();
+    EXPECT_EQ(main.Traps, 0);
+    EXPECT_EQ(main.Rounding, FE_TONEAREST);
+#if defined(__x86_64__) || defined(__i386__)
+    // The loader's word 133F (all masked, 64-bit precision, round to nearest)
+    // differs from the system's 037F in the 0x1000 bit; 0x40 always reads 1.
+    EXPECT_EQ(main.X87 & 0x1F3F, 0x133Fu) << std::hex << main.X87;
+#endif
     EXPECT_TRUE(std::isinf(Divide(1.0, 0.0)));
     EXPECT_TRUE(std::isnan(Divide(0.0, 0.0)));
-    EXPECT_EQ(::fegetexcept(), 0);
+
+    // A thread inherits its creator's environment. The masks are the C
+    // library's default anyway, so the creator traps and rounds upward here
+    // (no floating-point work until it is restored), and the new thread must
+    // still start with the loader's environment.
+    std::fenv_t saved;
+    std::fegetenv(&saved);
+    std::fesetround(FE_UPWARD);
+    ::feenableexcept(FE_DIVBYZERO | FE_INVALID);
     TDivideThread thread;
     thread.Start();
     thread.WaitFor();
+    std::fesetenv(&saved);
     EXPECT_EQ(thread.FatalException(), nullptr);
+    EXPECT_EQ(thread.State.Traps, 0);
+    EXPECT_EQ(thread.State.Rounding, FE_TONEAREST);
     EXPECT_TRUE(std::isinf(thread.Result));
     EXPECT_TRUE(std::isnan(thread.Invalid));
 }
