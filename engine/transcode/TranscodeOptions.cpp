@@ -374,7 +374,6 @@ const std::unordered_map<std::string, TOptionHandler>& OptionTable()
 
 }  // namespace
 
-int OptionNameCount() { return static_cast<int>(OptionTable().size()); }
 bool IsOptionName(const std::string& name) { return OptionTable().count(name) != 0; }
 
 void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& value)

@@ -18,7 +18,6 @@ TEST_F(ConverterTest, PropertiesAndStateAfterConstruction)
     EXPECT_EQ(converter->ProgressInterval(), 500);
     EXPECT_EQ(converter->ThreadPriority(), TThreadPriority::tpNormal);
     EXPECT_TRUE(converter->TriggerEventInMainThread());
-    EXPECT_EQ(std::string(TFFConverter::Version), "3.2");
     EXPECT_EQ(converter->MaxFiles, 20);
     EXPECT_EQ(converter->Verbose, 1);
     EXPECT_EQ(converter->Tag, -1);

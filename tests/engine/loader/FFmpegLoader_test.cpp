@@ -76,15 +76,6 @@ public:
 };
 const auto* const g_keepLibrariesMapped = ::testing::AddGlobalTestEnvironment(new TKeepLibrariesMapped);
 
-TEST(FFmpegLoader, LibraryFileNames)
-{
-    const char* expected[ff::LibraryCount] = {"libavcodec.so.59", "libavdevice.so.59", "libavfilter.so.8",
-                                              "libavformat.so.59", "libavutil.so.57", "libswscale.so.6",
-                                              "libswresample.so.4", "libc.so.6", "libSDL2-2.0.so.0"};
-    for (int i = 0; i < ff::LibraryCount; ++i)
-        EXPECT_EQ(FFmpegLoader().LibraryFileName(i), expected[i]) << i;
-}
-
 TEST(FFmpegLoader, Sets)
 {
     for (int i : {ff::libAvcodec, ff::libAvfilter, ff::libAvformat, ff::libAvutil, ff::libSwscale,

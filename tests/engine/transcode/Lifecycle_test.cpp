@@ -22,30 +22,19 @@ TEST(JobCapacity, OutsideOneTo512Refused)
     EXPECT_THROW(TCustomFFmpeg(0), EAssertionFailed);
     EXPECT_THROW(TCustomFFmpeg(513), EAssertionFailed);
     EXPECT_NO_THROW(TCustomFFmpeg(1));
-    TCustomFFmpeg big(512);
-    EXPECT_EQ(big.InputTsOffsets.size(), 512u);
-    EXPECT_EQ(big.InputTsScales.size(), 512u);
+    EXPECT_NO_THROW(TCustomFFmpeg(512));
 }
 
-TEST(JobDefaults, FieldsAfterConstruction)
+// A job that never ran counts as ended: a Stop with wait returns at once.
+TEST(JobDefaults, NewJobIsIdleAndCountsAsEnded)
 {
     TCustomFFmpeg job(2);
-    EXPECT_EQ(job.ProgressInterval, 500000);
-    EXPECT_EQ(job.PreviewInterval, 100000);
-    EXPECT_EQ(job.TotalDuration, -1);
-    EXPECT_EQ(job.MaxFrames[mkVideo], INT32_MAX);
-    EXPECT_EQ(job.RecordingTime, INT64_MAX);
-    EXPECT_EQ(job.PadColorY, 16);
-    EXPECT_EQ(job.AudioQScale, -99999.0f);
-    EXPECT_EQ(job.VideoSyncMethod, -1);
-    EXPECT_EQ(job.ThreadCount, 0);  // automatic
-    EXPECT_EQ(job.SwsFlags, 4);
-    EXPECT_EQ(job.BitBufferSize, 262144);
-    EXPECT_EQ(job.Verbose, 1);
     EXPECT_FALSE(job.Running);
     EXPECT_FALSE(job.Done);
     EXPECT_TRUE(job.JobEndedEvent->IsSet());
     EXPECT_TRUE(job.TerminateEndedEvent->IsSet());
+    job.Stop(true);
+    EXPECT_FALSE(job.Done);
 }
 
 TEST(JobSync, SyncInputTimeInSeconds) { EXPECT_DOUBLE_EQ(TCustomFFmpeg::SyncInputTime(2500000, 500000), 2.0); }

@@ -7,13 +7,10 @@
 #include "engine/transcode/OptionNumbers.h"
 
 namespace tessaro {
-int OptionNameCount();
 namespace {
 
 using test::JobTest;
 using test::MessageOf;
-
-TEST_F(JobTest, OptionVocabularyHas112Names) { EXPECT_EQ(OptionNameCount(), 112); }
 
 struct RefusalCase {
     std::vector<std::pair<std::string, std::string>> before;

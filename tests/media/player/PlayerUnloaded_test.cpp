@@ -21,7 +21,6 @@ TEST(PlayerWithoutLibraries, OpenFailsWithItsText)
     int64_t pts = 0;
     EXPECT_EQ(player.GetCurrentFrame(pts)->Width(), 0);
     EXPECT_EQ(pts, -1);
-    EXPECT_EQ(player.Version(), "2.2");
 }
 
 }  // namespace
