@@ -1,4 +1,6 @@
 // The frame hook and the preview bitmap on the job's video path.
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -109,6 +111,91 @@ TEST_F(HookTest, PreviewBitmapsArriveAtTheInterval)
         run.Job->Start(false);
         ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
         EXPECT_EQ(numbers, c.frameNumbers);
+    }
+}
+
+// Pictures of a combed clip: the left half progressive (a ramp down the rows,
+// so both fields agree), the right half combed (fields of 60 and 200, as an
+// edge that moved between the two fields).
+constexpr int kCombedSize = 64;
+
+int CombedLuma(int x, int y) { return x < kCombedSize / 2 ? 40 + 2 * y : (y & 1) ? 200 : 60; }
+
+void WriteCombedClip(const std::string& path, int frames)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << "YUV4MPEG2 W" << kCombedSize << " H" << kCombedSize << " F25:1 It A1:1 C420jpeg\n";
+    for (int n = 0; n < frames; ++n) {
+        file << "FRAME\n";
+        for (int y = 0; y < kCombedSize; ++y)
+            for (int x = 0; x < kCombedSize; ++x)
+                file.put(static_cast<char>(CombedLuma(x, y)));
+        file << std::string(kCombedSize * kCombedSize / 2, static_cast<char>(128));
+    }
+}
+
+struct CombedFacts {
+    int ChangedProgressive = 0;  // luma samples of the left half that differ from the source
+    int ChangedKeptField = 0;    // even-row samples of the right half that differ
+    int ChangedChroma = 0;
+    double FieldDifference = 0;  // right half: mean |odd row - mean of its neighbours|
+};
+
+CombedFacts MeasureCombed(const StreamFacts& v)
+{
+    CombedFacts facts;
+    const int ls = v.FirstPictureLinesize[0];
+    auto luma = [&](int x, int y) { return static_cast<int>(v.FirstPicture[static_cast<size_t>(y) * ls + x]); };
+    int rows = 0;
+    for (int y = 0; y < kCombedSize; ++y)
+        for (int x = 0; x < kCombedSize; ++x) {
+            if (x < kCombedSize / 2)
+                facts.ChangedProgressive += luma(x, y) != CombedLuma(x, y);
+            else if ((y & 1) == 0)
+                facts.ChangedKeptField += luma(x, y) != CombedLuma(x, y);
+            else if (y + 1 < kCombedSize) {
+                facts.FieldDifference += std::abs(2 * luma(x, y) - luma(x, y - 1) - luma(x, y + 1)) / 2.0;
+                ++rows;
+            }
+        }
+    facts.FieldDifference /= rows;
+    const size_t chroma = static_cast<size_t>(kCombedSize) * ls;
+    const int cls = v.FirstPictureLinesize[1];
+    for (int p = 0; p < 2; ++p)
+        for (int y = 0; y < kCombedSize / 2; ++y)
+            for (int x = 0; x < kCombedSize / 2; ++x)
+                facts.ChangedChroma +=
+                    v.FirstPicture[chroma + static_cast<size_t>(p * kCombedSize / 2 + y) * cls + x] != 128;
+    return facts;
+}
+
+TEST_F(HookTest, DeinterlaceSmoothsCombingAndLeavesProgressiveRowsAlone)
+{
+    const std::string combed = ScratchFile("deinterlace", "combed.y4m");
+    WriteCombedClip(combed, 3);
+    for (bool deinterlace : {false, true}) {
+        SCOPED_TRACE(deinterlace);
+        const std::string out = ScratchFile("deinterlace", "out.avi");
+        TOptions options = {{"vcodec", "rawvideo"}};
+        if (deinterlace)
+            options.push_back({"deinterlace", "1"});
+        JobRun run = RunJob({combed}, {}, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const FileFacts facts = Probe(out);
+        const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(v && !v->FirstPicture.empty());
+        ASSERT_EQ(v->Width, kCombedSize);
+        ASSERT_EQ(v->Height, kCombedSize);
+        EXPECT_EQ(v->DecodedFrames, 3);
+        const CombedFacts measured = MeasureCombed(*v);
+        EXPECT_EQ(measured.ChangedProgressive, 0);
+        EXPECT_EQ(measured.ChangedKeptField, 0);
+        EXPECT_EQ(measured.ChangedChroma, 0);
+        if (deinterlace)
+            EXPECT_LT(measured.FieldDifference, 140 / 3.0);  // (-1 4 2 4 -1)/8 leaves 35
+        else
+            EXPECT_DOUBLE_EQ(measured.FieldDifference, 140);  // the output is lossless
     }
 }
 
