@@ -134,13 +134,13 @@ TEST_F(ConverterTest, TaskWithoutOutputFailsAndTheNextStillRuns)
 
 TEST_F(ConverterTest, PauseHoldsTheNextTaskUntilResume)
 {
-    std::atomic<bool> firstRunning{false}, releaseFirst{false}, secondPast{false};
+    std::atomic<bool> firstRunning{false}, secondPast{false};
+    TEvent releaseFirst;
     ASSERT_EQ(AddConvertibleTask(), 0);
     ASSERT_EQ(AddConvertibleTask(), 1);
     converter->Tasks.Items(0)->TranscodeBody = [&](TCustomFFmpeg& job) {
         firstRunning = true;
-        while (!releaseFirst)
-            std::this_thread::sleep_for(1ms);
+        releaseFirst.WaitFor();
         job.Finished = true;
     };
     converter->Tasks.Items(1)->TranscodeBody = [&](TCustomFFmpeg& job) {
@@ -151,7 +151,7 @@ TEST_F(ConverterTest, PauseHoldsTheNextTaskUntilResume)
     converter->StartTask(1);
     ASSERT_TRUE(PumpUntil([&] { return firstRunning.load(); }));
     converter->Pause();
-    releaseFirst = true;
+    releaseFirst.SetEvent();
     ASSERT_TRUE(PumpUntil([&] { return CountOf(0) == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return converter->Tasks.Items(1)->PauseHeldEvent->IsSet(); }));
     EXPECT_FALSE(secondPast);

@@ -40,28 +40,27 @@ TEST(ConverterDestruction, PendingTerminateEventsNeverReachAFreedOwner)
         converter->Tasks.Items(i)->TranscodeBody = [](TCustomFFmpeg& job) { job.Finished = true; };
     }
     // The last task is still converting, and reporting progress, when the component goes.
-    std::atomic<bool> lastRunning{false};
+    TEvent lastRunning;
     converter->Tasks.Items(2)->TranscodeBody = [&lastRunning](TCustomFFmpeg& job) {
-        lastRunning = true;
+        lastRunning.SetEvent();
         while (!job.StopRequested) {
             job.ProgressCallback(&job, 0, 1, 1, 1, 1, 1, 1, 1);
             std::this_thread::sleep_for(1ms);
         }
     };
     converter->StartTask(3);
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while ((!converter->Tasks.Items(0)->Done || !converter->Tasks.Items(1)->Done || !lastRunning) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(2ms);
-    ASSERT_TRUE(converter->Tasks.Items(1)->Done);
+    // Waits that do not run main-thread calls.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(converter->Tasks.Items(i)->JobEndedEvent->WaitFor(10000), TWaitResult::wrSignaled);
+        ASSERT_TRUE(converter->Tasks.Items(i)->Done);
+    }
+    ASSERT_EQ(lastRunning.WaitFor(10000), TWaitResult::wrSignaled);
     ASSERT_EQ(handlerCalls, 0);  // still waiting for the main thread
 
     converter.reset();
     form.reset();
-    for (int i = 0; i < 20; ++i) {
-        ProcessMessages();
-        std::this_thread::sleep_for(5ms);
-    }
+    // Whatever was still queued for the main thread runs now.
+    ProcessMessages();
     EXPECT_EQ(handlerCalls, 0);
 }
 
