@@ -1,5 +1,6 @@
 #include "engine/io/UnicodeIO.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,9 +71,11 @@ TEST_F(UnicodeIOFile, ReadOnlyOpenKeepsTheFileAndEndsWithEof)
 {
     const std::string path = folder_ + "/data-日本.bin";
     WriteFile(path, "hello world");
+    // A time in the past: any write or truncation would move it to now.
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    ::usleep(20000);
 
     void* file = nullptr;
     ASSERT_EQ(Open(&file, Url(path), AVIO_FLAG_READ), 0);
