@@ -189,6 +189,11 @@ TEST_F(LoopTest, StopMidJobLeavesAPlayableFile)
     ASSERT_TRUE(v);
     EXPECT_GT(v->DecodedFrames, 5);
     EXPECT_LT(v->DecodedFrames, 150);
+    // The reading stopped too: the sound ends with the pictures (the picture
+    // encoder's look-ahead holds back a few of them).
+    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(a);
+    EXPECT_LT(a->End, v->End + 1.0);
 }
 
 TEST_F(LoopTest, TruncatedInputKeepsWhatWasWrittenAndLeavesTheNextJobAlone)
