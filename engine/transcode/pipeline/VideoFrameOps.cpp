@@ -155,8 +155,8 @@ bool PaintPadBands(AVFrame* frame, int top, int bottom, int left, int right, int
 // down each column of the odd rows. It runs in place of a filter graph
 // (yadif, bwdif) because it needs none, holds back no picture and gives one
 // picture per picture, so frame numbers, hooks and time stamps stay as they
-// are without it; its taps are symmetric and sum to 8, so still and
-// vertically smooth content passes unchanged and only combing is softened.
+// are without it. Its taps are symmetric and sum to 8: flat and evenly graded
+// columns pass unchanged, and the change falls where the two fields differ.
 bool Deinterlace(const AVFrame* source, AVFrame* target)
 {
     const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source->format));
