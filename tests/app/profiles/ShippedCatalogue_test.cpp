@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "BoundLibraries.h"
 #include "TestMedia.h"
 #include "app/profiles/FormatCatalogue.h"
 #include "app/profiles/Profiles.h"
 #include "engine/loader/FFmpegApi.h"
-#include "engine/loader/FFmpegLoader.h"
 
 namespace tessaro {
 namespace {
@@ -336,9 +336,7 @@ std::vector<std::string> EncoderNames(const std::string& list, const std::string
 
 TEST_F(ShippedCatalogue, InstalledEncodersAcceptEveryProfilesSettings)
 {
-    TFFmpegLoader& loader = FFmpegLoader();
-    loader.SetLibraryPath(test::LibAVPath());
-    ASSERT_TRUE(loader.LoadSet(ConverterLibraries)) << loader.LastErrMsg();
+    test::BindConverterLibraries();
     ff::av_log_set_level(AV_LOG_QUIET);
     for (const TFormat& p : Profiles) {
         SCOPED_TRACE(p.Name);
