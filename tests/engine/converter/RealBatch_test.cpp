@@ -104,7 +104,7 @@ TEST_F(ConverterTest, StopDuringRealConversions)
     converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo) { progressed = true; };
     converter->SetProgressInterval(100);
     converter->StartTask(1);
-    PumpUntil([&] { return progressed || AllDoneSeen(); }, 30000);
+    ASSERT_TRUE(PumpUntil([&] { return progressed; }, 30000));
     converter->Stop(true);
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }));
     auto events = Terminates();
