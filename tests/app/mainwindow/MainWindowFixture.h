@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/Form1.h"
@@ -26,7 +27,15 @@ protected:
     void SetUp() override
     {
         namespace fs = std::filesystem;
-        folder_ = MakeScratchFolder("main_window") + "/";
+        // tmpfs when there is one: every ini write syncs the file.
+        if (fs::exists("/dev/shm")) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            folder_ = "/dev/shm/tessaro_main_window_" + std::to_string(::getpid()) + "_" + info->name() + "/";
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+        } else {
+            folder_ = MakeScratchFolder("main_window") + "/";
+        }
         fs::copy_file(BinPath() + "/format.dat", folder_ + "format.dat");
         fs::create_directory_symlink(LibAVPath(), folder_ + "LibAV");
         fs::create_directories(folder_ + "Output");
