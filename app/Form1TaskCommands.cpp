@@ -36,7 +36,7 @@ QMenu* TForm1::Tree1GetPopupMenu(TTaskNode* node)
     TPopupFacts facts;
     if (node) {
         facts.OnNode = true;
-        facts.NodeSelected = node->isSelected();
+        facts.NodeSelected = Tree1->IsSelected(node);
         facts.Level = node->Level();
         facts.Record = node->Data;
     }
@@ -67,7 +67,7 @@ void TForm1::ZofButton_removeClick(QObject* sender)
         n.Level = node->Level();
         n.Parent = node->parent() ? indexOf[node->parent()] : -1;
         n.Caption = node->Data.Caption;
-        n.Selected = node->isSelected();
+        n.Selected = Tree1->IsSelected(node);
         n.ChildCount = node->childCount();
         indexOf[node] = static_cast<int>(flat.size());
         flat.push_back(n);
@@ -94,7 +94,7 @@ void TForm1::ZofButton_removeClick(QObject* sender)
     Busy = false;
 
     TTaskNode* last = Tree1->LastNode();
-    if (last && !(last->isSelected() && Tree1->SelectedCount() == 1))
+    if (last && !(Tree1->IsSelected(last) && Tree1->SelectedCount() == 1))
         Tree1->SelectOnly(last);
     else
         Tree1Change(last && Tree1->SelectedCount() == 1 ? last : nullptr);

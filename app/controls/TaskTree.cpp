@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSet>
 #include <QTreeWidgetItemIterator>
 
 #include "platform/ui/Application.h"
@@ -147,19 +148,28 @@ TTaskNode* TTaskTree::AddChild(TTaskNode* parent, const TTree& record, bool with
     return node;
 }
 
+bool TTaskTree::IsSelected(const TTaskNode* node) const
+{
+    return node && selectionModel()->isSelected(indexFromItem(node));
+}
+
 std::vector<TTaskNode*> TTaskTree::SelectedNodes() const
 {
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    const QSet<QTreeWidgetItem*> selected(items.begin(), items.end());
     std::vector<TTaskNode*> nodes;
-    for (QTreeWidgetItemIterator it(const_cast<TTaskTree*>(this), QTreeWidgetItemIterator::Selected); *it;
-         ++it)
-        nodes.push_back(static_cast<TTaskNode*>(*it));
+    if (selected.isEmpty())
+        return nodes;
+    for (QTreeWidgetItemIterator it(const_cast<TTaskTree*>(this)); *it; ++it)
+        if (selected.contains(*it))
+            nodes.push_back(static_cast<TTaskNode*>(*it));
     return nodes;
 }
 
 TTaskNode* TTaskTree::FirstSelected() const
 {
-    QTreeWidgetItemIterator it(const_cast<TTaskTree*>(this), QTreeWidgetItemIterator::Selected);
-    return static_cast<TTaskNode*>(*it);
+    const auto nodes = SelectedNodes();
+    return nodes.empty() ? nullptr : nodes.front();
 }
 
 int TTaskTree::SelectedCount() const { return static_cast<int>(selectedItems().size()); }

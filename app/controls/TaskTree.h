@@ -45,6 +45,8 @@ public:
     // A new child of Parent with a checked box (markers) or none (details).
     TTaskNode* AddChild(TTaskNode* parent, const TTree& record, bool withCheckBox);
 
+    // From the selection model; the items' own flags can lag behind it.
+    bool IsSelected(const TTaskNode* node) const;
     // The selected nodes in list order (the order the commands walk them).
     std::vector<TTaskNode*> SelectedNodes() const;
     TTaskNode* FirstSelected() const;

@@ -94,6 +94,46 @@ TEST_F(MainWindowTest, AddedFilesAreProbedAndTheLastIsSelectedAndPreviewed)
     EXPECT_EQ(PreviewFile, MediaPath("mpeg4_mp3.avi"));
 }
 
+// The whole road: three clips and an audio file through the add prompt, a
+// profile picked by its path in the menu, a combo changed in the panel.
+TEST_F(MainWindowTest, ClipsTakeAProfilePickedByPathAndAPanelChange)
+{
+    AddFiles({"h264_aac.mp4", "mpeg4_mp3.avi", "mpeg2_mp2.mpg", "audio.wav"});
+    ASSERT_EQ(form->Tree1->RootCount(), 4);
+    QAction* xvid = ProfileItem("Common Video", "Xvid AVI Video (*.avi)");
+    ASSERT_NE(xvid, nullptr);
+    const int32_t b = ProfileIndexOf(xvid);
+    form->Tree1->selectAll();
+    xvid->trigger();
+    // The first selected task is the panel's; change its audio bit rate.
+    form->Tree1->SelectOnly(Root(0));
+    const int index = form->audio_quality->findText("64 kbps");
+    ASSERT_GE(index, 0);
+    form->audio_quality->setCurrentIndex(index);
+
+    const char* const names[] = {"h264_aac.mp4", "mpeg4_mp3.avi", "mpeg2_mp2.mpg", "audio.wav"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TTree& t = Task(i);
+        EXPECT_EQ(t.TaskId, i);
+        if (i < 3) {
+            EXPECT_EQ(t.ProfileIndex, b);
+            EXPECT_EQ(t.Extension, ".avi");
+            EXPECT_EQ(Column(Root(i), 3), "Xvid AVI Video (*.avi)");
+            EXPECT_EQ(Column(Root(i), 5), "Ready");
+            EXPECT_EQ(Column(Root(i), 4), EstimatedSizeText(t.Duration, t.AudioBitrate, t.VideoBitrate));
+        } else {
+            EXPECT_EQ(Column(Root(i), 3), "---");
+            EXPECT_EQ(Column(Root(i), 5), "---");
+        }
+        EXPECT_EQ(Column(Root(i), 0), names[i]);
+        EXPECT_EQ(Column(Root(i), 1), i == 3 ? "00:00:03" : "00:00:02");
+    }
+    EXPECT_EQ(Task(0).AudioBitrate, 64000);
+    EXPECT_EQ(Task(1).AudioBitrate, Profiles[b].AudioBitrate);
+    EXPECT_EQ(form->CurrentProfileCaption, "Xvid AVI Video (*.avi)");
+}
+
 TEST_F(MainWindowTest, AFileTheProbeRefusesIsSkippedAndLogged)
 {
     AddFiles({"garbage.avi", "mpeg4_mp3.avi"});
@@ -268,7 +308,7 @@ TEST_F(MainWindowTest, RemovalFollowsGroupsMarkersAndDetailLines)
     // The focus never rests on a detail line.
     form->Tree1->setCurrentItem(detail);
     EXPECT_EQ(form->Tree1->currentItem(), group);
-    EXPECT_FALSE(detail->isSelected());
+    EXPECT_FALSE(form->Tree1->IsSelected(detail));
 
     // A detail line alone: nothing is removed.
     form->Tree1->clearSelection();
