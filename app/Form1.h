@@ -208,6 +208,8 @@ private:
     std::unique_ptr<TForm_seting> Form_seting_;
     std::unique_ptr<TForm_SavePro> Form_SavePro_;
     void BindSettingsDialog();
+    // The dialog's combos take the panel's items and positions (Always: even while hidden).
+    void MirrorPanelIntoDialog(bool always);
     // Profile menu.
     std::array<TProfileMenu*, 14> categoryMenus_{};
     QAction* AddProfileItem(TProfileMenu* menu, char letter, int32_t index, const std::string& caption = {});

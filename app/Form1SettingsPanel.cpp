@@ -138,6 +138,14 @@ void TForm1::FillSettingsPanel(TTree& task, int32_t p)
     Audio_Volume->SetText(task.Volume < 0 ? std::string() : std::to_string(task.Volume));
     if (Audio_Volume->currentIndex() < 0)
         Audio_Volume->setCurrentIndex(0);
+    MirrorPanelIntoDialog(false);
+}
+
+void TForm1::MirrorPanelIntoDialog(bool always)
+{
+    // A hidden dialog copies the panel when it opens.
+    if (!always && !Form_seting_->isVisible())
+        return;
     for (const TPanelComboRow& row : kPanelCombos)
         Mirror(this->*row.Panel, Form_seting_.get()->*row.Dialog);
 }
@@ -147,8 +155,7 @@ void TForm1::ClearSettingsPanel()
     TBusyScope busy;
     for (const TProfileComboSpec& spec : ProfileCombos())
         SetItems(this->*PanelComboOf(spec.Combo), {});
-    for (const TPanelComboRow& row : kPanelCombos)
-        Mirror(this->*row.Panel, Form_seting_.get()->*row.Dialog);
+    MirrorPanelIntoDialog(false);
 }
 
 void TForm1::Video_sizeChange(QObject* sender)
@@ -213,12 +220,10 @@ void TForm1::BindSettingsDialog()
         TTaskNode* root = SelectedRoot();
         return root ? &root->Data : nullptr;
     };
-    dialog.CopyFromMainPanel = [this] {
-        for (const TPanelComboRow& row : kPanelCombos)
-            Mirror(this->*row.Panel, Form_seting_.get()->*row.Dialog);
-    };
+    dialog.CopyFromMainPanel = [this] { MirrorPanelIntoDialog(true); };
     dialog.RefillMainPanel = [this](TTree& task) {
         FillSettingsPanel(task, task.ProfileIndex);
+        MirrorPanelIntoDialog(true);
         Tree1->viewport()->update();
     };
     dialog.SaveTaskAs = [this](const TTree* task) {

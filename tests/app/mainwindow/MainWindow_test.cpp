@@ -204,8 +204,6 @@ TEST_F(MainWindowTest, AComboOfThePanelWritesTheTask)
     EXPECT_NE(task.AudioBitrate, before);
     EXPECT_EQ(task.AudioBitrate, expected.AudioBitrate);
     EXPECT_EQ(Column(Root(0), 4), EstimatedSizeText(task.Duration, task.AudioBitrate, task.VideoBitrate));
-    // The twin in the dialog follows.
-    EXPECT_EQ(form->SettingsDialog()->audio_quality1->currentIndex(), other);
 
     form->Audio_Volume->SetText("200");
     EXPECT_EQ(task.Volume, 200);
@@ -234,7 +232,10 @@ TEST_F(MainWindowTest, TheSettingsDialogCancelsAndResets)
     script->OnModal("Form_seting", [&](TForm& f) {
         auto& dialog = static_cast<TForm_seting&>(f);
         EXPECT_TRUE(dialog.bsSkinButton3->isEnabled());
+        // The dialog opens on what the panel shows.
         EXPECT_EQ(dialog.audio_quality1->count(), form->audio_quality->count());
+        EXPECT_EQ(dialog.audio_quality1->currentIndex(), form->audio_quality->currentIndex());
+        EXPECT_EQ(dialog.Video_size1->Text(), form->Video_size->Text());
         // A change in the dialog reaches the task through the panel.
         dialog.audio_quality1->setCurrentIndex(dialog.audio_quality1->currentIndex() == 0 ? 1 : 0);
         EXPECT_NE(task.AudioBitrate, original.AudioBitrate);
