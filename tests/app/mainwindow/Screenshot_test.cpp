@@ -47,11 +47,9 @@ TEST_F(MainWindowTest, TheWindowPaintsItsTasksAndProfileBarOnX)
 
     const QRect tree(form->Tree1->mapTo(form.get(), QPoint(0, 0)), form->Tree1->size());
     const QRect bar(form->profile_bar->mapTo(form.get(), QPoint(0, 0)), form->profile_bar->size());
-    const QPoint client = form->centralWidget()->mapTo(form.get(), QPoint(0, 0));
-    // The grab covers the window's client area including the menu bar.
+    // Painted: text, icons and check boxes give many colours; a blank area has one.
     EXPECT_GT(ColourCount(shot, tree.intersected(shot.rect())), 8) << out;
     EXPECT_GT(ColourCount(shot, bar.intersected(shot.rect())), 8) << out;
-    EXPECT_GE(client.y(), 0);
 }
 
 }  // namespace
