@@ -92,7 +92,7 @@ protected:
 
     // Runs queued events until Done answers true (at most a bounded number of rounds).
     template <typename Done>
-    bool PumpUntil(Done done)
+    bool RunEventsUntil(Done done)
     {
         for (int i = 0; i < 1000 && !done(); ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

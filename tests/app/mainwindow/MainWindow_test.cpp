@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, TheProfileBarAsksForASelectionThenOpensTheLastCategory)
     const QPoint pointer = QCursor::pos();
     form->profile_barMouseDown(form->profile_bar, Qt::LeftButton, {}, 5, 5);
     EXPECT_TRUE(form->PROMenu->isVisible());
-    EXPECT_TRUE(PumpUntil([&] { return category->isVisible(); }));
+    EXPECT_TRUE(RunEventsUntil([&] { return category->isVisible(); }));
     EXPECT_EQ(QCursor::pos(), pointer);
     EXPECT_FALSE(form->OpenLastCategory);
     form->PROMenu->hide();

@@ -38,7 +38,7 @@ TEST_F(MainWindowTest, TheWindowPaintsItsTasksAndProfileBarOnX)
     AddFiles({"mpeg4_mp3.avi", "h264_aac.mp4"});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    PumpUntil([] { return false; });
+    RunEventsUntil([] { return false; });  // the paints queued after exposure
     QImage shot = form->screen()->grabWindow(form->winId()).toImage();
     ASSERT_FALSE(shot.isNull());
     const std::string out = std::string(TESSARO_SCREENSHOT_DIR) + "/main_window_two_tasks.png";
