@@ -117,6 +117,9 @@ void TProfileMenu::showEvent(QShowEvent* event)
         setActiveAction(item);
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
         QCoreApplication::sendEvent(this, &right);
+        // The keyboard's way lands on the first item; the pointer has not been there.
+        if (QMenu* sub = item->menu())
+            sub->setActiveAction(nullptr);
     });
 }
 
