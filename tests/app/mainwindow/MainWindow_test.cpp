@@ -412,6 +412,7 @@ TEST_F(MainWindowTest, TheProfileBarAsksForASelectionThenOpensTheLastCategory)
     form->profile_barMouseDown(form->profile_bar, Qt::LeftButton, {}, 5, 5);
     EXPECT_TRUE(form->PROMenu->isVisible());
     EXPECT_TRUE(RunEventsUntil([&] { return category->isVisible(); }));
+    EXPECT_EQ(category->activeAction(), nullptr);
     EXPECT_EQ(QCursor::pos(), pointer);
     EXPECT_FALSE(form->OpenLastCategory);
     form->PROMenu->hide();
