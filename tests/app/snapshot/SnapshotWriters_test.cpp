@@ -2,6 +2,7 @@
 // share no code with the writers, and the save parameters read from the
 // files' own headers.
 #include "app/snapshot/SnapshotWriter.h"
+#include "app/snapshot/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,27 @@ TEST_F(SnapshotWriters, FailuresRaiseAndLoseNothing)
     }
     EXPECT_EQ(SnapshotWriterForFile(folder_ + "/shot.xyz"), nullptr);
     EXPECT_EQ(SnapshotWriterForFile(folder_ + "/shot"), nullptr);
+}
+
+TEST_F(SnapshotWriters, SnapshotsInARowAreNumberedAndAMissingFolderRaises)
+{
+    // Format 3: ".TIFF", LZW; two in a row of the same file are _1 and _2.
+    const TSnapshotName first = SaveSnapshot(frame_, folder_, "/v/trip.avi", sfTIFF, 0);
+    EXPECT_EQ(first.FileName, folder_ + "/trip_1.TIFF");
+    EXPECT_EQ(first.Number, 1);
+    EXPECT_EQ(TiffTag(ReadBytes(first.FileName), 259), 5);
+    const TSnapshotName second = SaveSnapshot(frame_, folder_ + "/", "/v/trip.avi", sfTIFF, 1);
+    EXPECT_EQ(second.FileName, folder_ + "/trip_2.TIFF");
+
+    // The counter set back to 0 skips both names instead of replacing one.
+    const auto before = std::filesystem::last_write_time(first.FileName);
+    const TSnapshotName third = SaveSnapshot(frame_, folder_, "/v/trip.avi", sfTIFF, 0);
+    EXPECT_EQ(third.FileName, folder_ + "/trip_3.TIFF");
+    EXPECT_EQ(third.Number, 3);
+    EXPECT_EQ(std::filesystem::last_write_time(first.FileName), before);
+
+    EXPECT_THROW(SaveSnapshot(frame_, folder_ + "/missing", "/v/trip.avi", sfJPEG, 0), Exception);
+    EXPECT_THROW(SaveSnapshot(frame_, folder_, "/v/trip.avi", 6, 0), Exception);
 }
 
 }  // namespace
