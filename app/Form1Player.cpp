@@ -239,6 +239,8 @@ void TForm1::FFPlayerState(TPlayState state)
             clip.bsSkinSlider2->setValue(0);
             SetWidth(clip.PLAY_BAR, 1);
         } else {
+            // A disabled slider gets no release: it is not held any more.
+            seekSliderHeld_ = false;
             Panel1->Surface()->repaint();
             ZofButton_play->setEnabled(true);
             ZofButton_pause->setEnabled(false);
