@@ -59,10 +59,10 @@ TEST_F(PlayerPanel, PlaysTheClipMovingTheSliderAndThePositionLabel)
     EXPECT_STREQ(ff::SDL_GetCurrentVideoDriver(), "offscreen");
 
     // The picture changes and the position advances while it plays.
-    ASSERT_TRUE(PumpUntil([&] { return ShownFrame(Player()).Width() > 0 && Position() != kZero; }));
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0 && Position() != kZero; }));
     const TBitmap first = ShownFrame(Player());
     const std::string firstPosition = Position();
-    ASSERT_TRUE(PumpUntil([&] { return Position() > firstPosition && !SamePixels(ShownFrame(Player()), first); }));
+    ASSERT_TRUE(WaitFor([&] { return Position() > firstPosition && !SamePixels(ShownFrame(Player()), first); }));
     EXPECT_GT(Window().bsSkinSlider2->value(), 0);
     EXPECT_GT(Window().PLAY_BAR->width(), 0);
 
@@ -82,9 +82,9 @@ TEST_F(PlayerPanel, EndOfFileRestsPausedAtTheStartAndPlayResumesFromThere)
     Preview("mpeg4_mp3.avi");
     Window().ZofButton_playClick(nullptr);
     ASSERT_TRUE(Player().Playing()) << Player().LastErrMsg();
-    ASSERT_TRUE(PumpUntil([&] { return Position() >= "00:00:01.500"; }));
+    ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:01.500"; }));
     // The end seeks to 0 and pauses: play enabled, pause off, stop and snapshot on.
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return Player().Paused() && Position() < "00:00:00.500" && Window().ZofButton_play->isEnabled();
     })) << Position();
     EXPECT_FALSE(Window().ZofButton_pause->isEnabled());
@@ -95,16 +95,16 @@ TEST_F(PlayerPanel, EndOfFileRestsPausedAtTheStartAndPlayResumesFromThere)
     Window().ZofButton_playClick(nullptr);
     EXPECT_FALSE(Player().Paused());
     EXPECT_TRUE(ButtonsPlaying());
-    EXPECT_TRUE(PumpUntil([&] { return Position() > "00:00:00.500" && Position() < "00:00:01.500"; }));
+    EXPECT_TRUE(WaitFor([&] { return Position() > "00:00:00.500" && Position() < "00:00:01.500"; }));
 }
 
 TEST_F(PlayerPanel, PlayOnTheSamePausedFileOnlyResumes)
 {
     Preview("mpeg4_mp3.avi");
     Window().ZofButton_playClick(nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Position() >= "00:00:00.300"; }));
+    ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:00.300"; }));
     Window().ZofButton_pauseClick(nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Window().ZofButton_play->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return Window().ZofButton_play->isEnabled(); }));
     EXPECT_FALSE(Window().ZofButton_pause->isEnabled());
     EXPECT_TRUE(Window().ZofButton_stop->isEnabled());
     const std::string pausedAt = Position();
@@ -115,7 +115,7 @@ TEST_F(PlayerPanel, PlayOnTheSamePausedFileOnlyResumes)
     EXPECT_EQ(Window().Label7->text().toStdString(), "not opened again");
     EXPECT_FALSE(Player().Paused());
     EXPECT_TRUE(ButtonsPlaying());
-    ASSERT_TRUE(PumpUntil([&] { return Position() != pausedAt; }));
+    ASSERT_TRUE(WaitFor([&] { return Position() != pausedAt; }));
     EXPECT_GT(Position(), pausedAt);
 }
 
@@ -123,9 +123,9 @@ TEST_F(PlayerPanel, StopClearsThePictureAndThePositionLabel)
 {
     Preview("mpeg4_mp3.avi");
     Window().ZofButton_playClick(nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Position() != kZero; }));
+    ASSERT_TRUE(WaitFor([&] { return Position() != kZero; }));
     Window().ZofButton_stopClick(nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Position() == kZero; }));
+    ASSERT_TRUE(WaitFor([&] { return Position() == kZero; }));
     EXPECT_FALSE(Player().Playing());
     EXPECT_TRUE(ButtonsStopped());
     EXPECT_EQ(Window().bsSkinSlider2->value(), 0);
@@ -148,7 +148,7 @@ TEST_F(PlayerPanel, DragWhilePlayingPausesAndReleaseResumesOnce)
 {
     Preview("mpeg4_mp3.avi");
     Window().ZofButton_playClick(nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return Position() != kZero; }));
+    ASSERT_TRUE(WaitFor([&] { return Position() != kZero; }));
     TForm1& w = Window();
 
     // Not held: the value only moves the progress picture.
@@ -187,7 +187,7 @@ TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)
 {
     TUiScript script;
     TForm_Preferences& prefs = *preferences_;
-    const std::string shots = folder_ + "Snapshot";
+    const std::string shots = Folder() + "Snapshot";
     prefs.Edit2->setText(QString::fromStdString(shots));
     prefs.ComboBox2->setCurrentIndex(3);  // TIFF
     prefs.Edit4->setValue(0);
@@ -198,13 +198,13 @@ TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)
 
     Preview("mpeg4_mp3.avi");
     Window().ZofButton_playClick(nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ShownFrame(Player()).Width() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0; }));
     Window().ZofButton_shotClick(nullptr);
     Window().ZofButton_shotClick(nullptr);
     EXPECT_TRUE(fs::exists(shots + "/mpeg4_mp3_1.TIFF"));
     EXPECT_TRUE(fs::exists(shots + "/mpeg4_mp3_2.TIFF"));
     EXPECT_EQ(prefs.Edit4->value(), 2);
-    EXPECT_EQ(TIniFile(folder_ + "Setup.ini").ReadInteger("Setup", "Snapshot_count", -1), 2);
+    EXPECT_EQ(TIniFile(Folder() + "Setup.ini").ReadInteger("Setup", "Snapshot_count", -1), 2);
 
     // After "Zero" the next number is the first free one.
     prefs.bsSkinButton1Click(nullptr);
@@ -212,7 +212,7 @@ TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)
     EXPECT_TRUE(fs::exists(shots + "/mpeg4_mp3_3.TIFF"));
     EXPECT_EQ(prefs.Edit4->value(), 3);
 
-    prefs.Edit2->setText(QString::fromStdString(folder_ + "missing"));
+    prefs.Edit2->setText(QString::fromStdString(Folder() + "missing"));
     script.ExpectMessage("Can not found specified folder, picture has not been saved.", mrOk,
                          TMsgKind::mtWarning);
     Window().ZofButton_shotClick(nullptr);
@@ -222,7 +222,7 @@ TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)
     // The open button shows the snapshot folder.
     Window().ZofButton_openClick(nullptr);
     ASSERT_EQ(script.ShellRequests().size(), 1u);
-    EXPECT_EQ(script.ShellRequests()[0].Target, folder_ + "missing");
+    EXPECT_EQ(script.ShellRequests()[0].Target, Folder() + "missing");
 }
 
 // The clip dialog's side, with stand-in controls.
@@ -269,7 +269,7 @@ TEST_F(PlayerPanel, WhileTheClipDialogShowsTheEventsDriveItsControls)
     // Playing the range pauses at its end; the pick buttons follow the position.
     clip.PlayingRange = true;
     Player().Resume();
-    ASSERT_TRUE(PumpUntil([&] { return Player().Paused() && clip.ZofButton_play1->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return Player().Paused() && clip.ZofButton_play1->isEnabled(); }));
     const int64_t at = ParseTimeMs(clip.Label8->text().toStdString());
     EXPECT_GE(at, ClipRangeEnd);
     EXPECT_LT(at, ClipRangeEnd + 500000);
@@ -279,7 +279,7 @@ TEST_F(PlayerPanel, WhileTheClipDialogShowsTheEventsDriveItsControls)
     EXPECT_EQ(Window().Label8->text().toStdString(), kZero);
 
     Player().Stop(true);
-    ASSERT_TRUE(PumpUntil([&] { return !clip.bsSkinSlider2->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([&] { return !clip.bsSkinSlider2->isEnabled(); }));
     EXPECT_EQ(clip.Label8->text().toStdString(), kZero);
     EXPECT_EQ(clip.PLAY_BAR->width(), 1);
     EXPECT_TRUE(clip.ZofButton_play->isEnabled());
