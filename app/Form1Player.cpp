@@ -116,14 +116,15 @@ void TForm1::bsSkinSlider2MouseUp(QObject*, Qt::MouseButton button, Qt::Keyboard
     FFPlayer->Seek(0, SeekTargetForSliderValue(PreviewDuration, bsSkinSlider2->value(),
                                                bsSkinSlider2->maximum()));
     WaitForPositionText([this] { return Label8->text().toStdString(); }, before);
-    if (PausedForSeek) {
+    // A stop during the wait leaves the stopped state as it is.
+    if (PausedForSeek && FFPlayer->Playing()) {
         FFPlayer->Resume();
         ZofButton_play->setEnabled(false);
         ZofButton_pause->setEnabled(true);
         ZofButton_stop->setEnabled(true);
         ZofButton_shot->setEnabled(true);
-        PausedForSeek = false;
     }
+    PausedForSeek = false;
     Seeking = false;
 }
 
