@@ -9,7 +9,8 @@
 //   Form1ProfileMenu.cpp    the profile menu and the profile bar
 //   Form1Batch.cpp          the batch run and the converter's events
 //   Form1AfterDone.cpp      the After Done menu and the tray
-//   Form1Player.cpp         the preview player panel and snapshots
+//   Form1Player.cpp         the preview player panel
+//   Form1Snapshot.cpp       snapshots and the snapshot folder
 //   Form1Editing.cpp        effect, clip, crop, merge and information commands
 #pragma once
 
@@ -27,6 +28,7 @@ namespace tessaro {
 
 class TAVProbe;
 class TFFConverter;
+class TClipPlayerView;
 class TFFPlayer;
 class TForm_seting;
 class TForm_SavePro;
@@ -177,9 +179,11 @@ public:
     void BindPlayer();
     TFFPlayer& Player() { return *FFPlayer; }
     std::unique_ptr<TFFPlayer> FFPlayer;
-    int64_t PreviewDuration = 0;  // microseconds
-    bool Seeking = false;
-    bool PausedForSeek = false;
+    // The clip dialog, which borrows the player: while it shows, the player's
+    // events drive its controls (app/player/ClipPlayerView.h). Set by the dialog.
+    TClipPlayerView* ClipPlayer = nullptr;
+    // Play enabled; pause, stop, snapshot and the seek slider disabled.
+    void SetPlayerButtonsStopped();
 
     // ---- Editing commands (Form1Editing.cpp) ----
     void button_effectClick(QObject* sender) override;
@@ -217,6 +221,10 @@ private:
     void ShowProfileMenu(const QPoint& at);
     // Shell.
     bool created_ = false;
+    // Player panel (Form1Player.cpp).
+    bool ClipDialogShowing() const;
+    void ClipPlayerPosition(int64_t pts);
+    bool seekSliderHeld_ = false;  // the left mouse button is down on bsSkinSlider2
 };
 
 }  // namespace tessaro

@@ -1,0 +1,41 @@
+// Snapshots of the picture on screen, and the snapshot folder.
+#include "app/Form1.h"
+
+#include "app/snapshot/Snapshot.h"
+#include "forms/Form_Preferences.h"
+#include "media/player/FFPlayer.h"
+#include "platform/core/Bitmap.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/ShellService.h"
+
+namespace tessaro {
+
+void TForm1::ZofButton_shotClick(QObject*)
+{
+    // The player reuses its bitmap: take a copy.
+    TBitmap picture;
+    picture.Assign(*FFPlayer->CurrentFrame());
+    // The preferences dialog is made at start-up; its controls are the settings.
+    if (picture.Width() == 0 || !Form_Preferences)
+        return;
+    const TForm_Preferences& preferences = *Form_Preferences;
+    try {
+        const TSnapshotName saved =
+            SaveSnapshot(picture, preferences.Edit2->text().toStdString(), FFPlayer->FileName,
+                         preferences.ComboBox2->currentIndex(), preferences.Edit4->value());
+        // The preferences store the counter at once.
+        Form_Preferences->Edit4->setValue(static_cast<int>(saved.Number));
+    } catch (const Exception&) {
+        MessageDlg("Can not found specified folder, picture has not been saved.", TMsgKind::mtWarning,
+                   TMsgButtons::mbOK);
+    }
+}
+
+void TForm1::ZofButton_openClick(QObject*)
+{
+    if (Form_Preferences)
+        ShellOpen(Form_Preferences->Edit2->text().toStdString());
+}
+
+}  // namespace tessaro

@@ -1,0 +1,292 @@
+// The main window's player panel on a generated clip, headless: Qt offscreen,
+// SDL's offscreen video and dummy audio.
+#include <QImage>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "PlayerPanelFixture.h"
+#include "TestMedia.h"
+#include "app/TimeTexts.h"
+#include "app/player/ClipPlayerView.h"
+#include "app/player/PlayerPanelState.h"
+#include "app/tasks/TaskGlobals.h"
+#include "engine/loader/FFmpegApi.h"
+#include "media/player/FFPlayer.h"
+#include "platform/core/Bitmap.h"
+#include "platform/core/IniFile.h"
+#include "platform/ui/UiScript.h"
+
+namespace tessaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+const char* const kZero = "00:00:00.000";
+
+TBitmap ShownFrame(TFFPlayer& player)
+{
+    TBitmap copy;
+    copy.Assign(*player.CurrentFrame());
+    return copy;
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Bits(), a.Bits() + a.SizeInBytes(), b.Bits());
+}
+
+using PlayerPanel = PlayerPanelTest;
+
+TEST_F(PlayerPanel, NothingHappensWithoutAPreviewFile)
+{
+    Window().ZofButton_playClick(nullptr);
+    EXPECT_FALSE(Player().Playing());
+    EXPECT_FALSE(Window().ZofButton_pause->isEnabled());
+}
+
+TEST_F(PlayerPanel, PlaysTheClipMovingTheSliderAndThePositionLabel)
+{
+    Preview("mpeg4_mp3.avi");
+    Window().ZofButton_playClick(nullptr);
+    ASSERT_TRUE(Player().Playing()) << Player().LastErrMsg();
+    EXPECT_TRUE(ButtonsPlaying());
+    EXPECT_GT(PreviewDuration, 1900000);
+    EXPECT_EQ(Window().Label7->text().toStdString(), FormatTimeMs(PreviewDuration));
+    EXPECT_TRUE(Window().SOUND_VOL->isEnabled());
+    // The default drivers leave the test's choice in force.
+    EXPECT_STREQ(ff::SDL_GetCurrentAudioDriver(), "dummy");
+    EXPECT_STREQ(ff::SDL_GetCurrentVideoDriver(), "offscreen");
+
+    // The picture changes and the position advances while it plays.
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0 && Position() != kZero; }));
+    const TBitmap first = ShownFrame(Player());
+    const std::string firstPosition = Position();
+    ASSERT_TRUE(WaitFor([&] { return Position() > firstPosition && !SamePixels(ShownFrame(Player()), first); }));
+    EXPECT_GT(Window().bsSkinSlider2->value(), 0);
+    EXPECT_GT(Window().PLAY_BAR->width(), 0);
+
+    // Mute and volume reach the player.
+    Window().SOUND_ONClick(nullptr);
+    EXPECT_TRUE(Player().Mute);
+    EXPECT_FALSE(Window().SOUND_OFF->isHidden());
+    Window().SOUND_OFFClick(nullptr);
+    EXPECT_FALSE(Player().Mute);
+    EXPECT_TRUE(Window().SOUND_OFF->isHidden());
+    Window().SOUND_VOL->setValue(40);
+    EXPECT_EQ(Player().AudioVolume, 40);
+}
+
+TEST_F(PlayerPanel, EndOfFileRestsPausedAtTheStartAndPlayResumesFromThere)
+{
+    Preview("mpeg4_mp3.avi");
+    Window().ZofButton_playClick(nullptr);
+    ASSERT_TRUE(Player().Playing()) << Player().LastErrMsg();
+    ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:01.500"; }));
+    // The end seeks to 0 and pauses: play enabled, pause off, stop and snapshot on.
+    ASSERT_TRUE(WaitFor([&] {
+        return Player().Paused() && Position() < "00:00:00.500" && Window().ZofButton_play->isEnabled();
+    })) << Position();
+    EXPECT_FALSE(Window().ZofButton_pause->isEnabled());
+    EXPECT_TRUE(Window().ZofButton_stop->isEnabled());
+    EXPECT_TRUE(Window().ZofButton_shot->isEnabled());
+    EXPECT_TRUE(Player().Playing());
+
+    Window().ZofButton_playClick(nullptr);
+    EXPECT_FALSE(Player().Paused());
+    EXPECT_TRUE(ButtonsPlaying());
+    EXPECT_TRUE(WaitFor([&] { return Position() > "00:00:00.500" && Position() < "00:00:01.500"; }));
+}
+
+TEST_F(PlayerPanel, PlayOnTheSamePausedFileOnlyResumes)
+{
+    Preview("mpeg4_mp3.avi");
+    Window().ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:00.300"; }));
+    Window().ZofButton_pauseClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Window().ZofButton_play->isEnabled(); }));
+    EXPECT_FALSE(Window().ZofButton_pause->isEnabled());
+    EXPECT_TRUE(Window().ZofButton_stop->isEnabled());
+    const std::string pausedAt = Position();
+
+    // An Open would raise the file-open event, which sets Label7.
+    Window().Label7->setText("not opened again");
+    Window().ZofButton_playClick(nullptr);
+    EXPECT_EQ(Window().Label7->text().toStdString(), "not opened again");
+    EXPECT_FALSE(Player().Paused());
+    EXPECT_TRUE(ButtonsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return Position() != pausedAt; }));
+    EXPECT_GT(Position(), pausedAt);
+}
+
+TEST_F(PlayerPanel, StopClearsThePictureAndThePositionLabel)
+{
+    Preview("mpeg4_mp3.avi");
+    Window().ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() != kZero; }));
+    Window().ZofButton_stopClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() == kZero; }));
+    EXPECT_FALSE(Player().Playing());
+    EXPECT_TRUE(ButtonsStopped());
+    EXPECT_EQ(Window().bsSkinSlider2->value(), 0);
+    EXPECT_EQ(Window().PLAY_BAR->width(), 1);
+    EXPECT_EQ(ShownFrame(Player()).Width(), 0);
+    // The panel paints itself black once nothing plays.
+    const QImage panel = Window().Panel1->Surface()->grab().toImage();
+    EXPECT_EQ(panel.pixelColor(panel.width() / 2, panel.height() / 2), QColor(Qt::black));
+}
+
+TEST_F(PlayerPanel, AFailedOpenLeavesTheButtonsStopped)
+{
+    Preview("garbage.avi");
+    Window().ZofButton_playClick(nullptr);
+    EXPECT_FALSE(Player().Playing());
+    EXPECT_TRUE(ButtonsStopped());
+}
+
+TEST_F(PlayerPanel, DragWhilePlayingPausesAndReleaseResumesOnce)
+{
+    Preview("mpeg4_mp3.avi");
+    Window().ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() != kZero; }));
+    TForm1& w = Window();
+
+    // Not held: the value only moves the progress picture.
+    w.bsSkinSlider2->setValue(270);
+    EXPECT_EQ(w.PLAY_BAR->width(), 240);
+    EXPECT_FALSE(Seeking);
+    EXPECT_FALSE(Player().Paused());
+
+    w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, 135, 8);
+    w.bsSkinSlider2->setValue(135);
+    EXPECT_TRUE(Seeking);
+    EXPECT_TRUE(PausedForSeek);
+    EXPECT_TRUE(Player().Paused());
+    EXPECT_EQ(w.PLAY_BAR->width(), 120);  // round(135 - 14.85)
+
+    // A second release while the first one waits is ignored.
+    bool nestedIgnored = false;
+    QTimer::singleShot(0, &w, [&] {
+        const bool waiting = SeekReleaseWaiting();
+        w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, 135, 8);
+        nestedIgnored = waiting && Seeking && PausedForSeek;
+    });
+    const std::string released = Position();
+    w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, 135, 8);
+    EXPECT_TRUE(nestedIgnored);
+    // The wait ended once the position label had changed.
+    EXPECT_NE(Position(), released);
+    EXPECT_FALSE(Seeking);
+    EXPECT_FALSE(PausedForSeek);
+    EXPECT_FALSE(Player().Paused());
+    EXPECT_TRUE(ButtonsPlaying());
+    // And it plays on.
+    EXPECT_TRUE(WaitFor([&] { return Position() > "00:00:01.000"; }));
+}
+
+TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)
+{
+    TUiScript script;
+    TForm_Preferences& prefs = *preferences_;
+    const std::string shots = Folder() + "Snapshot";
+    prefs.Edit2->setText(QString::fromStdString(shots));
+    prefs.ComboBox2->setCurrentIndex(3);  // TIFF
+    prefs.Edit4->setValue(0);
+
+    // Nothing on screen: nothing saved, no message.
+    Window().ZofButton_shotClick(nullptr);
+    EXPECT_TRUE(fs::is_empty(shots));
+
+    Preview("mpeg4_mp3.avi");
+    Window().ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0; }));
+    Window().ZofButton_shotClick(nullptr);
+    Window().ZofButton_shotClick(nullptr);
+    EXPECT_TRUE(fs::exists(shots + "/mpeg4_mp3_1.TIFF"));
+    EXPECT_TRUE(fs::exists(shots + "/mpeg4_mp3_2.TIFF"));
+    EXPECT_EQ(prefs.Edit4->value(), 2);
+    EXPECT_EQ(TIniFile(Folder() + "Setup.ini").ReadInteger("Setup", "Snapshot_count", -1), 2);
+
+    // After "Zero" the next number is the first free one.
+    prefs.bsSkinButton1Click(nullptr);
+    Window().ZofButton_shotClick(nullptr);
+    EXPECT_TRUE(fs::exists(shots + "/mpeg4_mp3_3.TIFF"));
+    EXPECT_EQ(prefs.Edit4->value(), 3);
+
+    prefs.Edit2->setText(QString::fromStdString(Folder() + "missing"));
+    script.ExpectMessage("Can not found specified folder, picture has not been saved.", mrOk,
+                         TMsgKind::mtWarning);
+    Window().ZofButton_shotClick(nullptr);
+    EXPECT_EQ(script.PendingMessages(), 0u);
+    EXPECT_EQ(prefs.Edit4->value(), 3);
+
+    // The open button shows the snapshot folder.
+    Window().ZofButton_openClick(nullptr);
+    ASSERT_EQ(script.ShellRequests().size(), 1u);
+    EXPECT_EQ(script.ShellRequests()[0].Target, Folder() + "missing");
+}
+
+// The clip dialog's side, with stand-in controls.
+class TFakeClipView : public TClipPlayerView {
+public:
+    explicit TFakeClipView(QWidget* parent)
+    {
+        display = new TPlayerHostPanel(parent);
+        Label7 = new QLabel(kZero, parent);
+        Label8 = new QLabel(kZero, parent);
+        SOUND_VOL = new TSkinSlider("SOUND_VOL", parent);
+        SOUND_VOL->setRange(0, 128);
+        bsSkinSlider2 = new TSkinSlider("bsSkinSlider2", parent);
+        bsSkinSlider2->setRange(0, 407);
+        PLAY_BAR = new QLabel(bsSkinSlider2);
+        for (TZofButton** b : {&ZofButton_play, &ZofButton_play1, &ZofButton_pause, &ZofButton_stop, &ZofButton1,
+                               &ZofButton2})
+            *b = new TZofButton(parent);
+    }
+    bool Showing() const override { return showing; }
+    bool showing = true;
+};
+
+TEST_F(PlayerPanel, WhileTheClipDialogShowsTheEventsDriveItsControls)
+{
+    QWidget dialog;
+    TFakeClipView clip(&dialog);
+    Window().ClipPlayer = &clip;
+    clip.ZofButton2->setEnabled(true);
+    ClipRangeStart = 300000;
+    ClipRangeEnd = 800000;
+
+    ASSERT_TRUE(Player().Open(MediaPath("mpeg4_mp3.avi"), clip.display->PlayerWindowHandle(), true));
+    EXPECT_GT(clip.Duration, 1900000);
+    EXPECT_EQ(clip.Label7->text().toStdString(), FormatTimeMs(clip.Duration));
+    EXPECT_TRUE(clip.bsSkinSlider2->isEnabled());
+    EXPECT_TRUE(clip.SOUND_VOL->isEnabled());
+    EXPECT_FALSE(clip.ZofButton2->isEnabled());
+    EXPECT_FALSE(clip.ZofButton_play1->isEnabled());
+    // The main window's controls stay as they were.
+    EXPECT_EQ(PreviewDuration, 0);
+    EXPECT_EQ(Window().Label7->text().toStdString(), kZero);
+
+    // Playing the range pauses at its end; the pick buttons follow the position.
+    clip.PlayingRange = true;
+    Player().Resume();
+    ASSERT_TRUE(WaitFor([&] { return Player().Paused() && clip.ZofButton_play1->isEnabled(); }));
+    const int64_t at = ParseTimeMs(clip.Label8->text().toStdString());
+    EXPECT_GE(at, ClipRangeEnd);
+    EXPECT_LT(at, ClipRangeEnd + 500000);
+    EXPECT_TRUE(clip.ZofButton2->isEnabled());   // past the start
+    EXPECT_FALSE(clip.ZofButton1->isEnabled());  // not before the end
+    EXPECT_GT(clip.bsSkinSlider2->value(), 0);
+    EXPECT_EQ(Window().Label8->text().toStdString(), kZero);
+
+    Player().Stop(true);
+    ASSERT_TRUE(WaitFor([&] { return !clip.bsSkinSlider2->isEnabled(); }));
+    EXPECT_EQ(clip.Label8->text().toStdString(), kZero);
+    EXPECT_EQ(clip.PLAY_BAR->width(), 1);
+    EXPECT_TRUE(clip.ZofButton_play->isEnabled());
+    EXPECT_FALSE(clip.ZofButton_stop->isEnabled());
+    Window().ClipPlayer = nullptr;
+}
+
+}  // namespace
+}  // namespace tessaro::test
