@@ -5,7 +5,7 @@
 #include <QFile>
 
 
-#include "app/PlaceholderMainWindow.h"
+#include "forms/Form1.h"
 #include "app/controls/ZofButton.h"
 
 namespace tessaro {
@@ -85,9 +85,9 @@ TEST(ProgramFilesTest, ChimeAndHelpBesideTheProgram)
     EXPECT_TRUE(QFile::exists(TESSARO_BIN_DIR "/Help.html"));
 }
 
-TEST(PlaceholderMainWindowTest, BuildsFromThePictures)
+TEST(MainWindowLayoutTest, BuildsFromThePictures)
 {
-    TPlaceholderMainWindow window;
+    TForm1Layout window;
     EXPECT_EQ(window.windowTitle(), "Tessaro");
     auto* add = window.findChild<TZofButton*>("ZofButton_add");
     ASSERT_NE(add, nullptr);

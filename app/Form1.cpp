@@ -1,0 +1,40 @@
+#include "app/Form1.h"
+
+#include "app/tasks/TaskGlobals.h"
+#include "engine/converter/FFConverter.h"
+#include "forms/Form_SavePro.h"
+#include "forms/Form_seting.h"
+#include "media/player/FFPlayer.h"
+#include "media/probe/AVProbe.h"
+#include "platform/ui/Application.h"
+
+namespace tessaro {
+
+TForm1::TForm1(QWidget* parent)
+    : TForm1Layout(parent),
+      FFConverter(std::make_unique<TFFConverter>()),
+      FFPlayer(std::make_unique<TFFPlayer>())
+{
+    Form_seting_ = std::make_unique<TForm_seting>(this);
+    Form_SavePro_ = std::make_unique<TForm_SavePro>(this);
+    BindSettingsDialog();
+    BindPlayer();
+    CallHandler([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1()
+{
+    CallHandler([this] { FormDestroy(this); });
+    // The player goes first: its threads may still deliver into the panel.
+    FFPlayer.reset();
+    if (SharedProbe == probe_.get())
+        SharedProbe = nullptr;
+}
+
+TTaskNode* TForm1::SelectedRoot() const
+{
+    TTaskNode* node = Tree1->FirstSelected();
+    return node ? node->Root() : nullptr;
+}
+
+}  // namespace tessaro

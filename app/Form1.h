@@ -1,0 +1,212 @@
+// The converter's main window. The layout (forms/Form1.h) creates and binds
+// every component; this class holds the window's state and its handlers,
+// written one file per concern:
+//   Form1.cpp               construction and destruction
+//   Form1Shell.cpp          creation, showing, closing, output folder, menus
+//   Form1TaskList.cpp       adding files and folders, selection, columns
+//   Form1TaskCommands.cpp   remove, clear, check, select, command enabling
+//   Form1SettingsPanel.cpp  applying profiles, the panel's combos, the dialog
+//   Form1ProfileMenu.cpp    the profile menu and the profile bar
+//   Form1Batch.cpp          the batch run and the converter's events
+//   Form1AfterDone.cpp      the After Done menu and the tray
+//   Form1Player.cpp         the preview player panel and snapshots
+//   Form1Editing.cpp        effect, clip, crop, merge and information commands
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/profiles/UserProfiles.h"
+#include "forms/Form1.h"
+#include "platform/core/StringList.h"
+
+namespace tessaro {
+
+class TAVProbe;
+class TFFConverter;
+class TFFPlayer;
+class TForm_seting;
+class TForm_SavePro;
+enum TPlayState : int;
+
+class TForm1 : public TForm1Layout {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Shell (Form1Shell.cpp) ----
+    void FormCreate(QObject* sender) override;
+    void FormShow(QObject* sender) override;
+    void FormActivate(QObject* sender) override;
+    void FormClose(QObject* sender) override;
+    void FormDestroy(QObject* sender) override;
+    void ZofButton5Click(QObject* sender) override;
+    void bsSkinButton1Click(QObject* sender) override;
+    void Exit1Click(QObject* sender) override;
+    void N5671Click(QObject* sender) override;
+    void HomePage1Click(QObject* sender) override;
+    void ProductPage1Click(QObject* sender) override;
+    void Help2Click(QObject* sender) override;
+    void Email1Click(QObject* sender) override;
+    void About1Click(QObject* sender) override;
+    void video_nameChange(QObject* sender) override;
+    // Whether the creation handler got through (libraries and catalogue loaded).
+    bool Created() const { return created_; }
+    // Output file of the last task that finished.
+    std::string LastOutputFile;
+
+    // ---- Task list (Form1TaskList.cpp, Form1TaskCommands.cpp) ----
+    void ZofButton_addClick(QObject* sender) override;
+    void N1231Click(QObject* sender) override;
+    void N34531Click(QObject* sender) override;
+    void Tree1Change(TTaskNode* node) override;
+    void Tree1Checked(TTaskNode* node) override;
+    void Tree1Click(QObject* sender) override;
+    QMenu* Tree1GetPopupMenu(TTaskNode* node) override;
+    bool Tree1FocusChanging(TTaskNode* node) override;
+    void ZofButton_removeClick(QObject* sender) override;
+    void Remove2Click(QObject* sender) override;
+    void Remove1Click(QObject* sender) override;
+    void Clear1Click(QObject* sender) override;
+    void Clear2Click(QObject* sender) override;
+    void SelectAll1Click(QObject* sender) override;
+    void CheckAll1Click(QObject* sender) override;
+    void CheckAll2Click(QObject* sender) override;
+    void UncheckAll1Click(QObject* sender) override;
+    void UncheckAll2Click(QObject* sender) override;
+    // Adds the files in order, the last one selected and previewed.
+    void AddFiles(const std::vector<std::string>& paths);
+    // Adds the media files directly in Folder (no subfolders).
+    void AddFolder(const std::string& folder);
+    // Probes one file into a new selected task; null when the probe refused it.
+    TTaskNode* ProbeIntoNewTask(const std::string& path);
+    // The enabled state of every command, from the list and its selection.
+    void UpdateCommands();
+    // The first selected node's root task; null with no selection.
+    TTaskNode* SelectedRoot() const;
+    TAVProbe& Probe() { return *probe_; }
+
+    // ---- Settings panel and profile settings dialog (Form1SettingsPanel.cpp) ----
+    void Video_sizeChange(QObject* sender) override;
+    void Button_setClick(QObject* sender) override;
+    void ProfileSettings1Click(QObject* sender) override;
+    void Saveprofileas1Click(QObject* sender) override;
+    // Copies profile P into every selected root task it fits and fills the
+    // panel; leaves Busy set (its callers clear it). Answers how many took it.
+    int ApplyProfile(int32_t p);
+    // Fills the panel from a task and its profile.
+    void FillSettingsPanel(TTree& task, int32_t p);
+    // Empties the eight profile combos.
+    void ClearSettingsPanel();
+    TForm_seting* SettingsDialog() const { return Form_seting_.get(); }
+    TForm_SavePro* SaveProfileDialog() const { return Form_SavePro_.get(); }
+
+    // ---- Profile menu and profile bar (Form1ProfileMenu.cpp) ----
+    void PROMENUClick(QAction* sender) override;
+    void MYMeasureItem(QAction* sender, int& width, int& height) override;
+    void MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) override;
+    void profile_barMouseEnter(QObject* sender) override;
+    void profile_barMouseLeave(QObject* sender) override;
+    void profile_barMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                              int y) override;
+    void profile_barMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                            int y) override;
+    void Button_profileClick(QObject* sender) override;
+    void casdf1Click(QObject* sender) override;
+    void ChangeProfile1Click(QObject* sender) override;
+    // Removes every item and adds the categories and their profiles.
+    void BuildProfileMenu();
+    // Refills "Recent" from Setup.ini.
+    void RebuildRecentMenu();
+    // Refills "User Defined" after a save.
+    void RebuildUserMenu(const std::vector<TUserProfileItem>& items);
+    // Bar states: 0 normal, 1 hover, 2 pressed.
+    void DrawProfileBar(int state);
+    // The default profile's caption and icon on the bar.
+    void ShowDefaultProfileOnBar();
+    // The category item I (0 "Recent" ... 13 "User Defined").
+    TProfileMenu* CategoryMenu(int i) const { return categoryMenus_[i]; }
+    bool OpenLastCategory = false;
+    std::string CurrentProfileCaption;
+    int32_t CurrentProfileCategory = 0;
+
+    // ---- Batch (Form1Batch.cpp) ----
+    void ZofButton_RUNClick(QObject* sender) override;
+    void StartConversion1Click(QObject* sender) override;
+    void Timer_mergeTimer(QObject* sender) override;
+    void Timer_closeTimer(QObject* sender) override;
+    TFFConverter& Converter() { return *FFConverter; }
+    std::unique_ptr<TFFConverter> FFConverter;
+    TStringList EngineTaskIds;
+    bool JoinOutputs = false;
+    bool JoinPass = false;
+
+    // ---- After done and tray (Form1AfterDone.cpp) ----
+    void NoActions1Click(QObject* sender) override;
+    void Exit3Click(QObject* sender) override;
+    void OpenDestinationFolder1Click(QObject* sender) override;
+    void ExitandOpenDestinaltionFolder1Click(QObject* sender) override;
+    void RestartComputer1Click(QObject* sender) override;
+    void ShutDown1Click(QObject* sender) override;
+    void OpenWindow1Click(QObject* sender) override;
+    void TrayIcon1DblClick(QObject* sender) override;
+    void Pause1Click(QObject* sender) override;
+    void Exit2Click(QObject* sender) override;
+
+    // ---- Player panel (Form1Player.cpp) ----
+    void ZofButton_playClick(QObject* sender) override;
+    void ZofButton_pauseClick(QObject* sender) override;
+    void ZofButton_stopClick(QObject* sender) override;
+    void ZofButton_shotClick(QObject* sender) override;
+    void ZofButton_openClick(QObject* sender) override;
+    void bsSkinSlider2Change(QObject* sender) override;
+    void bsSkinSlider2MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                int y) override;
+    void bsSkinSlider2MouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                              int y) override;
+    void SOUND_VOLChange(QObject* sender) override;
+    void SOUND_ONClick(QObject* sender) override;
+    void SOUND_OFFClick(QObject* sender) override;
+    void FFPlayerFileOpen(int64_t duration);
+    void FFPlayerPosition(int64_t pts);
+    void FFPlayerState(TPlayState state);
+    // Binds the player's events and the host panel to this window.
+    void BindPlayer();
+    TFFPlayer& Player() { return *FFPlayer; }
+    std::unique_ptr<TFFPlayer> FFPlayer;
+    int64_t PreviewDuration = 0;  // microseconds
+    bool Seeking = false;
+    bool PausedForSeek = false;
+
+    // ---- Editing commands (Form1Editing.cpp) ----
+    void button_effectClick(QObject* sender) override;
+    void Effects1Click(QObject* sender) override;
+    void Effect1Click(QObject* sender) override;
+    void button_clipClick(QObject* sender) override;
+    void Clip1Click(QObject* sender) override;
+    void AddClip1Click(QObject* sender) override;
+    void Button_CropClick(QObject* sender) override;
+    void Crop1Click(QObject* sender) override;
+    void AddCrop1Click(QObject* sender) override;
+    void button_mergeClick(QObject* sender) override;
+    void Merge1Click(QObject* sender) override;
+    void INFO1Click(QObject* sender) override;
+    void Information1Click(QObject* sender) override;
+
+private:
+    // Task list.
+    std::unique_ptr<TAVProbe> probe_;
+    // Settings panel.
+    std::unique_ptr<TForm_seting> Form_seting_;
+    std::unique_ptr<TForm_SavePro> Form_SavePro_;
+    void BindSettingsDialog();
+    // Profile menu.
+    std::array<TProfileMenu*, 14> categoryMenus_{};
+    // Shell.
+    bool created_ = false;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,75 @@
+// The profile settings dialog: the settings panel's eleven combos again, with
+// "Default", "Save as", "OK" and "Cancel". Its combos run the main window's
+// change handler (bound at creation); the rest reach the main window through
+// the hooks below. The handlers live in app/panel/ProfileSettingsDialog.cpp.
+#pragma once
+
+#include <QLabel>
+
+#include <array>
+#include <functional>
+
+#include "app/tasks/TTree.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/SkinControls.h"
+
+namespace tessaro {
+
+class TForm_seting : public TForm {
+public:
+    explicit TForm_seting(QWidget* parent = nullptr);
+
+    TSkinComboBox* Video_size1;
+    TSkinComboBox* video_quality1;
+    TSkinComboBox* Video_Encoder;
+    TSkinComboBox* Video_FrameRate;
+    TSkinComboBox* AspectRatio;
+    TSkinComboBox* Norm;
+    TSkinComboBox* Channels;
+    TSkinComboBox* Audio_Encoder;
+    TSkinComboBox* Audio_Volume;
+    TSkinComboBox* audio_quality1;
+    TSkinComboBox* Audio_SampleRate;
+    std::array<QLabel*, 11> Labels{};
+    TSkinButton* bsSkinButton1;  // "Default"
+    TSkinButton* bsSkinButton3;  // "Save as"
+    TSkinButton* Button_OK;      // mrOk
+    TSkinButton* bsSkinButton2;  // "Cancel", mrCancel
+
+    // The main window's side.
+    // The change handler of the eleven combos.
+    std::function<void(QObject* sender)> OnComboChange;
+    // The record of the first selected node's root task; null with none.
+    std::function<TTree*()> SelectedTask;
+    // Refills the main window's panel combos (and through them the twins)
+    // from Task and its profile, then repaints the list.
+    std::function<void(TTree& task)> RefillMainPanel;
+    // "Save as": saves the task as a user profile.
+    std::function<void(const TTree* task)> SaveTaskAs;
+
+    void FormCreate(QObject* sender);
+    void FormActivate(QObject* sender);
+    void bsSkinButton1Click(QObject* sender);
+    void bsSkinButton2Click(QObject* sender);
+    void bsSkinButton3Click(QObject* sender);
+
+    // The fourteen values taken at activation.
+    struct TSnapshot {
+        int32_t Width = 0, Height = 0;
+        int64_t VideoBitrate = 0;
+        double FrameRate = 0;
+        int64_t SampleRate = 0, AudioBitrate = 0;
+        int32_t Channels = 0, Interpolation = 0, ResizeStyle = 0, Zoom = 0;
+        std::string AudioEncoder, VideoEncoder;
+        int32_t Norm = 0, Formate = 0;
+    };
+    const TSnapshot& Snapshot() const { return snapshot_; }
+
+private:
+    void CreateComponents();
+    // Default and Cancel: the task's profile lists, the task's values selected.
+    void Refill(TTree& task);
+    TSnapshot snapshot_;
+};
+
+}  // namespace tessaro
