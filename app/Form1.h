@@ -199,12 +199,20 @@ public:
 private:
     // Task list.
     std::unique_ptr<TAVProbe> probe_;
+    // The file the probe holds open right after adding it, and its text.
+    std::string probeOpenPath_;
+    std::string probeInfoText_;
+    // Clears the panel and the commands that need a selection.
+    void AfterSelectionEmptied();
     // Settings panel.
     std::unique_ptr<TForm_seting> Form_seting_;
     std::unique_ptr<TForm_SavePro> Form_SavePro_;
     void BindSettingsDialog();
     // Profile menu.
     std::array<TProfileMenu*, 14> categoryMenus_{};
+    QAction* AddProfileItem(TProfileMenu* menu, char letter, int32_t index, const std::string& caption = {});
+    // Pops the menu up at At; opens the last used category when asked to.
+    void ShowProfileMenu(const QPoint& at);
     // Shell.
     bool created_ = false;
 };

@@ -1,24 +1,250 @@
 // The profile menu and the profile bar.
 #include "app/Form1.h"
 
-namespace tessaro {
+#include <QPainter>
 
-void TForm1::PROMENUClick(QAction* sender) {}
-void TForm1::MYMeasureItem(QAction* sender, int& width, int& height) {}
-void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {}
-void TForm1::profile_barMouseEnter(QObject* sender) {}
-void TForm1::profile_barMouseLeave(QObject* sender) {}
+#include "app/panel/PanelValues.h"
+#include "app/profiles/ProfileMenuRules.h"
+#include "app/profiles/Profiles.h"
+#include "app/tasks/TaskGlobals.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/ProgramFolder.h"
+#include "resources/ProgramPictures.h"
+
+namespace tessaro {
+namespace {
+
+const QColor kMenuText(40, 61, 81);
+const QColor kMenuHighlight(40, 118, 212);
+const QColor kProfileSelected(199, 211, 216);
+const QColor kBarText(248, 248, 248);
+
+std::string SetupIni() { return ProgramFolder() + "Setup.ini"; }
+
+QString WithoutAmpersands(QString text) { return text.remove('&'); }
+
+bool ValidProfile(int32_t index) { return index >= 0 && index < static_cast<int32_t>(Profiles.size()); }
+
+int32_t ProfileOfItem(const QAction* item) { return ProfileIndexOfItemName(item->objectName().toStdString()); }
+
+}  // namespace
+
+void TForm1::BuildProfileMenu()
+{
+    PROMenu->clear();
+    for (int i = 0; i < kProfileCategories; ++i) {
+        const QString name = QString::fromStdString(CategoryItemName(i));
+        TProfileMenu* sub = PROMenu->AddSubmenu(kProfileCategoryCaptions[i]);
+        sub->setObjectName(name);
+        sub->menuAction()->setObjectName(name);
+        sub->menuAction()->setToolTip(name);
+        categoryMenus_[i] = sub;
+        if (Profiles.empty())
+            continue;
+        if (i == 0) {
+            RebuildRecentMenu();
+            continue;
+        }
+        for (size_t p = 0; p < Profiles.size(); ++p)
+            if (Profiles[p].CategoryId == i)
+                AddProfileItem(sub, 'C', static_cast<int32_t>(p));
+    }
+}
+
+QAction* TForm1::AddProfileItem(TProfileMenu* menu, char letter, int32_t index, const std::string& caption)
+{
+    QAction* item = menu->addAction(QString::fromStdString(caption.empty() ? Profiles[index].Name : caption));
+    const QString name = QString::fromStdString(ProfileItemName(letter, index));
+    item->setObjectName(name);
+    item->setToolTip(name);
+    connect(item, &QAction::triggered, this, [this, item] { CallHandler([&] { PROMENUClick(item); }); });
+    return item;
+}
+
+// The clicked item may be among those removed: they go once its click is over.
+static void RemoveItemsLater(QMenu* menu)
+{
+    for (QAction* item : menu->actions()) {
+        menu->removeAction(item);
+        item->deleteLater();
+    }
+}
+
+void TForm1::RebuildRecentMenu()
+{
+    TProfileMenu* recent = categoryMenus_[0];
+    RemoveItemsLater(recent);
+    for (int32_t index : ReadRecentProfiles(SetupIni(), static_cast<int32_t>(Profiles.size())))
+        if (index != -1)
+            AddProfileItem(recent, 'H', index);
+}
+
+void TForm1::RebuildUserMenu(const std::vector<TUserProfileItem>& items)
+{
+    TProfileMenu* user = categoryMenus_[kProfileCategories - 1];
+    RemoveItemsLater(user);
+    for (const TUserProfileItem& item : items)
+        if (ValidProfile(item.ProfileIndex))
+            AddProfileItem(user, 'U', item.ProfileIndex, item.Caption);
+}
+
+void TForm1::MYMeasureItem(QAction* sender, int& width, int& height)
+{
+    if (sender->menu()) {
+        width = kCategoryItemWidth;
+        height = kCategoryItemHeight;
+        return;
+    }
+    const int32_t index = ProfileOfItem(sender);
+    width = kProfileItemWidth;
+    height = ProfileItemHeight(ValidProfile(index) ? QString::fromStdString(Profiles[index].Description).size() : 0);
+}
+
+void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected)
+{
+    QFont font("Tahoma");
+    font.setPixelSize(12);
+    if (sender->menu()) {
+        canvas.fillRect(rect, selected ? kMenuHighlight : Qt::white);
+        canvas.setPen(selected ? Qt::white : kMenuText);
+        canvas.setFont(font);
+        canvas.drawText(QRect(rect.left() + 25, rect.top() + 6, rect.width() - 25, rect.height() - 6),
+                        Qt::AlignLeft | Qt::AlignTop, WithoutAmpersands(sender->text()));
+        canvas.fillRect(QRect(rect.left(), rect.top(), 22, rect.height()), Qt::white);
+        const int category = ProfileIndexOfItemName(sender->objectName().toStdString());
+        canvas.drawImage(rect.left() + 4, rect.top() + 4, ProgramPicture(QString("ROOTPRO/%1").arg(category)));
+        return;
+    }
+    QColor background = selected ? kProfileSelected : QColor(Qt::white);
+    QColor text = kMenuText;
+    // The item chosen last stands out while its category is open again.
+    auto* parent = qobject_cast<QMenu*>(sender->parent());
+    const TLastClick last = ReadLastClick(SetupIni());
+    if (!selected && parent && parent->actions().indexOf(sender) == last.Subitem &&
+        parent->objectName().toStdString() == last.Root) {
+        background = kMenuHighlight;
+        text = Qt::white;
+    }
+    canvas.fillRect(rect, background);
+    QFont caption = font;
+    caption.setBold(true);
+    caption.setUnderline(true);
+    canvas.setFont(caption);
+    canvas.setPen(text);
+    canvas.drawText(QRect(rect.left() + 43, rect.top(), rect.width() - 48, 17), Qt::AlignLeft | Qt::AlignVCenter,
+                    WithoutAmpersands(sender->text()));
+    canvas.fillRect(QRect(rect.left(), rect.top(), 40, rect.height()), Qt::white);
+    const int32_t index = ProfileOfItem(sender);
+    if (!ValidProfile(index))
+        return;
+    canvas.drawImage(rect.left() + 4, rect.top(),
+                     ProgramPicture(QString::fromStdString("profiles/" + Profiles[index].IconName)));
+    canvas.setFont(font);
+    const QRect description(rect.left() + 43, rect.top() + 15, rect.right() - 5 - (rect.left() + 43),
+                            rect.height() - 30);
+    canvas.drawText(description.adjusted(0, 0, 0, 15), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                    WithoutAmpersands(QString::fromStdString(Profiles[index].Description)));
+}
+
+void TForm1::PROMENUClick(QAction* sender)
+{
+    const int32_t b = ProfileOfItem(sender);
+    Busy = true;
+    if (Tree1->SelectedCount() == 0 || !ValidProfile(b)) {
+        Busy = false;
+        return;
+    }
+    const QString caption = WithoutAmpersands(sender->text());
+    auto* parent = qobject_cast<QMenu*>(sender->parent());
+    const int position = parent ? static_cast<int>(parent->actions().indexOf(sender)) : -1;
+    const std::string root = parent ? parent->objectName().toStdString() : std::string();
+    if (ApplyProfile(b) > 0) {
+        CurrentProfileCategory = Profiles[b].CategoryId;
+        CurrentProfileCaption = caption.toStdString();
+        DrawProfileBar(0);
+        WriteLastClick(SetupIni(), {root, position});
+        if (RecordChosenProfile(SetupIni(), b, DefaultProfile))
+            RebuildRecentMenu();
+    }
+    Tree1->viewport()->update();
+    Busy = false;
+    Button_set->setEnabled(true);
+    ProfileSettings1->setEnabled(true);
+}
+
+void TForm1::DrawProfileBar(int state)
+{
+    QImage bar(489, 21, QImage::Format_RGB32);
+    bar.fill(Qt::black);
+    QPainter p(&bar);
+    p.drawImage(0, 0, profile_bak, 0, state * 21, 489, 21);
+    p.setPen(kBarText);
+    QFont font("Tahoma");
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.drawText(QRect(25, 3, 460, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdString(CurrentProfileCaption));
+    if (CurrentProfileCategory >= 1)
+        p.drawImage(5, 2, ProgramListImage("ImageList3", CurrentProfileCategory - 1));
+    p.end();
+    profile_bar->SetPicture(bar);
+}
+
+void TForm1::ShowDefaultProfileOnBar()
+{
+    if (ValidProfile(DefaultProfile)) {
+        CurrentProfileCategory = Profiles[DefaultProfile].CategoryId;
+        CurrentProfileCaption = Profiles[DefaultProfile].Name;
+    }
+    DrawProfileBar(0);
+}
+
+void TForm1::profile_barMouseEnter(QObject* sender) { DrawProfileBar(1); }
+
+void TForm1::profile_barMouseLeave(QObject* sender) { DrawProfileBar(0); }
+
 void TForm1::profile_barMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
-                                  int y) {}
+                                  int y)
+{
+    if (button != Qt::LeftButton && button != Qt::MiddleButton)
+        return;
+    DrawProfileBar(2);
+    if (Tree1->SelectedCount() == 0) {
+        MessageDlg("Please select files which you want to make changes.", TMsgKind::mtInformation,
+                   TMsgButtons::mbOK);
+        return;
+    }
+    OpenLastCategory = true;
+    ShowProfileMenu(profile_bar->mapToGlobal(QPoint(200, -330)));
+}
+
 void TForm1::profile_barMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
-                                int y) {}
-void TForm1::Button_profileClick(QObject* sender) {}
-void TForm1::casdf1Click(QObject* sender) {}
-void TForm1::ChangeProfile1Click(QObject* sender) {}
-void TForm1::BuildProfileMenu() {}
-void TForm1::RebuildRecentMenu() {}
-void TForm1::RebuildUserMenu(const std::vector<TUserProfileItem>& items) {}
-void TForm1::DrawProfileBar(int state) {}
-void TForm1::ShowDefaultProfileOnBar() {}
+                                int y)
+{
+    if (button != Qt::RightButton)
+        DrawProfileBar(0);
+}
+
+void TForm1::ShowProfileMenu(const QPoint& at)
+{
+    if (OpenLastCategory) {
+        OpenLastCategory = false;
+        const QString root = QString::fromStdString(ReadLastClick(SetupIni()).Root);
+        for (TProfileMenu* category : categoryMenus_)
+            if (category && category->objectName() == root)
+                PROMenu->OpenSubmenuOnShow(category->menuAction());
+    }
+    PROMenu->popup(at);
+}
+
+void TForm1::Button_profileClick(QObject* sender)
+{
+    ShowProfileMenu(Button_profile->mapToGlobal(QPoint(0, -336)));
+}
+
+void TForm1::casdf1Click(QObject* sender) { ShowProfileMenu(profile_bar->mapToGlobal(QPoint(200, -330))); }
+
+void TForm1::ChangeProfile1Click(QObject* sender) { casdf1Click(sender); }
 
 }  // namespace tessaro

@@ -1,14 +1,215 @@
 // The task list: adding files and folders, probing them, the selection.
 #include "app/Form1.h"
 
-namespace tessaro {
+#include <QApplication>
 
-void TForm1::ZofButton_addClick(QObject* sender) {}
-void TForm1::N1231Click(QObject* sender) {}
-void TForm1::N34531Click(QObject* sender) {}
-void TForm1::AddFiles(const std::vector<std::string>& paths) {}
-void TForm1::AddFolder(const std::string& folder) {}
-TTaskNode* TForm1::ProbeIntoNewTask(const std::string& path) { return nullptr; }
-void TForm1::Tree1Change(TTaskNode* node) {}
+#include "app/TimeTexts.h"
+#include "app/profiles/Profiles.h"
+#include "app/tasks/FolderScan.h"
+#include "app/tasks/TaskGlobals.h"
+#include "app/tasks/TaskRecord.h"
+#include "media/player/FFPlayer.h"
+#include "media/probe/AVProbe.h"
+#include "platform/core/MainThread.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kOpenDialogFilter =
+    "AVI|*.avi;*.avm;*.avs|MPEG|*.mpg;*.mpeg;*.m1v;*.mp2;*.dat|Windows Media|*.wmv;*.wm;*.asf|DVD|*.vob|"
+    "MicroSoft TV|*.dvr-ms|RealMedia|*.rm;*.rmvb|Flash Video|*.flv|QuickTime|*.mov|"
+    "Other Video Files|*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv|"
+    "All Supported Audio Files|*.mp3;*.aac;*.wav;*.wma;*.cda;*.flac;*.m4a;*.mid;*.mka;*.mp2;*.mpa;*.mpc;*.ape;"
+    "*.ofr;*.ogg;*.ra;*.wv;*.tta;*.ac3;*.dts|"
+    "All Supported Video Files|*.avi;*.avm;*.avs;*.mpg;*.mpeg;*.m1v;*.mp2;*.dat;*.wmv;*.wm;*.asf;*.vob;"
+    "*.dvr-ms;*.rm;*.rmvb;*.flv;*.mov;*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv|"
+    "All Supported Audio/Video Files|*.avi;*.avm;*.avs;*.mpg;*.mpeg;*.m1v;*.mp2;*.dat;*.wmv;*.wm;*.asf;*.vob;"
+    "*.dvr-ms;*.rm;*.rmvb;*.flv;*.mov;*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.mp3;*.aac;*.wav;*.wma;"
+    "*.cda;*.flac;*.m4a;*.mid;*.mka;*.mpa;*.mpc;*.ape;*.ofr;*.ogg;*.ra;*.wv;*.tta;*.ac3;*.dts|"
+    "All Files *.*|*";
+
+// The hourglass while files are probed.
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+void TForm1::ZofButton_addClick(QObject* sender)
+{
+    OpenDialog1.Filter = kOpenDialogFilter;
+    std::vector<std::string> chosen;
+    if (ShowFilePrompt(OpenDialog1, chosen) && !chosen.empty())
+        AddFiles(chosen);
+}
+
+void TForm1::N1231Click(QObject* sender) { ZofButton_addClick(sender); }
+
+void TForm1::N34531Click(QObject* sender)
+{
+    TFilePrompt prompt;
+    prompt.Kind = TPromptKind::pkFolder;
+    prompt.Caption = "Please Select Folder...";
+    std::vector<std::string> chosen;
+    if (ShowFilePrompt(prompt, chosen) && !chosen.empty() && !chosen.front().empty())
+        AddFolder(chosen.front());
+}
+
+void TForm1::AddFiles(const std::vector<std::string>& paths)
+{
+    {
+        TWaitCursor wait;
+        Busy = true;
+        ZofButton_add->setEnabled(false);
+        ZofButton_ADD1->setEnabled(false);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            // Only the last file's selection reaches the selection handler.
+            if (i + 1 == paths.size())
+                Busy = false;
+            ProcessMessages();
+            ProbeIntoNewTask(paths[i]);
+        }
+        Busy = false;
+        ZofButton_add->setEnabled(true);
+        ZofButton_ADD1->setEnabled(true);
+    }
+    Tree1->setFocus();
+    UpdateCommands();
+}
+
+void TForm1::AddFolder(const std::string& folder)
+{
+    ProcessMessages();
+    TTaskNode* last = nullptr;
+    {
+        TWaitCursor wait;
+        Busy = true;
+        for (const std::string& path : MediaFilesInFolder(folder)) {
+            ProcessMessages();
+            try {
+                if (TTaskNode* node = ProbeIntoNewTask(path))
+                    last = node;
+            } catch (...) {
+                probe_->CloseFile();
+                probeOpenPath_.clear();
+            }
+        }
+        Busy = false;
+    }
+    Tree1->setFocus();
+    Tree1Change(last);
+    ProcessMessages();
+    UpdateCommands();
+}
+
+TTaskNode* TForm1::ProbeIntoNewTask(const std::string& path)
+{
+    probeOpenPath_.clear();
+    if (!probe_->LoadFile(path)) {
+        mmoLog->appendPlainText(QString::fromStdString(probe_->LastErrMsg()));
+        return nullptr;
+    }
+    probeOpenPath_ = path;
+    MAIN_LOGO->hide();
+
+    TProbeFacts facts;
+    facts.Path = path;
+    probe_->GetFileInfoText(facts.InfoText);
+    TFileStreamInfo file;
+    probe_->GetFileStreamInfo(file);
+    facts.Duration = file.Duration;
+    facts.AudioStreams = probe_->AudioStreamCount();
+    facts.VideoStreams = probe_->VideoStreamCount();
+    if (facts.VideoStreams > 0) {
+        TVideoStreamInfo video;
+        probe_->GetVideoStreamInfo(video);
+        facts.Width = video.Width;
+        facts.Height = video.Height;
+    }
+    probeInfoText_ = facts.InfoText;
+    Label7->setText(QString::fromStdString(TotalTimeTextOf(facts.InfoText)));
+
+    TTaskNode* node = Tree1->AddRoot(NewTaskRecord(facts, TakeTaskId()));
+    Tree1->SelectOnly(node);
+    ApplyProfile(DefaultProfile);
+
+    probe_->CloseFile();
+    probeOpenPath_.clear();
+    return node;
+}
+
+void TForm1::Tree1Change(TTaskNode* node)
+{
+    if (Busy)
+        return;
+    if (!node) {
+        if (Tree1->SelectedCount() == 0) {
+            ClearSettingsPanel();
+            Button_set->setEnabled(false);
+            ProfileSettings1->setEnabled(false);
+            Busy = false;
+        }
+        UpdateCommands();
+        return;
+    }
+    if (Tree1->SelectedCount() > 1)
+        return;
+    Busy = true;
+    // A group previews its first member, a marker or detail line its file.
+    const TTaskNode* source = node;
+    if (node->Level() == 0 && node->Data.IsMergeGroup && node->childCount() > 0)
+        source = node->Child(0);
+    std::string path = source->Data.SourceFile;
+    TTaskNode* root = node->Root();
+    if (!root->Data.IsMergeGroup)
+        path = root->Data.SourceFile;
+
+    try {
+        TWaitCursor wait;
+        if (path != PreviewFile) {
+            // The file just added is still open in the probe: no second probe.
+            std::string info;
+            if (path == probeOpenPath_) {
+                info = probeInfoText_;
+            } else {
+                probeOpenPath_.clear();
+                if (probe_->LoadFile(path)) {
+                    probeOpenPath_ = path;
+                    probe_->GetFileInfoText(info);
+                    probeInfoText_ = info;
+                } else {
+                    probe_->CloseFile();
+                }
+            }
+            Label7->setText(QString::fromStdString(TotalTimeTextOf(info)));
+            PreviewFile = path;
+            FFPlayer->Stop(false);
+            ZofButton_play->setEnabled(true);
+            ZofButton_pause->setEnabled(false);
+            ZofButton_stop->setEnabled(false);
+            ZofButton_shot->setEnabled(false);
+        } else {
+            PreviewFile = path;
+        }
+    } catch (...) {
+        Busy = false;
+        UpdateCommands();
+        return;
+    }
+
+    Panel1->setVisible(true);
+    if (root->Data.ProfileIndex < 0) {
+        ClearSettingsPanel();
+        Button_set->setEnabled(false);
+        ProfileSettings1->setEnabled(false);
+    } else {
+        Button_set->setEnabled(true);
+        ProfileSettings1->setEnabled(true);
+        FillSettingsPanel(root->Data, root->Data.ProfileIndex);
+    }
+    Busy = false;
+    UpdateCommands();
+}
 
 }  // namespace tessaro

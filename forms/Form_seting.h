@@ -44,6 +44,8 @@ public:
     // Refills the main window's panel combos (and through them the twins)
     // from Task and its profile, then repaints the list.
     std::function<void(TTree& task)> RefillMainPanel;
+    // Copies the main window's panel combos (items and positions) into this dialog's.
+    std::function<void()> CopyFromMainPanel;
     // "Save as": saves the task as a user profile.
     std::function<void(const TTree* task)> SaveTaskAs;
 
@@ -53,7 +55,8 @@ public:
     void bsSkinButton2Click(QObject* sender);
     void bsSkinButton3Click(QObject* sender);
 
-    // The fourteen values taken at activation.
+    // The values taken at activation: the fourteen profile settings, and the
+    // aspect ratio and volume, which the dialog edits too.
     struct TSnapshot {
         int32_t Width = 0, Height = 0;
         int64_t VideoBitrate = 0;
@@ -62,13 +65,15 @@ public:
         int32_t Channels = 0, Interpolation = 0, ResizeStyle = 0, Zoom = 0;
         std::string AudioEncoder, VideoEncoder;
         int32_t Norm = 0, Formate = 0;
+        std::string AspectRatio;
+        int32_t Volume = -1;
     };
     const TSnapshot& Snapshot() const { return snapshot_; }
 
 private:
     void CreateComponents();
-    // Default and Cancel: the task's profile lists, the task's values selected.
-    void Refill(TTree& task);
+    // The eleven combos in the order of the main window's panel table.
+    std::array<TSkinComboBox*, 11> Combos() const;
     TSnapshot snapshot_;
 };
 

@@ -1,0 +1,18 @@
+// Which files of a folder "Add Folder" takes. No Qt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessaro {
+
+// The extension with its dot, lower-cased, occurs in the list of media
+// extensions (a substring test: ".m" passes, no extension does not).
+bool IsMediaExtension(const std::string& fileName);
+
+// The regular files directly in Folder whose names pass the extension test,
+// by name. Hidden names (a leading ".") are skipped; subfolders, FIFOs,
+// devices and sockets never are taken, and nothing below is visited.
+std::vector<std::string> MediaFilesInFolder(const std::string& folder);
+
+}  // namespace tessaro
