@@ -1,0 +1,100 @@
+// The main window built headless as the program builds it: a scratch program
+// folder with the shipped catalogue and the libraries, the real probe and
+// player, and a script answering every dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "app/profiles/Profiles.h"
+#include "app/tasks/TaskGlobals.h"
+#include "platform/ui/ProgramFolder.h"
+#include "platform/ui/UiScript.h"
+#include "support/TestMedia.h"
+
+namespace tessaro::test {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        folder_ = MakeScratchFolder("main_window") + "/";
+        fs::copy_file(BinPath() + "/format.dat", folder_ + "format.dat");
+        fs::create_directory_symlink(LibAVPath(), folder_ + "LibAV");
+        fs::create_directories(folder_ + "Output");
+        SetProgramFolder(folder_);
+        script = std::make_unique<TUiScript>();
+        form = std::make_unique<TForm1>();
+        ASSERT_TRUE(form->Created());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        script.reset();
+        SetProgramFolder("");
+        ClearProfiles();
+        Busy = false;
+        PreviewFile.clear();
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::string Folder() const { return folder_; }
+    std::string SetupIni() const { return folder_ + "Setup.ini"; }
+
+    // The files as the user picks them in the add dialog.
+    void AddFiles(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(name.find('/') == std::string::npos ? MediaPath(name) : name);
+        script->ExpectPrompt(TPromptKind::pkOpenFiles, paths);
+        form->ZofButton_addClick(form->ZofButton_add);
+    }
+    TTaskNode* Root(int i) const { return form->Tree1->RootAt(i); }
+    TTree& Task(int i) const { return Root(i)->Data; }
+    std::string Column(TTaskNode* node, int column) const { return node->text(column).toStdString(); }
+
+    // A profile item by its path in the menu: category caption, profile caption.
+    QAction* ProfileItem(const QString& category, const QString& profile) const
+    {
+        for (QAction* c : form->PROMenu->actions())
+            if (c->text() == category && c->menu())
+                for (QAction* p : c->menu()->actions())
+                    if (p->text() == profile)
+                        return p;
+        return nullptr;
+    }
+    QMenu* Category(const QString& caption) const
+    {
+        for (QAction* c : form->PROMenu->actions())
+            if (c->text() == caption)
+                return c->menu();
+        return nullptr;
+    }
+    int32_t ProfileIndexOf(const QAction* item) const { return item->objectName().mid(1).toInt(); }
+
+    // Runs queued events until Done answers true (at most a bounded number of rounds).
+    template <typename Done>
+    bool PumpUntil(Done done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+
+    std::unique_ptr<TUiScript> script;
+    std::unique_ptr<TForm1> form;
+
+private:
+    std::string folder_;
+};
+
+}  // namespace tessaro::test

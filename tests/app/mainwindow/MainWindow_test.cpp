@@ -1,0 +1,375 @@
+// The whole main window, headless, with the shipped catalogue, the real probe
+// and the real player.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "app/panel/PanelValues.h"
+#include "app/tasks/TaskRecord.h"
+#include "forms/Form_SavePro.h"
+#include "forms/Form_seting.h"
+#include "app/mainwindow/MainWindowFixture.h"
+#include "platform/core/IniFile.h"
+
+namespace tessaro::test {
+namespace {
+
+TEST_F(MainWindowTest, AddedFilesAreProbedAndTheLastIsSelectedAndPreviewed)
+{
+    ASSERT_GT(Profiles.size(), 1u);
+    ASSERT_GT(Profiles[DefaultProfile].Width, 0) << "the shipped default is a video profile";
+    EXPECT_TRUE(form->MAIN_LOGO->isVisibleTo(form.get()));
+    AddFiles({"h264_aac.mp4", "mpeg4_mp3.avi", "video_only.mp4", "audio.mp3"});
+
+    ASSERT_EQ(form->Tree1->RootCount(), 4);
+    EXPECT_FALSE(form->MAIN_LOGO->isVisibleTo(form.get()));
+    const std::string defaultName = Profiles[DefaultProfile].Name;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Task(i).TaskId, i);
+        EXPECT_TRUE(Task(i).HasVideo);
+        EXPECT_EQ(Column(Root(i), 1), "00:00:02");
+        EXPECT_NE(Column(Root(i), 2).find("KB"), std::string::npos);
+        EXPECT_EQ(Column(Root(i), 3), defaultName);
+        EXPECT_EQ(Column(Root(i), 4),
+                  EstimatedSizeText(Task(i).Duration, Task(i).AudioBitrate, Task(i).VideoBitrate));
+        EXPECT_EQ(Column(Root(i), 5), "Ready");
+        EXPECT_TRUE(Root(i)->Checked());
+    }
+    EXPECT_EQ(Task(0).SourceWidth, 1280);
+    EXPECT_EQ(Task(1).SourceHeight, 240);
+    EXPECT_FALSE(Task(2).HasAudio);
+
+    // An audio-only file under a video default keeps no profile: never converted.
+    const TTree& audio = Task(3);
+    EXPECT_EQ(audio.Caption, "audio.mp3");
+    EXPECT_FALSE(audio.HasVideo);
+    EXPECT_EQ(audio.SourceWidth, -1);
+    EXPECT_EQ(audio.ProfileIndex, -1);
+    EXPECT_EQ(audio.Volume, -1);
+    for (int column : {3, 4, 5})
+        EXPECT_EQ(Column(Root(3), column), "---");
+
+    // The last one is selected, previewed and shown in the panel.
+    ASSERT_EQ(form->Tree1->SelectedNodes(), std::vector<TTaskNode*>{Root(3)});
+    EXPECT_EQ(PreviewFile, MediaPath("audio.mp3"));
+    EXPECT_EQ(form->Label7->text().left(8), "00:00:03");
+    EXPECT_EQ(form->Video_size->count(), 0);
+    // Applying the default enabled the settings, but a task without profile has none to show.
+    form->Button_setClick(form->Button_set);
+    EXPECT_TRUE(script->ModalForms().empty());
+    // Without video: no effect and no crop; the clip and the batch are open.
+    EXPECT_FALSE(form->button_effect->isEnabled());
+    EXPECT_FALSE(form->Button_Crop->isEnabled());
+    EXPECT_TRUE(form->button_clip->isEnabled());
+    EXPECT_TRUE(form->ZofButton_RUN->isEnabled());
+    EXPECT_TRUE(form->ZofButton_play->isEnabled());
+    form->Tree1GetPopupMenu(Root(3));
+    EXPECT_FALSE(form->Effect1->isEnabled());
+    EXPECT_FALSE(form->AddCrop1->isEnabled());
+    EXPECT_TRUE(form->AddClip1->isEnabled());
+
+    // Selecting a video task fills the panel from its profile.
+    form->Tree1->SelectOnly(Root(1));
+    EXPECT_EQ(PreviewFile, MediaPath("mpeg4_mp3.avi"));
+    EXPECT_TRUE(form->button_effect->isEnabled());
+    EXPECT_TRUE(form->Button_set->isEnabled());
+    EXPECT_EQ(form->Video_size->Text(), SizeItemText(Task(1).Width, Task(1).Height));
+    EXPECT_EQ(form->audio_quality->Text(), AudioBitrateItemText(Task(1).AudioBitrate));
+
+    // Two selected tasks leave the preview and the panel as they were.
+    Root(0)->setSelected(true);
+    EXPECT_EQ(PreviewFile, MediaPath("mpeg4_mp3.avi"));
+}
+
+TEST_F(MainWindowTest, AFileTheProbeRefusesIsSkippedAndLogged)
+{
+    AddFiles({"garbage.avi", "mpeg4_mp3.avi"});
+    ASSERT_EQ(form->Tree1->RootCount(), 1);
+    EXPECT_EQ(Task(0).Caption, "mpeg4_mp3.avi");
+    EXPECT_FALSE(form->mmoLog->toPlainText().isEmpty());
+    EXPECT_TRUE(script->Messages().empty());
+}
+
+TEST_F(MainWindowTest, APickedProfileReachesTheSelectedTasksAndTheRecentList)
+{
+    AddFiles({"mpeg4_mp3.avi", "audio.mp3"});
+    QMenu* audioCategory = Category("Common Audio");
+    ASSERT_NE(audioCategory, nullptr);
+    ASSERT_FALSE(audioCategory->actions().isEmpty());
+    QAction* first = audioCategory->actions().front();
+    QAction* item = ProfileItem("Common Audio", first->text());
+    ASSERT_NE(item, nullptr);
+    const int32_t b = ProfileIndexOf(item);
+    ASSERT_EQ(Profiles[b].Width, 0);
+
+    form->Tree1->selectAll();
+    item->trigger();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Task(i).ProfileIndex, b);
+        EXPECT_EQ(Column(Root(i), 3), Profiles[b].Name);
+        EXPECT_EQ(Column(Root(i), 5), "Ready");
+    }
+    TIniFile ini(SetupIni());
+    EXPECT_EQ(ini.ReadInteger("ProFiles", "Default", -5), b);
+    EXPECT_EQ(ini.ReadInteger("ProFiles", "Recent_1", -5), b);
+    EXPECT_EQ(ini.ReadString("LastClick", "Root", ""), "R12");
+    EXPECT_EQ(ini.ReadInteger("LastClick", "Subitem", -5), 0);
+    EXPECT_EQ(form->CurrentProfileCaption, Profiles[b].Name);
+    EXPECT_EQ(form->CurrentProfileCategory, 12);
+    // The audio combos are filled, the four video combos emptied.
+    EXPECT_EQ(form->Video_size->count(), 0);
+    EXPECT_EQ(form->Video_Encoder->count(), 0);
+    EXPECT_GT(form->audio_quality->count(), 0);
+    // The rebuilt "Recent" submenu holds the profile.
+    QMenu* recent = Category("Recent");
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions().front()->objectName(), QString("H%1").arg(b));
+
+    // A video profile on the audio file alone changes nothing but opens the settings.
+    form->Tree1->SelectOnly(Root(1));
+    form->Button_set->setEnabled(false);
+    QMenu* video = Category("Common Video");
+    QAction* videoItem = video->actions().front();
+    videoItem->trigger();
+    EXPECT_EQ(Task(1).ProfileIndex, b);
+    EXPECT_EQ(ini.ReadInteger("ProFiles", "Default", -5), b);
+    EXPECT_EQ(ini.ReadString("LastClick", "Root", ""), "R12");
+    EXPECT_EQ(form->CurrentProfileCaption, Profiles[b].Name);
+    EXPECT_TRUE(form->Button_set->isEnabled());
+}
+
+TEST_F(MainWindowTest, AComboOfThePanelWritesTheTask)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    TTree& task = Task(0);
+    const int64_t before = task.AudioBitrate;
+    ASSERT_GT(form->audio_quality->count(), 1);
+    const int other = form->audio_quality->currentIndex() == 0 ? 1 : 0;
+    form->audio_quality->setCurrentIndex(other);
+    TTree expected = task;
+    ReadAudioBitrateText(expected, form->audio_quality->Text());
+    EXPECT_NE(task.AudioBitrate, before);
+    EXPECT_EQ(task.AudioBitrate, expected.AudioBitrate);
+    EXPECT_EQ(Column(Root(0), 4), EstimatedSizeText(task.Duration, task.AudioBitrate, task.VideoBitrate));
+    // The twin in the dialog follows.
+    EXPECT_EQ(form->SettingsDialog()->audio_quality1->currentIndex(), other);
+
+    form->Audio_Volume->SetText("200");
+    EXPECT_EQ(task.Volume, 200);
+    form->AspectRatio->SetText("16:9");
+    EXPECT_EQ(task.AspectRatio, "16:9");
+    ASSERT_GT(form->Video_size->count(), 1);
+    form->Video_size->setCurrentIndex(form->Video_size->count() - 1);
+    TTree sized = task;
+    ReadSizeText(sized, form->Video_size->Text());
+    EXPECT_EQ(task.Width, sized.Width);
+    EXPECT_EQ(task.Height, sized.Height);
+}
+
+TEST_F(MainWindowTest, TheSettingsDialogCancelsAndResets)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    TTree& task = Task(0);
+    const TTree original = task;
+    script->OnModal("Form_seting", [&](TForm& f) {
+        auto& dialog = static_cast<TForm_seting&>(f);
+        EXPECT_TRUE(dialog.bsSkinButton3->isEnabled());
+        EXPECT_EQ(dialog.audio_quality1->count(), form->audio_quality->count());
+        // A change in the dialog reaches the task through the panel.
+        dialog.audio_quality1->setCurrentIndex(dialog.audio_quality1->currentIndex() == 0 ? 1 : 0);
+        EXPECT_NE(task.AudioBitrate, original.AudioBitrate);
+        EXPECT_EQ(form->audio_quality->currentIndex(), dialog.audio_quality1->currentIndex());
+        dialog.Audio_Volume->SetText("50");
+        EXPECT_EQ(task.Volume, 50);
+        dialog.bsSkinButton2->click();
+        return mrNone;
+    });
+    form->ProfileSettings1Click(form->ProfileSettings1);
+    EXPECT_EQ(task.AudioBitrate, original.AudioBitrate);
+    EXPECT_EQ(task.Volume, -1);
+    EXPECT_EQ(form->audio_quality->Text(), AudioBitrateItemText(original.AudioBitrate));
+
+    // "Default" puts the profile's values back.
+    task.VideoBitrate = 1;
+    script->OnModal("Form_seting", [&](TForm& f) {
+        static_cast<TForm_seting&>(f).bsSkinButton1Click(nullptr);
+        return mrOk;
+    });
+    form->Button_setClick(form->Button_set);
+    EXPECT_EQ(task.VideoBitrate, Profiles[task.ProfileIndex].VideoBitrate);
+    EXPECT_EQ(script->ModalForms(), (std::vector<std::string>{"Form_seting", "Form_seting"}));
+}
+
+TEST_F(MainWindowTest, SaveAsIsDisabledForAUserProfile)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    script->OnModal("Form_SavePro", [](TForm& f) {
+        static_cast<TForm_SavePro&>(f).Edit1->setText("Mine");
+        return mrOk;
+    });
+    form->Saveprofileas1Click(form->Saveprofileas1);
+    QAction* mine = ProfileItem("User Defined", "Mine");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->objectName().startsWith("U"));
+    mine->trigger();
+    ASSERT_GT(Task(0).ProfileIndex, LastBuiltinProfile);
+    bool saveAs = true;
+    script->OnModal("Form_seting", [&](TForm& f) {
+        saveAs = static_cast<TForm_seting&>(f).bsSkinButton3->isEnabled();
+        return mrOk;
+    });
+    form->Button_setClick(form->Button_set);
+    EXPECT_FALSE(saveAs);
+}
+
+TEST_F(MainWindowTest, RemovalFollowsGroupsMarkersAndDetailLines)
+{
+    AddFiles({"mpeg4_mp3.avi", "video_only.mp4"});
+    TTaskNode* file = Root(0);
+    file->Data.HasEffect = true;
+    TTaskNode* effect = form->Tree1->AddChild(file, MarkerRecord("Effect"), true);
+    TTaskNode* detail = form->Tree1->AddChild(effect, MarkerRecord("Brightness = 10"), false);
+    EXPECT_EQ(effect->Data.ProfileIndex, -1);
+    // A group of two members.
+    TTree groupRecord;
+    groupRecord.IsMergeGroup = true;
+    groupRecord.Caption = groupRecord.SourceFile = "Group";
+    TTaskNode* group = form->Tree1->AddRoot(groupRecord);
+    TTree member = Task(1);
+    TTaskNode* m1 = form->Tree1->AddChild(group, member, false);
+    form->Tree1->AddChild(group, member, false);
+
+    // A detail line alone: nothing is removed.
+    form->Tree1->clearSelection();
+    detail->setSelected(true);
+    form->ZofButton_removeClick(form->ZofButton_remove);
+    EXPECT_EQ(effect->childCount(), 1);
+    // One member of a two-member group: nothing is removed, no flag changes.
+    form->Tree1->clearSelection();
+    effect->setSelected(true);
+    m1->setSelected(true);
+    form->ZofButton_removeClick(form->ZofButton_remove);
+    EXPECT_EQ(group->childCount(), 2);
+    EXPECT_EQ(file->childCount(), 1);
+    EXPECT_TRUE(file->Data.HasEffect);
+    // The marker alone: it goes with its detail line and clears the flag.
+    form->Tree1->clearSelection();
+    effect->setSelected(true);
+    form->ZofButton_removeClick(form->ZofButton_remove);
+    EXPECT_EQ(file->childCount(), 0);
+    EXPECT_FALSE(file->Data.HasEffect);
+    // The very last node is selected afterwards.
+    EXPECT_EQ(form->Tree1->SelectedNodes(), std::vector<TTaskNode*>{group->Child(1)});
+    EXPECT_EQ(form->Label8->text(), "00:00:00.000");
+
+    // A task with its own marker selected: one deletion; ids never come back.
+    TTaskNode* clip = form->Tree1->AddChild(Root(1), MarkerRecord("Clip"), true);
+    form->Tree1->clearSelection();
+    Root(1)->setSelected(true);
+    clip->setSelected(true);
+    form->ZofButton_removeClick(form->ZofButton_remove);
+    ASSERT_EQ(form->Tree1->RootCount(), 2);
+    AddFiles({"mpeg4_mp3.avi"});
+    EXPECT_EQ(Task(2).TaskId, 2);
+
+    form->Clear1Click(form->Clear1);
+    EXPECT_EQ(form->Tree1->RootCount(), 0);
+    EXPECT_TRUE(form->MAIN_LOGO->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->ZofButton_remove->isEnabled());
+    EXPECT_FALSE(form->ZofButton_RUN->isEnabled());
+    EXPECT_FALSE(form->Clear1->isEnabled());
+    EXPECT_TRUE(PreviewFile.empty());
+}
+
+TEST_F(MainWindowTest, CheckBoxesOfMarkersSwitchTheirTasksFlags)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    TTaskNode* file = Root(0);
+    file->Data.HasClip = true;
+    TTaskNode* clip = form->Tree1->AddChild(file, MarkerRecord("Clip"), true);
+    clip->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(file->Data.HasClip);
+    clip->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(file->Data.HasClip);
+    // A root's box only takes it out of the batch.
+    file->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(file->Data.HasClip);
+    form->UpdateCommands();
+    EXPECT_FALSE(form->ZofButton_RUN->isEnabled());
+    form->CheckAll1Click(form->CheckAll1);
+    EXPECT_TRUE(file->Checked());
+    EXPECT_TRUE(form->ZofButton_RUN->isEnabled());
+    form->UncheckAll2Click(form->UncheckAll2);
+    EXPECT_FALSE(file->Checked());
+    EXPECT_FALSE(form->StartConversion1->isEnabled());
+}
+
+TEST_F(MainWindowTest, AddFolderTakesTheFolderItselfOnly)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = MakeScratchFolder("add_folder");
+    fs::copy_file(MediaPath("mpeg4_mp3.avi"), dir / "x.m");
+    std::ofstream(dir / "notes.txt") << "not media";
+    fs::create_directories(dir / "sub");
+    fs::copy_file(MediaPath("mpeg4_mp3.avi"), dir / "sub" / "deep.avi");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+    script->ExpectPrompt(TPromptKind::pkFolder, {dir.string()});
+    form->N34531Click(form->N34531);
+    ASSERT_EQ(form->Tree1->RootCount(), 1);
+    EXPECT_EQ(Task(0).Caption, "x.m");
+    EXPECT_EQ(Column(Root(0), 5), "Ready");
+    EXPECT_EQ(PreviewFile, (dir / "x.m").string());
+    EXPECT_EQ(script->Prompts().back().Caption, "Please Select Folder...");
+}
+
+TEST_F(MainWindowTest, TheProfileBarAsksForASelectionThenOpensTheLastCategory)
+{
+    script->ExpectMessage("Please select files which you want to make changes.", mrOk,
+                          TMsgKind::mtInformation);
+    form->profile_barMouseDown(form->profile_bar, Qt::LeftButton, {}, 5, 5);
+    EXPECT_FALSE(form->PROMenu->isVisible());
+
+    AddFiles({"mpeg4_mp3.avi"});
+    QMenu* category = Category("Common Video");
+    ASSERT_GT(category->actions().size(), 1);
+    category->actions().at(1)->trigger();
+    EXPECT_EQ(TIniFile(SetupIni()).ReadString("LastClick", "Root", ""), "R11");
+
+    form->show();
+    const QPoint pointer = QCursor::pos();
+    form->profile_barMouseDown(form->profile_bar, Qt::LeftButton, {}, 5, 5);
+    EXPECT_TRUE(form->PROMenu->isVisible());
+    EXPECT_TRUE(PumpUntil([&] { return category->isVisible(); }));
+    EXPECT_EQ(QCursor::pos(), pointer);
+    EXPECT_FALSE(form->OpenLastCategory);
+    form->PROMenu->hide();
+    form->profile_barMouseUp(form->profile_bar, Qt::LeftButton, {}, 5, 5);
+}
+
+TEST_F(MainWindowTest, MenuItemsAreMeasuredByTheirDescription)
+{
+    QAction* categoryItem = form->PROMenu->actions().front();
+    int w = 0, h = 0;
+    form->MYMeasureItem(categoryItem, w, h);
+    EXPECT_EQ(w, 130);
+    EXPECT_EQ(h, 25);
+    QAction* item = Category("Common Video")->actions().front();
+    Profiles[ProfileIndexOf(item)].Description = std::string(200, 'd');
+    form->MYMeasureItem(item, w, h);
+    EXPECT_EQ(w, 380);
+    EXPECT_EQ(h, 95);
+    // Qt's menu takes the same height.
+    QMenu* menu = Category("Common Video");
+    menu->ensurePolished();
+    menu->adjustSize();
+    EXPECT_EQ(menu->actionGeometry(item).height(), 95);
+    EXPECT_EQ(form->PROMenu->actions().size(), 14);
+}
+
+}  // namespace
+}  // namespace tessaro::test
