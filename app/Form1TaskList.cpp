@@ -39,6 +39,8 @@ struct TWaitCursor {
 void TForm1::ZofButton_addClick(QObject* sender)
 {
     OpenDialog1.Filter = kOpenDialogFilter;
+    // "All Files", the last entry, at first.
+    OpenDialog1.FilterIndex = 12;
     std::vector<std::string> chosen;
     if (ShowFilePrompt(OpenDialog1, chosen) && !chosen.empty())
         AddFiles(chosen);

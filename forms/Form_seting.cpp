@@ -16,7 +16,7 @@ void TForm_seting::CreateComponents()
     setWindowTitle("Profile settings");
     // No caption buttons: the dialog ends through its own buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(420, 420);
+    setFixedSize(420, 390);
     OnActivate = [this](QObject* s) { FormActivate(s); };
 
     struct Row {
@@ -44,9 +44,11 @@ void TForm_seting::CreateComponents()
         auto* combo = new TSkinComboBox(rows[i].name, this);
         combo->setGeometry(130, y, 270, 22);
         *rows[i].combo = combo;
-        y += 30;
-        if (i == 4)
-            y += 4;  // the audio group below
+        // Norm stays hidden and takes no row; a gap before the audio group.
+        if (i != 4)
+            y += 30;
+        if (i == 5)
+            y += 4;
     }
     AspectRatio->addItems({"Auto", "4:3", "16:9", "37:20", "47:20"});
     AspectRatio->setCurrentIndex(0);
@@ -57,16 +59,16 @@ void TForm_seting::CreateComponents()
     Labels[5]->hide();
 
     bsSkinButton1 = new TSkinButton("bsSkinButton1", "Default", this);
-    bsSkinButton1->setGeometry(16, 376, 86, 27);
+    bsSkinButton1->setGeometry(16, 346, 86, 27);
     bsSkinButton1->OnClick = [this](QObject* s) { bsSkinButton1Click(s); };
     bsSkinButton3 = new TSkinButton("bsSkinButton3", "Save as", this);
-    bsSkinButton3->setGeometry(108, 376, 86, 27);
+    bsSkinButton3->setGeometry(108, 346, 86, 27);
     bsSkinButton3->OnClick = [this](QObject* s) { bsSkinButton3Click(s); };
     Button_OK = new TSkinButton("Button_OK", "OK", this);
-    Button_OK->setGeometry(222, 376, 86, 27);
+    Button_OK->setGeometry(222, 346, 86, 27);
     Button_OK->ModalResult = mrOk;
     bsSkinButton2 = new TSkinButton("bsSkinButton2", "Cancel", this);
-    bsSkinButton2->setGeometry(314, 376, 86, 27);
+    bsSkinButton2->setGeometry(314, 346, 86, 27);
     bsSkinButton2->ModalResult = mrCancel;
     bsSkinButton2->OnClick = [this](QObject* s) { bsSkinButton2Click(s); };
 }

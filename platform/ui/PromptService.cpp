@@ -21,11 +21,14 @@ bool ShowRealPrompt(const TFilePrompt& p, std::vector<std::string>& chosen)
         dir = dir.isEmpty() ? QString::fromStdString(p.FileName)
                             : dir + "/" + QString::fromStdString(p.FileName);
     QString filter = QString::fromStdString(QtFileFilter(p.Filter));
+    const QStringList entries = filter.split(";;");
+    QString selected = p.FilterIndex >= 0 && p.FilterIndex < entries.size() ? entries[p.FilterIndex] : QString();
+    QString* initial = selected.isEmpty() ? nullptr : &selected;
     QStringList paths;
     switch (p.Kind) {
-    case TPromptKind::pkOpenFile: paths << QFileDialog::getOpenFileName(parent, caption, dir, filter); break;
-    case TPromptKind::pkOpenFiles: paths = QFileDialog::getOpenFileNames(parent, caption, dir, filter); break;
-    case TPromptKind::pkSaveFile: paths << QFileDialog::getSaveFileName(parent, caption, dir, filter); break;
+    case TPromptKind::pkOpenFile: paths << QFileDialog::getOpenFileName(parent, caption, dir, filter, initial); break;
+    case TPromptKind::pkOpenFiles: paths = QFileDialog::getOpenFileNames(parent, caption, dir, filter, initial); break;
+    case TPromptKind::pkSaveFile: paths << QFileDialog::getSaveFileName(parent, caption, dir, filter, initial); break;
     case TPromptKind::pkFolder: paths << QFileDialog::getExistingDirectory(parent, caption, dir); break;
     }
     paths.removeAll(QString());

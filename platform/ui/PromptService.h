@@ -16,6 +16,8 @@ struct TFilePrompt {
     // "Name|*.a;*.b|Other|*.*" as the file dialogs of the forms give it.
     std::string Filter;
     std::string FileName;
+    // The filter entry selected at first, from 0; -1 leaves the dialog's choice.
+    int FilterIndex = -1;
 };
 
 // Answers whether the user confirmed; Chosen then holds the paths (one for

@@ -26,6 +26,11 @@ TEST_F(MainWindowTest, AddedFilesAreProbedAndTheLastIsSelectedAndPreviewed)
     AddFiles({"h264_aac.mp4", "mpeg4_mp3.avi", "video_only.mp4", "audio.mp3"});
 
     ASSERT_EQ(form->Tree1->RootCount(), 4);
+    // Thirteen filter entries, "All Files" selected at first.
+    const TFilePrompt& prompt = script->Prompts().front();
+    EXPECT_EQ(std::count(prompt.Filter.begin(), prompt.Filter.end(), '|'), 25);
+    EXPECT_EQ(prompt.FilterIndex, 12);
+    EXPECT_NE(prompt.Filter.find("All Files *.*|*"), std::string::npos);
     EXPECT_FALSE(form->MAIN_LOGO->isVisibleTo(form.get()));
     const std::string defaultName = Profiles[DefaultProfile].Name;
     for (int i = 0; i < 3; ++i) {
