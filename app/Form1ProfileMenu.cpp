@@ -114,6 +114,13 @@ void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bo
         canvas.fillRect(QRect(rect.left(), rect.top(), 22, rect.height()), Qt::white);
         const int category = ProfileIndexOfItemName(sender->objectName().toStdString());
         canvas.drawImage(rect.left() + 4, rect.top() + 4, ProgramPicture(QString("ROOTPRO/%1").arg(category)));
+        // The submenu's arrow, which an owner-drawn item has to draw itself.
+        const int x = rect.right() - 10;
+        const int y = rect.center().y();
+        canvas.setRenderHint(QPainter::Antialiasing);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(selected ? QColor(Qt::white) : kMenuText);
+        canvas.drawPolygon(QPolygon({QPoint(x, y - 4), QPoint(x + 4, y), QPoint(x, y + 4)}));
         return;
     }
     QColor background = selected ? kProfileSelected : QColor(Qt::white);

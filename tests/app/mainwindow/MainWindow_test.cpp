@@ -23,6 +23,9 @@ TEST_F(MainWindowTest, AddedFilesAreProbedAndTheLastIsSelectedAndPreviewed)
     ASSERT_GT(Profiles.size(), 1u);
     ASSERT_GT(Profiles[DefaultProfile].Width, 0) << "the shipped default is a video profile";
     EXPECT_TRUE(form->MAIN_LOGO->isVisibleTo(form.get()));
+    // With an empty recent list the category is there, without items.
+    ASSERT_NE(Category("Recent"), nullptr);
+    EXPECT_TRUE(Category("Recent")->actions().isEmpty());
     AddFiles({"h264_aac.mp4", "mpeg4_mp3.avi", "video_only.mp4", "audio.mp3"});
 
     ASSERT_EQ(form->Tree1->RootCount(), 4);
@@ -174,6 +177,13 @@ TEST_F(MainWindowTest, AComboOfThePanelWritesTheTask)
     ReadSizeText(sized, form->Video_size->Text());
     EXPECT_EQ(task.Width, sized.Width);
     EXPECT_EQ(task.Height, sized.Height);
+
+    // A size the profile's list lacks shows its last item and changes nothing.
+    form->Video_size->setCurrentIndex(0);
+    task.Width = 111;
+    form->FillSettingsPanel(task, task.ProfileIndex);
+    EXPECT_EQ(form->Video_size->currentIndex(), form->Video_size->count() - 1);
+    EXPECT_EQ(task.Width, 111);
 }
 
 TEST_F(MainWindowTest, TheSettingsDialogCancelsAndResets)
@@ -248,6 +258,17 @@ TEST_F(MainWindowTest, RemovalFollowsGroupsMarkersAndDetailLines)
     TTree member = Task(1);
     TTaskNode* m1 = form->Tree1->AddChild(group, member, false);
     form->Tree1->AddChild(group, member, false);
+
+    // A marker previews its task's file, a group its first member.
+    form->Tree1->SelectOnly(effect);
+    EXPECT_EQ(PreviewFile, MediaPath("mpeg4_mp3.avi"));
+    m1->Data.SourceFile = MediaPath("video_only.mp4");
+    form->Tree1->SelectOnly(group);
+    EXPECT_EQ(PreviewFile, MediaPath("video_only.mp4"));
+    // The focus never rests on a detail line.
+    form->Tree1->setCurrentItem(detail);
+    EXPECT_EQ(form->Tree1->currentItem(), group);
+    EXPECT_FALSE(detail->isSelected());
 
     // A detail line alone: nothing is removed.
     form->Tree1->clearSelection();
