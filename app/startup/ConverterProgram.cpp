@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "app/Form1.h"
 #include "app/startup/StartupForms.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "forms/LOGO_FLASH.h"
@@ -36,7 +37,7 @@ int RunConverter(int argc, char** argv)
         if (LOGO_FLASH)
             BringToFront(*LOGO_FLASH);
         else if (mainForm && mainShown)
-            BringToFront(*mainForm);
+            static_cast<TForm1*>(mainForm.data())->BringForward();
     };
     instance.Serve();
 
