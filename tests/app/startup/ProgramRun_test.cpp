@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,8 +38,9 @@ class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
-            return;
+        for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xlogo", "import"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                return;
         server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         if (!server_.waitForStarted())
             return;
@@ -75,11 +77,11 @@ std::string RunTool(const QString& program, const QStringList& args)
     return p.readAllStandardOutput().toStdString();
 }
 
-// The shown top-level windows of a process.
-std::vector<TWindow> WindowsOf(qint64 pid)
+// The shown top-level windows that xdotool's search finds with these terms.
+std::vector<TWindow> WindowsFound(const QStringList& terms)
 {
     std::vector<TWindow> windows;
-    std::istringstream ids(RunTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}));
+    std::istringstream ids(RunTool("xdotool", QStringList{"search", "--onlyvisible"} + terms));
     for (std::string id; ids >> id;) {
         TWindow w{id};
         w.Name = RunTool("xdotool", {"getwindowname", QString::fromStdString(id)});
@@ -107,18 +109,49 @@ std::vector<TWindow> WindowsOf(qint64 pid)
     return windows;
 }
 
-// Polls the X server until the condition holds.
-std::optional<TWindow> WaitForWindow(qint64 pid, const std::function<bool(const TWindow&)>& match,
-                                     int timeout_ms = 20000)
+std::vector<TWindow> WindowsOf(qint64 pid) { return WindowsFound({"--pid", QString::number(pid)}); }
+
+// Polls the X server until a window found with the terms matches.
+std::optional<TWindow> WaitForWindowFound(const QStringList& terms, const std::function<bool(const TWindow&)>& match,
+                                          int timeout_ms = 20000)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     do {
-        for (const TWindow& w : WindowsOf(pid))
+        for (const TWindow& w : WindowsFound(terms))
             if (match(w))
                 return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < deadline);
     return std::nullopt;
+}
+
+std::optional<TWindow> WaitForWindow(qint64 pid, const std::function<bool(const TWindow&)>& match,
+                                     int timeout_ms = 20000)
+{
+    return WaitForWindowFound({"--pid", QString::number(pid)}, match, timeout_ms);
+}
+
+// The root's children from the top of the stack down, as decimal ids.
+std::vector<std::string> StackTopFirst()
+{
+    std::vector<std::string> ids;
+    std::istringstream lines(RunTool("xwininfo", {"-root", "-children"}));
+    for (std::string line; std::getline(lines, line);) {
+        const auto hex = line.find("0x");
+        if (hex == std::string::npos || line.find_first_not_of(' ') != hex)
+            continue;
+        ids.push_back(std::to_string(std::stoul(line.substr(hex), nullptr, 16)));
+    }
+    return ids;
+}
+
+// Whether window A lies above window B.
+bool Above(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> stack = StackTopFirst();
+    const auto ia = std::find(stack.begin(), stack.end(), a);
+    const auto ib = std::find(stack.begin(), stack.end(), b);
+    return ia != stack.end() && ib != stack.end() && ia < ib;
 }
 
 bool IsSplash(const TWindow& w) { return w.Width == 450 && w.Height == 227; }
@@ -129,7 +162,7 @@ protected:
     void SetUp() override
     {
         if (Display().empty())
-            GTEST_SKIP() << "no Xvfb or xdotool";
+            GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo, xlogo and ImageMagick's import";
         ASSERT_TRUE(runtime.isValid());
         ::chmod(runtime.path().toUtf8().constData(), 0700);
     }
@@ -157,7 +190,7 @@ protected:
             fs::copy_file(test::BinPath() + "/format.dat", folder + "/format.dat");
         return folder;
     }
-    QProcess& Start(const std::string& program)
+    QProcess& Start(const std::string& program, const QStringList& args = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -168,7 +201,7 @@ protected:
         env.insert("SDL_AUDIODRIVER", "dummy");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(QString::fromStdString(program), {});
+        p->start(QString::fromStdString(program), args);
         EXPECT_TRUE(p->waitForStarted());
         started.push_back(std::move(p));
         return *started.back();
@@ -214,14 +247,23 @@ TEST_F(ProgramRunTest, SplashThenMainWindow_SecondStartsHandOver_ExitEndsWithZer
     EXPECT_EQ(main->Y, 400 - 270);
     Screenshot("tessaro-main.png");
 
-    // Again, and from another folder: both hand over and end without a window.
+    // Again, and from another folder: both hand over and end without a window,
+    // and the running window comes up over a window that covered it.
     const std::string copy = MakeProgramFolder("second-copy", true, true) + "/tessaro";
     for (const std::string& program : {std::string(TESSARO_PROGRAM), copy}) {
+        QProcess& cover = Start("xlogo", {"-geometry", "1280x800+0+0"});
+        std::optional<TWindow> covering =
+            WaitForWindowFound({"--class", "xlogo"}, [](const TWindow& w) { return w.Width == 1280; });
+        ASSERT_TRUE(covering);
+        ASSERT_TRUE(Above(covering->Id, main->Id));
         QProcess& second = Start(program);
         ASSERT_TRUE(second.waitForFinished(10000)) << program;
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0) << program;
         EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_TRUE(Above(main->Id, covering->Id)) << program;
+        cover.kill();
+        cover.waitForFinished();
     }
 
     // File, then Exit.
