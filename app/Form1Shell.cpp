@@ -180,6 +180,12 @@ void TForm1::About1Click(QObject*) {}
 
 void TForm1::video_nameChange(QObject*) {}
 
-void TForm1::BringForward() { BringToFront(*this); }
+void TForm1::BringForward()
+{
+    // Sent to the tray: back the way the tray's "Open Window" brings it.
+    if (!isVisible())
+        CallHandler([this] { OpenWindow1Click(OpenWindow1); });
+    BringToFront(*this);
+}
 
 }  // namespace tessaro

@@ -85,6 +85,7 @@ TEST_F(ShellTest, FirstStartWithoutSetupIni_CountsTheDayAndChecksEveryDay)
     ASSERT_TRUE(form->Created());
     EXPECT_EQ(form->video_name1->text().toStdString(), folder + "Output");
     EXPECT_EQ(form->MAIN_LOGO->pos(), QPoint(299, 23));
+    EXPECT_EQ(form->Label_folder->text(), "Output Folder:");
     EXPECT_EQ(SharedProbe, &form->Probe());
     EXPECT_EQ(NextTaskId, 0);
     EXPECT_TRUE(OldFilmLines && MergeGroupPaths && MergeGroupIds && MergeGroupRecords);
