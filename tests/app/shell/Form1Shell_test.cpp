@@ -174,6 +174,20 @@ TEST_F(ShellTest, Destroy_FreesTheLists)
     EXPECT_FALSE(OldFilmLines || MergeGroupPaths || MergeGroupIds || MergeGroupRecords);
 }
 
+TEST_F(ShellTest, SecondStart_BringsTheWindowBackFromTheTaskbarOrTheTray)
+{
+    Create();
+    form->show();
+    form->showMinimized();
+    ASSERT_TRUE(form->isMinimized());
+    form->BringForward();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(form->isVisible());
+    form->hide();  // sent to the tray
+    form->BringForward();
+    EXPECT_TRUE(form->isVisible());
+}
+
 TEST_F(ShellTest, Open_ShowsTheLastOutputFileOrOpensTheFolder)
 {
     Create();
