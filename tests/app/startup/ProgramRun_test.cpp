@@ -109,7 +109,6 @@ std::vector<TWindow> WindowsFound(const QStringList& terms)
     return windows;
 }
 
-std::vector<TWindow> WindowsOf(qint64 pid) { return WindowsFound({"--pid", QString::number(pid)}); }
 
 // Polls the X server until a window found with the terms matches.
 std::optional<TWindow> WaitForWindowFound(const QStringList& terms, const std::function<bool(const TWindow&)>& match,
