@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     bool Created() const { return created_; }
     // Output file of the last task that finished.
     std::string LastOutputFile;
+    // Today as "YYYY-MM-DD" for the update schedule; tests choose the day.
+    std::function<std::string()> Today;
+    // Brings the window forward for a second start of the program.
+    void BringForward();
 
     // ---- Task list (Form1TaskList.cpp, Form1TaskCommands.cpp) ----
     void ZofButton_addClick(QObject* sender) override;

@@ -2,40 +2,76 @@
 // File and Help menus.
 #include "app/Form1.h"
 
+#include <filesystem>
+
 #include "app/profiles/ProfileCatalogue.h"
 #include "app/profiles/ProfileCommands.h"
 #include "app/profiles/Profiles.h"
+#include "app/shell/UpdateSchedule.h"
+#include "app/tasks/MergeLists.h"
 #include "app/tasks/TaskGlobals.h"
+#include "editing/effects/OldFilmLines.h"
 #include "engine/converter/FFConverter.h"
+#include "forms/Form_Preferences.h"
 #include "media/player/FFPlayer.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ProgramFolder.h"
+#include "platform/ui/ShellService.h"
+#include "platform/ui/WindowPlacement.h"
+#include "settings/MakerSite.h"
 
 namespace tessaro {
+namespace {
 
-void TForm1::FormCreate(QObject* sender)
+const char kSetup[] = "Setup";
+
+TIniFile SetupIni() { return TIniFile(ProgramFolder() + "Setup.ini"); }
+
+std::string DefaultOutputFolder() { return ProgramFolder() + "Output"; }
+
+// Each component loads its own set of libraries, once.
+template <typename Component>
+bool LoadLibrariesOf(Component& component, const std::string& folder)
 {
+    return component.AVLibLoaded() || component.LoadAVLib(folder);
+}
+
+}  // namespace
+
+void TForm1::FormCreate(QObject*)
+{
+    created_ = false;
+    Today = CurrentScheduleDate;
+    CentreOnScreen(*this);
+    OpenDialog1.Kind = TPromptKind::pkOpenFiles;
     LastOutputFile.clear();
+    MAIN_LOGO->move(299, 23);
     NextTaskId = 0;
     probe_ = std::make_unique<TAVProbe>();
     SharedProbe = probe_.get();
 
-    const std::string libs = ProgramFolder() + "LibAV";
-    const bool loaded = (FFConverter->AVLibLoaded() || FFConverter->LoadAVLib(libs)) &&
-                        (FFPlayer->AVLibLoaded() || FFPlayer->LoadAVLib(libs)) &&
-                        (probe_->AVLibLoaded() || probe_->LoadAVLib(libs));
-    if (!loaded) {
+    const std::string libraries = ProgramFolder() + "LibAV";
+    if (!LoadLibrariesOf(*FFConverter, libraries) || !LoadLibrariesOf(*FFPlayer, libraries) ||
+        !LoadLibrariesOf(*probe_, libraries)) {
         MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
         TerminateApplication();
         return;
     }
     DrawProfileBar(0);
-    video_name1->setText(QString::fromStdString(
-        TIniFile(ProgramFolder() + "Setup.ini").ReadString("Setup", "OutputDir", ProgramFolder() + "Output")));
+    video_name1->setText(QString::fromStdString(SetupIni().ReadString(kSetup, "OutputDir", DefaultOutputFolder())));
+
+    OldFilmLines = std::make_unique<TOldFilmLineList>();
+    MergeGroupPaths = std::make_unique<std::vector<TStringList>>();
+    MergeGroupIds = std::make_unique<std::vector<TStringList>>();
+    MergeGroupRecords = std::make_unique<std::vector<TTree>>();
+    EngineTaskIds.Clear();
+
     Tree1->clear();
+    // A missing or damaged catalogue has shown its message and asked the end.
     if (!ReadProfilesAtStartup())
         return;
     BuildProfileMenu();
@@ -45,19 +81,111 @@ void TForm1::FormCreate(QObject* sender)
     created_ = true;
 }
 
-void TForm1::FormShow(QObject* sender) {}
-void TForm1::FormActivate(QObject* sender) {}
-void TForm1::FormClose(QObject* sender) {}
-void TForm1::FormDestroy(QObject* sender) {}
-void TForm1::ZofButton5Click(QObject* sender) {}
-void TForm1::bsSkinButton1Click(QObject* sender) {}
-void TForm1::Exit1Click(QObject* sender) { close(); }
-void TForm1::N5671Click(QObject* sender) {}
-void TForm1::HomePage1Click(QObject* sender) {}
-void TForm1::ProductPage1Click(QObject* sender) {}
-void TForm1::Help2Click(QObject* sender) {}
-void TForm1::Email1Click(QObject* sender) {}
-void TForm1::About1Click(QObject* sender) {}
-void TForm1::video_nameChange(QObject* sender) {}
+void TForm1::FormShow(QObject*)
+{
+    ProcessMessages();
+    std::optional<int> interval;
+    if (Form_Preferences)
+        interval = ScheduleIntervalDays(Form_Preferences->ComboBox3->currentIndex());
+    {
+        TIniFile ini = SetupIni();
+        const TScheduleDay stored{ini.ReadString(kSetup, "Date", kScheduleFirstDate),
+                                  ini.ReadInteger(kSetup, "Date_count", 0)};
+        const TScheduleStep step = CountScheduleDay(stored, Today ? Today() : CurrentScheduleDate(), interval);
+        if (step.NewDay) {
+            ini.WriteInteger(kSetup, "Date_count", step.Day.Count);
+            ini.WriteString(kSetup, "Date", step.Day.Date);
+        }
+        if (step.Due) {
+            ini.WriteInteger(kSetup, "Date_count", 0);
+            // The check runs here, before the window handles its first message.
+            if (Form_Preferences && Form_Preferences->update_check->isChecked())
+                CallHandler(Form_Preferences->Button_now->OnClick, Form_Preferences->Button_now);
+        }
+    }
+    CentreOnScreen(*this);
+}
+
+void TForm1::FormActivate(QObject*) {}
+
+void TForm1::FormClose(QObject*)
+{
+    FFPlayer->AudioVolume = 0;
+    if (FFConverter->Tag == -1)
+        return;
+    FFConverter->OnCustomHook = nullptr;
+    FFConverter->OnProgress = nullptr;
+    FFConverter->OnTerminate = nullptr;
+    FFConverter->OnPreviewBitmap = nullptr;
+    FFConverter->Tag = -1;
+    try {
+        FFConverter->Stop(true);
+        FFPlayer->OnPosition = nullptr;
+        FFPlayer->OnState = nullptr;
+        FFPlayer->OnHook = nullptr;
+        if (SharedProbe == probe_.get())
+            SharedProbe = nullptr;
+        probe_.reset();
+    } catch (...) {
+        Beep();
+    }
+}
+
+void TForm1::FormDestroy(QObject*)
+{
+    try {
+        OldFilmLines.reset();
+        MergeGroupPaths.reset();
+        MergeGroupIds.reset();
+        MergeGroupRecords.reset();
+        EngineTaskIds.Clear();
+    } catch (...) {
+        Beep();
+    }
+}
+
+void TForm1::ZofButton5Click(QObject*)
+{
+    TFilePrompt prompt = FolderBrowseDlg1;
+    prompt.InitialDir = video_name1->text().toStdString();
+    std::vector<std::string> chosen;
+    if (!ShowFilePrompt(prompt, chosen) || chosen.empty())
+        return;
+    video_name1->setText(QString::fromStdString(chosen.front()));
+    SetupIni().WriteString(kSetup, "OutputDir", chosen.front());
+}
+
+void TForm1::bsSkinButton1Click(QObject*)
+{
+    std::error_code error;
+    if (!LastOutputFile.empty() && std::filesystem::exists(LastOutputFile, error))
+        ShellShowFile(LastOutputFile);
+    else
+        ShellOpen(video_name1->text().toStdString());
+}
+
+void TForm1::Exit1Click(QObject*) { close(); }
+
+void TForm1::N5671Click(QObject*) {}
+
+void TForm1::HomePage1Click(QObject*) { ShellOpen(MakerSite().HomePage); }
+
+void TForm1::ProductPage1Click(QObject*) { ShellOpen(MakerSite().ProductPage); }
+
+void TForm1::Help2Click(QObject*) { ShellOpen(ProgramFolder() + "Help.html"); }
+
+void TForm1::Email1Click(QObject*) { ShellOpen(MakerSite().SupportMail); }
+
+void TForm1::About1Click(QObject*) {}
+
+void TForm1::video_nameChange(QObject*) {}
+
+void TForm1::BringForward()
+{
+    // Sent to the tray: back the way the tray's "Open Window" brings it.
+    if (!isVisible())
+        CallHandler([this] { OpenWindow1Click(OpenWindow1); });
+    BringToFront(*this);
+}
 
 }  // namespace tessaro

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QShowEvent>
 
 #include "platform/ui/Application.h"
 #include "resources/ProgramPictures.h"
@@ -397,7 +398,10 @@ void TForm1Layout::closeEvent(QCloseEvent* event)
 void TForm1Layout::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    CallHandler([this] { FormShow(this); });
+    // A restore from the taskbar is a spontaneous show: it neither centres
+    // the window nor counts the schedule again.
+    if (!event->spontaneous())
+        CallHandler([this] { FormShow(this); });
 }
 
 bool TForm1Layout::event(QEvent* event)

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <vector>
@@ -119,6 +120,7 @@ void TForm::Close()
     closing_ = false;
     if (!canClose)
         return;
+    CallHandler(OnClose, this);
     if (loop_)
         SetModalResult(mrCancel);
     else
@@ -146,7 +148,9 @@ void TForm::done(int result) { SetModalResult(result); }
 void TForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    CallHandler(OnShow, this);
+    // A restore from the taskbar is a spontaneous show: only explicit shows run OnShow.
+    if (!event->spontaneous())
+        CallHandler(OnShow, this);
 }
 
 void TForm::Activate()

@@ -33,8 +33,11 @@ public:
     // A button whose click sets the form's modal result.
     void BindModalResult(QAbstractButton* button, int result);
 
-    // Handlers: the close query may refuse; OnShow runs each time the form shows.
+    // Handlers: the close query may refuse; OnClose runs once it allowed the
+    // close. OnShow runs each time the form is shown from code, not when the
+    // window system restores it.
     std::function<void(QObject* sender, bool& canClose)> OnCloseQuery;
+    std::function<void(QObject* sender)> OnClose;
     std::function<void(QObject* sender)> OnShow;
     std::function<void(QObject* sender)> OnHide;
     // Runs when the form becomes the active window; a modal showing always

@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QShowEvent>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -136,6 +138,42 @@ TEST_F(FormTest, ModalShowing_ActivatesOnceBeforeTheAction)
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_EQ(order, (std::vector<std::string>{"show", "activate", "action", "show", "activate", "action"}));
+}
+
+TEST_F(FormTest, RestoreByTheWindowSystem_DoesNotRunOnShow)
+{
+    int shows = 0;
+    form.OnShow = [&](QObject*) { ++shows; };
+    form.show();
+    EXPECT_EQ(shows, 1);
+    // What a restore from the taskbar delivers: a spontaneous show event.
+    QShowEvent restore;
+    QSpontaneKeyEvent::setSpontaneous(&restore);
+    QCoreApplication::instance()->notify(&form, &restore);  // sendEvent clears the flag
+    EXPECT_EQ(shows, 1);
+    form.hide();
+    form.show();
+    EXPECT_EQ(shows, 2);
+    form.hide();
+}
+
+TEST_F(FormTest, OnClose_RunsOnlyWhenTheQueryAllows)
+{
+    bool allow = false;
+    int closes = 0;
+    form.OnCloseQuery = [&](QObject*, bool& canClose) { canClose = allow; };
+    form.OnClose = [&](QObject* sender) {
+        EXPECT_EQ(sender, &form);
+        ++closes;
+    };
+    form.show();
+    form.Close();
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(form.isVisible());
+    allow = true;
+    form.Close();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(WindowPlatformTest, XcbChosenOnlyWhenUnsetWithADisplay)

@@ -1,0 +1,7 @@
+#include "editing/effects/OldFilmLines.h"
+
+namespace tessaro {
+
+std::unique_ptr<TOldFilmLineList> OldFilmLines;
+
+}  // namespace tessaro
