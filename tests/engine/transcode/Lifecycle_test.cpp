@@ -58,6 +58,11 @@ protected:
     {
         job->TranscodeBody = [this, rounds](TCustomFFmpeg& j) {
             for (int i = 0; i < rounds; ++i) {
+                // A test that pauses mid-run holds the body here until its Pause is made,
+                // so a loaded machine cannot run the body to its end first.
+                if (i == holdAt)
+                    while (!pauseMade)
+                        std::this_thread::yield();
                 j.PassPausePoint();
                 if (j.StopRequested)
                     break;
@@ -69,6 +74,8 @@ protected:
     }
     std::atomic<int> terminated{0};
     std::atomic<int> progress{0};
+    std::atomic<int> holdAt{-1};
+    std::atomic<bool> pauseMade{false};
     std::thread::id terminateThread;
 };
 
@@ -134,10 +141,12 @@ TEST_F(RunnableJob, StopPumpsMainThreadCallsWhileWaiting)
 
 TEST_F(RunnableJob, PauseHoldsResumeContinues)
 {
+    holdAt = 3;
     LoopingBody(60);
     job->Start(true)->Start();
     ASSERT_TRUE(test::PumpUntil([&] { return progress >= 3; }));
     job->Pause();
+    pauseMade = true;
     EXPECT_TRUE(job->Paused());
     ASSERT_EQ(job->PauseHeldEvent->WaitFor(10000), TWaitResult::wrSignaled);
     // Held at the top of a round: the count stands until Resume.
@@ -153,10 +162,12 @@ TEST_F(RunnableJob, PauseHoldsResumeContinues)
 
 TEST_F(RunnableJob, ResumedJobRunsToItsEnd)
 {
+    holdAt = 2;
     LoopingBody(30);
     job->Start(true)->Start();
     ASSERT_TRUE(test::PumpUntil([&] { return progress >= 2; }));
     job->Pause();
+    pauseMade = true;
     ASSERT_EQ(job->PauseHeldEvent->WaitFor(10000), TWaitResult::wrSignaled);
     EXPECT_LT(progress, 30);
     job->Resume();
