@@ -127,7 +127,7 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t screenHandle, bo
     // The previous playback's psStop reaches the host before this file's OnFileOpen.
     WaitForThreads(true);
 
-    if (!InitSDL(screenHandle)) {
+    if (!InitSDLWindow(screenHandle)) {
         ReportError(Format("Could not initialize SDL with ScreenHandle(%u): %s", static_cast<uint64_t>(screenHandle),
                            ff::SDL_GetError()),
                     true);
@@ -205,7 +205,7 @@ void TCustomPlayer::Stop(bool wait)
         return;
     if (playback->Paused)
         TogglePause(*this, *playback);
-    PushPlayerEvent(evQuit);
+    PushQuitEvent();
     if (wait) {
         WaitForStop();
         // From inside a delivered event the event thread is waiting for us.
@@ -252,7 +252,7 @@ void TCustomPlayer::WaitForStop()
             UnlockSession();
             return;
         }
-        PushPlayerEvent(evQuit);
+        PushQuitEvent();
         UnlockSession();
     }
 }
@@ -285,7 +285,7 @@ void TCustomPlayer::Close(bool onPlayThread)
     if (onPlayThread)
         TearDownSDL();
     else
-        PushPlayerEvent(evQuit);  // wakes the play thread, which ends SDL
+        PushQuitEvent();  // wakes the play thread, which ends SDL
 }
 
 void TCustomPlayer::Pause()
@@ -377,7 +377,7 @@ void TCustomPlayer::SetAspectRatio(float value)
 {
     aspectRatio_ = value;
     if (Playing())
-        PushPlayerEvent(evRelayout);
+        PushRelayoutEvent();
 }
 
 bool TCustomPlayer::DoHook(TPlaybackState& playback, AVFrame* picture, int width, int height, double time)

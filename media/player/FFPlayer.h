@@ -76,7 +76,8 @@ public:
 
     float AspectRatio() const { return aspectRatio_; }
     void SetAspectRatio(float value);
-    std::string Version() const { return "2.2"; }
+    // The Version property.
+    std::string GetVersion() const { return "2.2"; }
 
     // The host window's size changed, or it needs painting: forwarded to
     // the play thread as SDL window events (SDL does not watch a foreign window).
@@ -132,6 +133,8 @@ public:
     void EventLoop();
     // Any thread: pushes one of the player's own SDL events (false when SDL is not running).
     bool PushPlayerEvent(int which);
+    bool PushQuitEvent();
+    bool PushRelayoutEvent();
     int PlayerEventType(int which) const { return firstEventType_ + which; }
     // Ends the playback from any thread (the forced path never touches SDL).
     void Close(bool onPlayThread);
@@ -142,6 +145,10 @@ public:
     void UpdatePosition(TPlaybackState& playback);
     // Event thread.
     void DeliverEvent(const TPlayerEvent& event);
+    // Call OnPosition / OnState with the delivery record (main thread when
+    // TriggerEventInMainThread, else the event thread).
+    void DoPosition();
+    void DoState();
     void WaitForEvent() { ring_.WaitFor(); }
     // Video thread, for every picture placed in the queue.
     bool DoHook(TPlaybackState& playback, AVFrame* picture, int width, int height, double time);
@@ -164,7 +171,7 @@ private:
     void InitSettings();
     void ResetState();
     void DoFileOpen(TPlaybackState& playback);
-    bool InitSDL(uintptr_t handle);
+    bool InitSDLWindow(uintptr_t handle);
     void WaitForStop();
     void WaitForThreads(bool includeEventThread);
     void TearDownSDL();

@@ -36,7 +36,7 @@ const char* VideoDriverName(TVideoDriver driver)
     }
 }
 
-bool TCustomPlayer::InitSDL(uintptr_t handle)
+bool TCustomPlayer::InitSDLWindow(uintptr_t handle)
 {
     ff::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The default drivers leave the environment (and a tester's choice) alone.
@@ -81,6 +81,10 @@ bool TCustomPlayer::PushPlayerEvent(int which)
     event.user.code = which;
     return ff::SDL_PushEvent(&event) == 1;
 }
+
+bool TCustomPlayer::PushQuitEvent() { return PushPlayerEvent(evQuit); }
+
+bool TCustomPlayer::PushRelayoutEvent() { return PushPlayerEvent(evRelayout); }
 
 void TCustomPlayer::HostWindowResized(int width, int height)
 {

@@ -113,23 +113,38 @@ bool TCustomPlayer::PopEvent(TPlayerEvent& event)
     return event.Kind != pekNone;
 }
 
+void TCustomPlayer::DoPosition()
+{
+    TPositionEvent handler;
+    {
+        std::lock_guard lock(handlerLock_);
+        handler = OnPosition;
+    }
+    if (handler)
+        handler(this, delivery_.PTS);
+}
+
+void TCustomPlayer::DoState()
+{
+    TPlayStateEvent handler;
+    {
+        std::lock_guard lock(handlerLock_);
+        handler = OnState;
+    }
+    if (handler)
+        handler(this, delivery_.State);
+}
+
 void TCustomPlayer::DeliverEvent(const TPlayerEvent& event)
 {
     delivery_ = event;
     auto deliver = [this] {
-        TPositionEvent onPosition;
-        TPlayStateEvent onState;
-        {
-            std::lock_guard lock(handlerLock_);
-            onPosition = OnPosition;
-            onState = OnState;
-        }
         bool wasDelivering = delivering_.exchange(true);
         try {
-            if (delivery_.Kind == pekPosition && onPosition)
-                onPosition(this, delivery_.PTS);
-            else if (delivery_.Kind == pekState && onState)
-                onState(this, delivery_.State);
+            if (delivery_.Kind == pekPosition)
+                DoPosition();
+            else if (delivery_.Kind == pekState)
+                DoState();
         } catch (...) {
             delivering_ = wasDelivering;
             throw;

@@ -112,7 +112,7 @@ bool TVideoDisplay::ShowPicture(const AVFrame* frame, int width, int height, con
     return true;
 }
 
-void TVideoDisplay::FillRect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b)
+void TVideoDisplay::FillRectangle(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b)
 {
     if (renderer_ == nullptr)
         return;

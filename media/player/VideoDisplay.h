@@ -38,7 +38,7 @@ public:
     // copies it to Dest and presents.
     bool ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest);
 
-    void FillRect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
+    void FillRectangle(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
     void Present();
 
 private:

@@ -134,6 +134,23 @@ int KeepDecodedPicture(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
     return 0;
 }
 
+// Takes the next picture out of the graph's output with its time in seconds
+// (HasPts false when it has none) and its file position. -1 when the output
+// holds no picture now.
+int GetFilteredPicture(const TVideoFilterGraph& graph, AVFrame* frame, AVRational streamTimeBase, bool& hasPts,
+                       double& pts, int64_t& pos)
+{
+    if (ff::av_buffersink_get_frame(graph.Sink, frame) < 0)
+        return -1;
+    AVRational timeBase = ff::av_buffersink_get_time_base(graph.Sink);
+    if (timeBase.den == 0)
+        timeBase = streamTimeBase;
+    hasPts = frame->pts != AV_NOPTS_VALUE;
+    pts = hasPts ? frame->pts * av_q2d(timeBase) : 0;
+    pos = frame->pkt_pos;
+    return 1;
+}
+
 void FlushVideoDecoder(TPlaybackState& playback)
 {
     ff::avcodec_flush_buffers(playback.VideoDecoder.get());
@@ -287,19 +304,17 @@ void VideoThread(TPlaybackState& playback)
             ff::av_frame_unref(decoded.get());
             continue;
         }
-        AVRational sinkTimeBase = ff::av_buffersink_get_time_base(graph.Sink);
-        if (sinkTimeBase.den == 0)
-            sinkTimeBase = streamTimeBase;
         bool aborted = false;
-        while (ff::av_buffersink_get_frame(graph.Sink, filtered.get()) >= 0) {
+        bool hasPts = false;
+        double time = 0;
+        int64_t pos = -1;
+        while (GetFilteredPicture(graph, filtered.get(), streamTimeBase, hasPts, time, pos) == 1) {
             // The first picture decoded after a seek ends the stale phase.
             if (playback.DropStale && playback.FlushSeen) {
                 playback.DropStale = 0;
                 playback.SeekWhilePaused = 0;
             }
-            bool hasPts = filtered->pts != AV_NOPTS_VALUE;
-            double time = hasPts ? filtered->pts * av_q2d(sinkTimeBase) : 0;
-            if (OutputPicture(playback, filtered.get(), hasPts, time, filtered->pkt_pos) < 0) {
+            if (OutputPicture(playback, filtered.get(), hasPts, time, pos) < 0) {
                 aborted = true;
                 break;
             }
@@ -481,7 +496,7 @@ void DisplayWaveform(TPlaybackState& playback)
         start = playback.LastWaveStart;
     }
 
-    display.FillRect(playback.Left, playback.Top, width, height, 0, 0, 0);
+    display.FillRectangle(playback.Left, playback.Top, width, height, 0, 0, 0);
     const int band = height / channels;
     const int half = band * 9 / 20;
     for (int ch = 0; ch < channels; ++ch) {
@@ -490,16 +505,16 @@ void DisplayWaveform(TPlaybackState& playback)
         for (int x = 0; x < width; ++x) {
             int y = (samples[wrap(i)] * half) >> 15;
             if (y < 0)
-                display.FillRect(playback.Left + x, y1 - (-y), 1, -y, 255, 255, 255);
+                display.FillRectangle(playback.Left + x, y1 - (-y), 1, -y, 255, 255, 255);
             else if (y > 0)
-                display.FillRect(playback.Left + x, y1, 1, y, 255, 255, 255);
+                display.FillRectangle(playback.Left + x, y1, 1, y, 255, 255, 255);
             i += channels;
             if (i >= SampleArraySize)
                 i -= SampleArraySize;
         }
     }
     for (int ch = 1; ch < channels; ++ch)
-        display.FillRect(playback.Left, playback.Top + ch * band, width, 1, 255, 255, 255);
+        display.FillRectangle(playback.Left, playback.Top + ch * band, width, 1, 255, 255, 255);
     display.Present();
 }
 

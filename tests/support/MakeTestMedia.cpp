@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct VideoSpec {
+struct VideoTrackDesc {
     const char* encoder = nullptr;  // nullptr: no video
     int width = 320;
     int height = 240;
@@ -30,17 +30,17 @@ struct VideoSpec {
     int gop = 12;
 };
 
-struct AudioSpec {
+struct AudioTrackDesc {
     const char* encoder = nullptr;  // nullptr: no audio
     int sampleRate = 48000;
     int channels = 2;
 };
 
-struct ClipSpec {
+struct ClipRecipe {
     std::string fileName;
     const char* muxer;
-    VideoSpec video;
-    AudioSpec audio;
+    VideoTrackDesc video;
+    AudioTrackDesc audio;
     double seconds = 2.0;
 };
 
@@ -86,15 +86,15 @@ struct Output {
     }
 };
 
-AVCodecContext* OpenVideo(Output& out, const VideoSpec& spec)
+AVCodecContext* OpenVideo(Output& out, const VideoTrackDesc& track)
 {
-    const AVCodec* codec = NotNull(avcodec_find_encoder_by_name(spec.encoder), spec.encoder);
+    const AVCodec* codec = NotNull(avcodec_find_encoder_by_name(track.encoder), track.encoder);
     AVCodecContext* c = NotNull(avcodec_alloc_context3(codec), "video context");
-    c->width = spec.width;
-    c->height = spec.height;
-    c->time_base = av_inv_q(spec.fps);
-    c->framerate = spec.fps;
-    c->gop_size = spec.gop;
+    c->width = track.width;
+    c->height = track.height;
+    c->time_base = av_inv_q(track.fps);
+    c->framerate = track.fps;
+    c->gop_size = track.gop;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->bit_rate = 800000;
     c->thread_count = 1;
@@ -106,7 +106,7 @@ AVCodecContext* OpenVideo(Output& out, const VideoSpec& spec)
         c->max_b_frames = 2;
     if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    Check(avcodec_open2(c, codec, nullptr), std::string("open ") + spec.encoder);
+    Check(avcodec_open2(c, codec, nullptr), std::string("open ") + track.encoder);
     return c;
 }
 
@@ -127,18 +127,18 @@ AVSampleFormat PickSampleFormat(const AVCodec* codec)
     throw std::runtime_error(std::string("no usable sample format for ") + codec->name);
 }
 
-AVCodecContext* OpenAudio(Output& out, const AudioSpec& spec)
+AVCodecContext* OpenAudio(Output& out, const AudioTrackDesc& track)
 {
-    const AVCodec* codec = NotNull(avcodec_find_encoder_by_name(spec.encoder), spec.encoder);
+    const AVCodec* codec = NotNull(avcodec_find_encoder_by_name(track.encoder), track.encoder);
     AVCodecContext* c = NotNull(avcodec_alloc_context3(codec), "audio context");
-    c->sample_rate = spec.sampleRate;
-    av_channel_layout_default(&c->ch_layout, spec.channels);
+    c->sample_rate = track.sampleRate;
+    av_channel_layout_default(&c->ch_layout, track.channels);
     c->sample_fmt = PickSampleFormat(codec);
     c->bit_rate = 128000;
-    c->time_base = AVRational{1, spec.sampleRate};
+    c->time_base = AVRational{1, track.sampleRate};
     if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    Check(avcodec_open2(c, codec, nullptr), std::string("open ") + spec.encoder);
+    Check(avcodec_open2(c, codec, nullptr), std::string("open ") + track.encoder);
     return c;
 }
 
@@ -241,22 +241,22 @@ void SendAudio(Output& out, bool flush)
     Drain(out, out.audio, out.audioStream);
 }
 
-void WriteClip(const fs::path& folder, const ClipSpec& spec)
+void WriteClip(const fs::path& folder, const ClipRecipe& recipe)
 {
-    const std::string path = (folder / fs::u8path(spec.fileName)).string();
+    const std::string path = (folder / fs::u8path(recipe.fileName)).string();
     Output out;
-    Check(avformat_alloc_output_context2(&out.format, nullptr, spec.muxer, path.c_str()), "output " + path);
+    Check(avformat_alloc_output_context2(&out.format, nullptr, recipe.muxer, path.c_str()), "output " + path);
     out.frame = NotNull(av_frame_alloc(), "frame");
     out.packet = NotNull(av_packet_alloc(), "packet");
-    if (spec.video.encoder) {
-        out.video = OpenVideo(out, spec.video);
+    if (recipe.video.encoder) {
+        out.video = OpenVideo(out, recipe.video);
         out.videoStream = NotNull(avformat_new_stream(out.format, nullptr), "video stream");
         out.videoStream->time_base = out.video->time_base;
-        out.videoStream->avg_frame_rate = spec.video.fps;
+        out.videoStream->avg_frame_rate = recipe.video.fps;
         Check(avcodec_parameters_from_context(out.videoStream->codecpar, out.video), "video parameters");
     }
-    if (spec.audio.encoder) {
-        out.audio = OpenAudio(out, spec.audio);
+    if (recipe.audio.encoder) {
+        out.audio = OpenAudio(out, recipe.audio);
         out.audioStream = NotNull(avformat_new_stream(out.format, nullptr), "audio stream");
         out.audioStream->time_base = out.audio->time_base;
         Check(avcodec_parameters_from_context(out.audioStream->codecpar, out.audio), "audio parameters");
@@ -264,9 +264,9 @@ void WriteClip(const fs::path& folder, const ClipSpec& spec)
     Check(avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
     Check(avformat_write_header(out.format, nullptr), "header " + path);
 
-    const int64_t totalFrames = spec.video.encoder ? std::llround(spec.seconds * av_q2d(spec.video.fps)) : 0;
-    const int64_t totalSamples = spec.audio.encoder ? std::llround(spec.seconds * spec.audio.sampleRate) : 0;
-    bool videoDone = !spec.video.encoder, audioDone = !spec.audio.encoder;
+    const int64_t totalFrames = recipe.video.encoder ? std::llround(recipe.seconds * av_q2d(recipe.video.fps)) : 0;
+    const int64_t totalSamples = recipe.audio.encoder ? std::llround(recipe.seconds * recipe.audio.sampleRate) : 0;
+    bool videoDone = !recipe.video.encoder, audioDone = !recipe.audio.encoder;
     while (!videoDone || !audioDone) {
         bool pickVideo = !videoDone &&
                          (audioDone || av_compare_ts(out.videoFrames, out.video->time_base, out.audioSamples,
@@ -306,7 +306,7 @@ int main(int argc, char** argv)
     const fs::path folder = argv[1];
     fs::create_directories(folder);
     const AVRational ntsc{30000, 1001};
-    const std::vector<ClipSpec> clips = {
+    const std::vector<ClipRecipe> clips = {
         {"h264_aac.mp4", "mp4", {"libx264", 1280, 720, {25, 1}, 25}, {"aac", 48000, 2}, 2.0},
         {"mpeg4_mp3.avi", "avi", {"mpeg4", 320, 240, ntsc, 12}, {"libmp3lame", 44100, 2}, 2.0},
         {"mpeg2_mp2.mpg", "mpeg", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 2.0},
@@ -318,7 +318,7 @@ int main(int argc, char** argv)
         {"clip-äöü-日本.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 2.0},
     };
     try {
-        for (const ClipSpec& clip : clips)
+        for (const ClipRecipe& clip : clips)
             WriteClip(folder, clip);
         std::ofstream(folder / "empty.mp4", std::ios::binary | std::ios::trunc);
         std::mt19937 random(20100101);
