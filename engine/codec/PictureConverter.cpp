@@ -6,7 +6,7 @@
 namespace tessaro {
 namespace {
 
-// The bitmap's rows are 4-byte aligned; the buffer's rows are laid out alike.
+// Lines of the conversion buffer start 4-byte aligned, as the bitmap's rows.
 constexpr int BitmapRowAlign = 4;
 
 }  // namespace
@@ -36,6 +36,28 @@ void ResetPictureConverter(TPictureConverter& converter)
     converter.HasCurrent = false;
 }
 
+bool ScaleToBitmap(SwsContext*& context, int flags, const uint8_t* const data[4], const int linesize[4], int pixFmt,
+                   int width, int height, std::vector<uint8_t>& lines, TBitmap& bitmap)
+{
+    if (bitmap.Width() != width || bitmap.Height() != height)
+        bitmap.SetSize(width, height);
+    if (width <= 0 || height <= 0)
+        return true;
+    context = ff::sws_getCachedContext(context, width, height, static_cast<AVPixelFormat>(pixFmt), width, height,
+                                       AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
+    if (context == nullptr)
+        return false;
+    const int stride = PaddedBgrWidth(width) * TBitmap::BytesPerPixel;
+    lines.resize(static_cast<size_t>(stride) * height);
+    uint8_t* out[4] = {lines.data(), nullptr, nullptr, nullptr};
+    int outStride[4] = {stride, 0, 0, 0};
+    ff::sws_scale(context, data, linesize, 0, height, out, outStride);
+    const size_t rowBytes = static_cast<size_t>(width) * TBitmap::BytesPerPixel;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bitmap.ScanLine(y), lines.data() + static_cast<size_t>(y) * stride, rowBytes);
+    return true;
+}
+
 bool PictureToBitmap(TPictureConverter& converter, const TPicture& picture, int pixFmt, int height, int width)
 {
     if (width <= 0 || height <= 0)
@@ -51,7 +73,8 @@ bool PictureToBitmap(TPictureConverter& converter, const TPicture& picture, int 
         // The scaler aborts the process on a pixel format it has no description of.
         if (ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(pixFmt)) == nullptr)
             return false;
-        const int size = ff::av_image_get_buffer_size(converter.PixelFormat, width, height, BitmapRowAlign);
+        const int paddedWidth = PaddedBgrWidth(width);
+        const int size = ff::av_image_get_buffer_size(converter.PixelFormat, paddedWidth, height, BitmapRowAlign);
         if (size < 0)
             return false;
         // The buffer only grows.
@@ -63,7 +86,7 @@ bool PictureToBitmap(TPictureConverter& converter, const TPicture& picture, int 
         }
         converter.Picture = TPicture{};
         ff::av_image_fill_arrays(converter.Picture.data, converter.Picture.linesize, converter.Buffer.get(),
-                                 converter.PixelFormat, width, height, BitmapRowAlign);
+                                 converter.PixelFormat, paddedWidth, height, BitmapRowAlign);
         auto& madeFor = converter.ToRGBMadeFor;
         if (!converter.ToRGB || madeFor.width != width || madeFor.height != height || madeFor.source != pixFmt ||
             madeFor.target != converter.PixelFormat) {
@@ -85,7 +108,7 @@ bool PictureToBitmap(TPictureConverter& converter, const TPicture& picture, int 
     }
     converter.HasCurrent = true;
 
-    const int rowBytes = std::min(converter.Current.linesize[0], bitmap.Stride());
+    const int rowBytes = std::min(converter.Current.linesize[0], width * TBitmap::BytesPerPixel);
     for (int y = 0; y < height; ++y)
         std::memcpy(bitmap.ScanLine(y), converter.Current.data[0] + static_cast<ptrdiff_t>(y) * converter.Current.linesize[0],
                     static_cast<size_t>(rowBytes));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/codec/FFmpegPtr.h"
 #include "platform/core/Bitmap.h"
@@ -36,6 +37,18 @@ struct TPictureConverter {
 };
 
 void ResetPictureConverter(TPictureConverter& converter);
+
+// The width a BGR24 destination line is laid out for. libswscale's YUV-to-BGR
+// path works in groups of 8 pixels and leaves the last group out when the
+// line is shorter than the width rounded up (its x86 code): lines padded to
+// 16 pixels are filled completely, and the rows are then copied out.
+constexpr int PaddedBgrWidth(int width) { return (width + 15) & ~15; }
+
+// Converts the Width x Height picture into Bitmap (which takes that size)
+// through Lines, a scratch buffer of padded BGR24 lines the caller keeps.
+// Context is made or reused with sws_getCachedContext; false when it cannot be.
+bool ScaleToBitmap(SwsContext*& context, int flags, const uint8_t* const data[4], const int linesize[4], int pixFmt,
+                   int width, int height, std::vector<uint8_t>& lines, TBitmap& bitmap);
 
 // Copies Picture (PixFmt, Width x Height) into converter.Bitmap, creating it
 // on first use. Answers False when no scaler can be made for the formats.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/codec/PictureConverter.h"
+
 namespace tessaro {
 
 void TFrameBitmap::Reset()
@@ -17,22 +19,10 @@ void TFrameBitmap::Reset()
 
 bool TFrameBitmap::FromPicture(const uint8_t* const data[4], const int linesize[4], int pixFmt, int width, int height)
 {
-    Bitmap.SetSize(width, height);
-    if (width <= 0 || height <= 0)
-        return true;
-    toRGB_ = ff::sws_getCachedContext(toRGB_, width, height, static_cast<AVPixelFormat>(pixFmt), width, height,
-                                      AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (toRGB_ == nullptr) {
+    if (!ScaleToBitmap(toRGB_, SWS_BICUBIC, data, linesize, pixFmt, width, height, buffer_, Bitmap)) {
         Bitmap.SetSize(0, 0);
         return false;
     }
-    const int stride = width * 3;
-    buffer_.resize(static_cast<size_t>(stride) * height);
-    uint8_t* out[4] = {buffer_.data(), nullptr, nullptr, nullptr};
-    int outStride[4] = {stride, 0, 0, 0};
-    ff::sws_scale(toRGB_, data, linesize, 0, height, out, outStride);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(Bitmap.ScanLine(y), buffer_.data() + static_cast<size_t>(y) * stride, stride);
     return true;
 }
 

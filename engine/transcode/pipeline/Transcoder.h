@@ -146,6 +146,7 @@ private:
     SwsContext* hookToRgb_ = nullptr;
     SwsContext* hookFromRgb_ = nullptr;
     SwsContext* previewToRgb_ = nullptr;
+    std::vector<uint8_t> rgbLines_;  // padded lines between a picture and a bitmap
 };
 
 }  // namespace tessaro

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/codec/PictureConverter.h"
 #include "engine/transcode/VideoHooks.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
@@ -69,18 +70,8 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
 
 bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context)
 {
-    if (bitmap.Width() != picture->width || bitmap.Height() != picture->height)
-        bitmap.SetSize(picture->width, picture->height);
-    context = ff::sws_getCachedContext(context, picture->width, picture->height,
-                                       static_cast<AVPixelFormat>(picture->format), picture->width, picture->height,
-                                       AV_PIX_FMT_BGR24, BicubicFlags, nullptr, nullptr, nullptr);
-    if (!context)
-        return false;
-    // The bitmap is stored bottom-up: start at the top row, walk backwards.
-    uint8_t* dst[4] = {bitmap.ScanLine(0), nullptr, nullptr, nullptr};
-    int dstStride[4] = {-bitmap.Stride(), 0, 0, 0};
-    ff::sws_scale(context, picture->data, picture->linesize, 0, picture->height, dst, dstStride);
-    return true;
+    return ScaleToBitmap(context, BicubicFlags, picture->data, picture->linesize, picture->format, picture->width,
+                         picture->height, rgbLines_, bitmap);
 }
 
 void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts)

@@ -103,6 +103,35 @@ TEST_F(PictureConverter, YuvPictureBecomesBgr)
     EXPECT_LT(static_cast<int>(left >> 8 & 0xFF), 150);   // green
 }
 
+// libswscale's YUV-to-BGR path works in groups of 8 pixels: widths that are
+// not a multiple of 8 must still fill their last columns.
+TEST_F(PictureConverter, YuvPictureKeepsItsRightHandColumns)
+{
+    for (int width : {854, 852, 321, 330, 64}) {
+        const int height = 16, chromaWidth = (width + 1) / 2;
+        // A grey picture whose last two columns are white.
+        std::vector<uint8_t> y(width * height, 128), u(chromaWidth * height / 2, 128),
+            v(chromaWidth * height / 2, 128);
+        for (int row = 0; row < height; ++row)
+            y[row * width + width - 1] = y[row * width + width - 2] = 235;
+        TPicture picture;
+        picture.data[0] = y.data();
+        picture.data[1] = u.data();
+        picture.data[2] = v.data();
+        picture.linesize[0] = width;
+        picture.linesize[1] = picture.linesize[2] = chromaWidth;
+        TPictureConverter converter;
+        ASSERT_TRUE(PictureToBitmap(converter, picture, AV_PIX_FMT_YUV420P, height, width));
+        for (int row : {0, height / 2, height - 1}) {
+            for (int x = width - 8; x < width; ++x) {
+                const int expected = x >= width - 2 ? 255 : 130;  // (128-16)*255/219
+                EXPECT_NEAR(static_cast<int>(converter.Bitmap->Pixel(x, row) & 0xFF), expected, 6)
+                    << width << " wide, column " << x << ", row " << row;
+            }
+        }
+    }
+}
+
 TEST_F(PictureConverter, BufferOnlyGrowsAndScalerIsReused)
 {
     TPictureConverter converter;

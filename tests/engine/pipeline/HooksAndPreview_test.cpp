@@ -52,6 +52,30 @@ TEST_F(HookTest, EditedBitmapReachesTheOutput)
     EXPECT_GT(MeanLuma(*v), 230);
 }
 
+TEST_F(HookTest, WidthNotAMultipleOfEight_HookBitmapKeepsTheRightHandColumns)
+{
+    JobRun run = RunJob({test::MediaPath("wide_854x480.mp4")}, {}, ScratchFile("hook", "wide.avi"),
+                        {{"vcodec", "mpeg4"}}, false, false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    // The clip's diagonal ramp makes every column average mid-grey.
+    std::vector<double> columns;
+    run.Job->HookCallback = [&](TCustomFFmpeg*, TBitmap* bitmap, int, int64_t, bool& update, bool& stopHook) {
+        for (int x = bitmap->Width() - 14; x < bitmap->Width(); ++x) {
+            double sum = 0;
+            for (int y = 0; y < bitmap->Height(); ++y)
+                sum += bitmap->Pixel(x, y) >> 8 & 0xFF;
+            columns.push_back(sum / bitmap->Height());
+        }
+        update = false;
+        stopHook = true;
+    };
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    ASSERT_EQ(columns.size(), 14u);
+    for (size_t i = 0; i < columns.size(); ++i)
+        EXPECT_GT(columns[i], 60) << "column " << 840 + i;
+}
+
 TEST_F(HookTest, FailingHookKeepsTheFrameAndStopHookEndsTheCalls)
 {
     LogCapture log(llVerbose);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 #include <thread>
 
 #include "PlayerTestSupport.h"
@@ -288,6 +289,38 @@ TEST_F(PlayerClips, HookDrawsIntoThePictureOfTheSizeShown)
     EXPECT_GT(pixel & 0xFF, 200u) << std::hex << pixel;
     EXPECT_LT(pixel >> 8 & 0xFF, 60u) << std::hex << pixel;
     EXPECT_LT(pixel >> 16 & 0xFF, 60u) << std::hex << pixel;
+}
+
+// Mean brightness of one column of the bitmap.
+double ColumnMean(const TBitmap& bitmap, int x)
+{
+    double sum = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        TColor c = bitmap.Pixel(x, y);
+        sum += ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3.0;
+    }
+    return bitmap.Height() > 0 ? sum / bitmap.Height() : 0;
+}
+
+TEST_F(PlayerClips, WidthNotAMultipleOfEight_CurrentFrameAndHookKeepTheRightHandColumns)
+{
+    // The clip's pattern is a diagonal ramp: every column averages mid-grey.
+    std::vector<double> hookColumns;
+    player.Hook = true;
+    player.OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
+        if (hookColumns.empty() && bitmap->Width() == 854)
+            for (int x = 840; x < 854; ++x)
+                hookColumns.push_back(ColumnMean(*bitmap, x));
+    };
+    ASSERT_TRUE(player.Open(MediaPath("wide_854x480.mp4"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    TBitmap* frame = player.CurrentFrame();
+    ASSERT_EQ(frame->Width(), 854);
+    for (int x = 840; x < 854; ++x)
+        EXPECT_GT(ColumnMean(*frame, x), 60) << "CurrentFrame column " << x;
+    ASSERT_EQ(hookColumns.size(), 14u);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_GT(hookColumns[i], 60) << "hook column " << 840 + i;
 }
 
 TEST_F(PlayerClips, FilterTextThatDoesNotParse_PlaysTheSoundWithoutPictures)
