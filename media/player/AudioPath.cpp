@@ -132,8 +132,10 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
             ff::av_frame_unref(frame);
             if (size <= 0)
                 continue;
-            if (framePts != AV_NOPTS_VALUE)
+            if (framePts != AV_NOPTS_VALUE) {
                 playback.AudioClock = framePts * av_q2d(playback.AudioStream->time_base);
+                playback.AudioClockSeekGeneration = playback.AudioFlushCount - 1;
+            }
             playback.AudioBuf = playback.AudioBuf2.data();
             pts = playback.AudioClock;
             playback.AudioClock =
@@ -147,6 +149,7 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
             return -1;
         if (IsFlushPacket(packet)) {
             ff::avcodec_flush_buffers(decoder);
+            ++playback.AudioFlushCount;
             ff::av_packet_unref(packet);
             continue;
         }

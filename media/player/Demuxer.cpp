@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <deque>
 #include <system_error>
 #include <thread>
 
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/KeyFrameSeek.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegLoader.h"
@@ -55,6 +57,18 @@ bool QueuesEmpty(TPlaybackState& playback)
     return playback.AudioQueue.Size() == 0 && playback.VideoQueue.Size() == 0 && playback.SubtitleQueue.Size() == 0;
 }
 
+// Into the queue of its stream; packets of other streams are dropped.
+void QueuePacket(TPlaybackState& playback, AVPacket* packet)
+{
+    if (packet->stream_index == playback.AudioIndex)
+        playback.AudioQueue.Put(packet);
+    else if (packet->stream_index == playback.VideoIndex)
+        playback.VideoQueue.Put(packet);
+    else if (packet->stream_index == playback.SubtitleIndex)
+        playback.SubtitleQueue.Put(packet);
+    ff::av_packet_unref(packet);
+}
+
 void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
 {
     TCustomPlayer& player = *playback.Owner;
@@ -62,13 +76,25 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
     int64_t target = playback.SeekPos;
     int64_t relative = playback.SeekRel;
     int flags = playback.SeekFlags;
-    int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
-    int64_t highest = relative < 0 ? target - relative - 2 : INT64_MAX;
-    int result = ff::avformat_seek_file(context, -1, lowest, target, highest, flags);
-    if (result < 0)
-        result = ff::av_seek_frame(context, -1, target, flags);
-    if (result < 0)
-        result = ff::av_seek_frame(context, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+    int result = -1;
+    // A seek by time lands on the video's key frame at or before the target
+    // and decodes on from there.
+    std::deque<AVPacketPtr> readAhead;
+    const bool byTime = !(flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME));
+    if (byTime && playback.HasVideo()) {
+        const AVRational timeBase = playback.VideoStream->time_base;
+        result = SeekToKeyFrame(context, playback.VideoIndex,
+                                ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, timeBase), flags, readAhead);
+    }
+    if (result < 0) {
+        int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
+        int64_t highest = relative < 0 ? target - relative - 2 : INT64_MAX;
+        result = ff::avformat_seek_file(context, -1, lowest, target, highest, flags);
+        if (result < 0)
+            result = ff::av_seek_frame(context, -1, target, flags);
+        if (result < 0)
+            result = ff::av_seek_frame(context, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+    }
     if (result < 0) {
         player.ReportError(Format("%s: error while seeking", playback.FileName), false);
         if (playback.HasVideo())
@@ -88,6 +114,9 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
             playback.VideoQueue.Put(player.FlushPacket());
             player.PictureQueued.ResetEvent();
         }
+        ++playback.SeekCount;
+        for (AVPacketPtr& packet : readAhead)
+            QueuePacket(playback, packet.get());
     }
     playback.ReadErrorReported = 0;
     playback.EndOfFile = 0;
@@ -321,13 +350,7 @@ void DemuxThread(TPlaybackState& playback)
             Sleep_ms(100);
             continue;
         }
-        if (packet->stream_index == playback.AudioIndex)
-            playback.AudioQueue.Put(packet.get());
-        else if (packet->stream_index == playback.VideoIndex)
-            playback.VideoQueue.Put(packet.get());
-        else if (packet->stream_index == playback.SubtitleIndex)
-            playback.SubtitleQueue.Put(packet.get());
-        ff::av_packet_unref(packet.get());
+        QueuePacket(playback, packet.get());
     }
     // An I/O error ends the reading, not the playback.
     while (!playback.AbortRequest)

@@ -42,6 +42,7 @@ struct TPictureSlot {
     bool Allocated = false;   // guarded by PictureMutex; set by AllocPicture
     bool HasOverlay = false;  // the display can show this size (AllocPicture)
     bool SubtitleBlended = false;  // play thread; the picture carries its subtitle
+    int SeekGeneration = 0;   // video thread: the seeks carried out before it was decoded
 };
 
 struct TSubtitleSlot {
@@ -100,6 +101,9 @@ struct TPlaybackState {
     // The device's format: signed 16-bit interleaved, 1 or 2 channels.
     std::atomic<int> AudioSampleRate{0}, AudioChannels{0};
     bool AudioDecoderDraining = false;
+    int AudioFlushCount = 0;  // audio thread: flush markers taken
+    // The seeks carried out before the packet AudioClock was last set from.
+    std::atomic<int> AudioClockSeekGeneration{0};
 
     // Display (play thread; ShowMode set before the refresh thread starts).
     std::atomic<int> ShowMode{0};
@@ -171,6 +175,12 @@ struct TPlaybackState {
     std::atomic<int> SeekWhilePaused{0};
     std::atomic<int> DropStale{0};
     std::atomic<int> FlushSeen{0};
+    // Seeks carried out (demuxing thread), and the seek generation of the
+    // picture last shown (play thread): until the picture of the latest seek
+    // is shown, the video clock still runs on the old time line.
+    std::atomic<int> SeekCount{0};
+    std::atomic<int> ShownSeekGeneration{0};
+    int VideoFlushCount = 0;  // video thread: flush markers taken
 
     bool HasAudio() const { return AudioIndex >= 0; }
     bool HasVideo() const { return VideoIndex >= 0; }

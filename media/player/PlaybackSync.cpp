@@ -231,6 +231,7 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
         ExpireSubtitles(playback);
 
     DisplayVideo(playback);
+    playback.ShownSeekGeneration = playback.Pictures[playback.PictureRead].SeekGeneration;
     if (advance)
         ReleasePicture(playback);
     if (!dropped)

@@ -166,7 +166,14 @@ void TCustomPlayer::UpdatePosition(TPlaybackState& playback)
     if (playback.IsImage2)
         return;
     int64_t position;
-    if (playback.HasVideo()) {
+    if (playback.HasVideo() && playback.ShownSeekGeneration < playback.SeekCount && !playback.EndOfFile) {
+        // The picture of the latest seek is not shown yet: the video clock
+        // still runs on the old time line. The sound's clock tells the new
+        // position once it comes from a packet read after the seek.
+        if (!playback.HasAudio() || playback.AudioClockSeekGeneration < playback.SeekCount)
+            return;
+        position = std::llrint(GetAudioClock(playback) * 1000000.0) - playback.StartTime;
+    } else if (playback.HasVideo()) {
         position = std::llrint(GetVideoClock(playback) * 1000000.0) - playback.StartTime;
     } else if (playback.HasAudio()) {
         position = std::llrint(GetAudioClock(playback) * 1000000.0) - playback.StartTime;

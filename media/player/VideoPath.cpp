@@ -172,6 +172,7 @@ void FlushVideoDecoder(TPlaybackState& playback)
     playback.VideoClock = 0;
     playback.SkipFrames = 1;
     playback.SkipFramesIndex = 0;
+    ++playback.VideoFlushCount;
     playback.FlushSeen = 1;
 }
 
@@ -270,6 +271,8 @@ int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t p
     player.DoHook(playback, slot.Frame.get(), width, height, pts);
     slot.Pts = pts;
     slot.Pos = pos;
+    // The first flush marker is the one the queue starts with, not a seek's.
+    slot.SeekGeneration = playback.VideoFlushCount - 1;
     playback.PictureWrite = (playback.PictureWrite + 1) % PictureSlotCount;
     {
         std::lock_guard lock(playback.PictureMutex);

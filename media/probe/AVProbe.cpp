@@ -1,5 +1,6 @@
 #include "media/probe/AVProbe.h"
 
+#include "engine/codec/KeyFrameSeek.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
@@ -44,6 +45,7 @@ void TAVProbe::CloseFile()
     decodeStreamStart_ = -1;
     selectedStream_ = -1;
     endOfStream_ = false;
+    readAhead_.clear();
     ResetPicture();
     previousPictureTime_ = AV_NOPTS_VALUE;
     previousPicturePosition_ = -1;
@@ -106,10 +108,17 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
         ff::avcodec_flush_buffers(decoder_.get());
     draining_ = false;
     endOfStream_ = false;
+    readAhead_.clear();
     ResetPicture();
 
     int result;
-    if (position > 0) {
+    // A video picture is grabbed from the key frame at or before the target.
+    const bool keyFrameSeek = !byteMode && !(seekFlags & (AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME)) &&
+                              decodeStream_ >= 0 &&
+                              context->streams[decodeStream_]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (position > 0 && keyFrameSeek) {
+        result = SeekToKeyFrame(context, decodeStream_, target, seekFlags, readAhead_);
+    } else if (position > 0) {
         result = ff::av_seek_frame(context, decodeStream_, target, seekFlags);
     } else {
         result = ff::av_seek_frame(context, decodeStream_, 0, seekFlags | AVSEEK_FLAG_BACKWARD);
@@ -128,7 +137,8 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
     }
     if (context->pb != nullptr) {
         SetError(AV_LOG_DEBUG, Format("seek to position %d bytes", ff::AvioTell(context->pb)));
-        if (context->pb->eof_reached) {
+        // Packets read on to the key frame are still to be decoded.
+        if (context->pb->eof_reached && readAhead_.empty()) {
             SetError(AV_LOG_INFO, kEofText);
             endOfStream_ = true;
             return false;
@@ -228,7 +238,9 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
     }
 
     AVFormatContext* context = FormatContext();
-    const int64_t position = context->pb != nullptr ? ff::AvioTell(context->pb) : -1;
+    int64_t position = context->pb != nullptr ? ff::AvioTell(context->pb) : -1;
+    if (!readAhead_.empty() && readAhead_.front()->pos >= 0)
+        position = readAhead_.front()->pos;
     for (;;) {
         // Pictures the decoder already holds come first; at the end of the
         // input it is drained, so a delaying decoder hands out its last ones.
@@ -244,7 +256,10 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
         if (result == AVERROR_EOF || draining_)
             break;
 
-        if (ff::av_read_frame(context, packet_.get()) < 0) {
+        if (!readAhead_.empty()) {
+            ff::av_packet_move_ref(packet_.get(), readAhead_.front().get());
+            readAhead_.pop_front();
+        } else if (ff::av_read_frame(context, packet_.get()) < 0) {
             ff::avcodec_send_packet(decoder_.get(), nullptr);
             draining_ = true;
             packetDts_ = packetPts_ = AV_NOPTS_VALUE;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/codec/PictureConverter.h"
@@ -74,6 +75,7 @@ private:
     bool endOfStream_ = false;
     AVFramePtr frame_;
     AVPacketPtr packet_;
+    std::deque<AVPacketPtr> readAhead_;  // read by a seek, decoded before the input's next packets
     // The last packet handed to the decoder.
     int64_t packetDts_ = AV_NOPTS_VALUE;
     int64_t packetPts_ = AV_NOPTS_VALUE;

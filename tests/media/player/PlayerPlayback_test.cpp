@@ -139,26 +139,83 @@ TEST_F(PlayerClips, SeekPastEnd_ClampsAndRaisesEnd)
     EXPECT_EQ(log.LastPosition(), DurationReported());
 }
 
-TEST_F(PlayerClips, SeeksOnGop12Avi_LandOnTheKeyFrameAtOrBeforeTheTarget)
+int64_t KeyFrameAtOrBefore(const std::vector<int64_t>& keys, int64_t target)
 {
-    const std::string path = MediaPath("mpeg4_mp3.avi");
+    int64_t found = keys.empty() ? 0 : keys.front();
+    for (int64_t key : keys)
+        if (key <= target)
+            found = key;
+    return found;
+}
+
+// Indexed files (AVI) and files whose seeks follow packet times (MPEG-TS,
+// MPEG-PS: a seek there lands on any packet, not on a key frame).
+class PlayerSeeks : public PlayerClips, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayerSeeks, PausedSeek_ShowsTheKeyFrameAtOrBeforeTheTarget)
+{
+    const std::string path = MediaPath(GetParam());
     std::vector<int64_t> keys = KeyFrameTimes(path);
     ASSERT_GE(keys.size(), 4u);
     ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
-    ASSERT_TRUE(PumpUntil([&] { return FramePts() == 0; }, 2000));
-    for (int64_t target : {500000, 1300000, 900000}) {
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    EXPECT_NEAR(FramePts(), keys[0], 1000);
+    for (int64_t target : {500000, 1300000, 900000, 1000000}) {
         int64_t previous = FramePts();
+        const int64_t expected = KeyFrameAtOrBefore(keys, target);
         player.Seek(0, target);
-        ASSERT_TRUE(PumpUntil([&] { return FramePts() != previous; }, 2000)) << "target " << target;
-        int64_t expected = 0;
-        for (int64_t key : keys)
-            if (key <= target)
-                expected = key;
+        ASSERT_TRUE(PumpUntil([&] { return FramePts() != previous || expected == previous; }, 5000))
+            << "target " << target;
+        // The picture of the new position may take a moment after the first change.
+        PumpUntil([&] { return std::llabs(FramePts() - expected) <= 1000; }, 1000);
         // Within a millisecond: the times are rounded on the way.
         EXPECT_NEAR(FramePts(), expected, 1000) << "target " << target;
         EXPECT_TRUE(player.Paused());
     }
 }
+
+TEST_P(PlayerSeeks, SeekWhilePlaying_ReportsPositionsOnTheNewTimeLineFromTheKeyFrame)
+{
+    const std::string path = MediaPath(GetParam());
+    std::vector<int64_t> keys = KeyFrameTimes(path);
+    ASSERT_GE(keys.size(), 4u);
+    // Just before the fourth key frame: the third is the one at or before it.
+    const int64_t key = keys[2], nextKey = keys[3];
+    const int64_t target = nextKey - 20000;
+    ASSERT_EQ(KeyFrameAtOrBefore(keys, target), key);
+    ASSERT_TRUE(player.Open(path, 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > 50000; }, 5000));
+    ASSERT_LT(log.LastPosition(), key - 300000) << "the clip played too far before the seek";
+    const size_t from = log.Entries.size();
+    player.Seek(0, target);
+    // Reports of the old time line may still arrive until the seek is carried
+    // out; the first one of the new time line starts at the key frame.
+    const int64_t newLine = key - 50000;
+    auto firstNew = [&]() -> int {
+        for (size_t i = from; i < log.Entries.size(); ++i)
+            if (log.Entries[i].What == TEntry::Position && log.Entries[i].Value >= newLine)
+                return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return firstNew() >= 0; }, 5000));
+    const int first = firstNew();
+    EXPECT_LT(log.Entries[first].Value, nextKey - 100000) << "the playback went on from the next key frame";
+    // It stays on the new time line and the pictures come from there.
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= key - 1000; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > log.Entries[first].Value + 100000; }, 5000));
+    for (size_t i = first; i < log.Entries.size(); ++i)
+        if (log.Entries[i].What == TEntry::Position)
+            EXPECT_GE(log.Entries[i].Value, newLine) << "report " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PlayerSeeks, ::testing::Values("mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 TEST_F(PlayerClips, StopWait_EndsWithOneStopAndNoThreadLeft)
 {

@@ -273,6 +273,27 @@ TEST_F(PositionReports, UnknownDuration_PositionsAreNotClamped)
     EXPECT_EQ(ReportAt(7.5), 7500000);
 }
 
+// After a seek the video clock runs on the old time line until the seek's
+// first picture is shown: the sound's clock is reported meanwhile, once it
+// comes from a packet read after the seek, and nothing before that.
+TEST_F(PositionReports, AfterASeek_TheSoundsClockIsReportedUntilItsPictureIsShown)
+{
+    playback.VideoIndex = 1;
+    playback.Paused = 1;  // the video clock is the picture on screen
+    playback.VideoCurrentPts = 0.5;
+    EXPECT_EQ(ReportAt(0.52), 500000);
+
+    playback.SeekCount = 1;
+    EXPECT_EQ(ReportAt(0.54), -1);  // the sound has not reached the new position
+    EXPECT_EQ(player.CurrentPosition, 500000);
+    playback.AudioClockSeekGeneration = 1;
+    EXPECT_EQ(ReportAt(3.0), 3000000);
+
+    playback.VideoCurrentPts = 3.04;
+    playback.ShownSeekGeneration = 1;
+    EXPECT_EQ(ReportAt(3.1), 3040000);
+}
+
 TEST_F(PositionReports, EndOfFileWithoutVideo_RaisesEndOnEveryUpdate)
 {
     player.OnState = [](TCustomPlayer*, TPlayState) {};

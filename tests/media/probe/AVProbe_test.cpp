@@ -115,24 +115,40 @@ TEST_F(AVProbeTest, SeekToZeroRewinds)
     EXPECT_EQ(probe.PictureTime(), 0);
 }
 
-TEST_F(AVProbeTest, ForwardSeekLandsOnTheNextKeyFrame)
+// Indexed files and files whose seeks follow packet times (MPEG-TS, MPEG-PS
+// land on any packet): the picture grabbed is the key frame at or before the
+// target, in any order of seeks.
+TEST_F(AVProbeTest, SeekGrabsTheKeyFrameAtOrBeforeTheTarget)
 {
-    Load("mpeg4_mp3.avi");
-    std::vector<int64_t> keys;
-    for (const auto& p : DecodeAll())
-        if (p.key)
-            keys.push_back(p.time);
-    ASSERT_GE(keys.size(), 3u);  // GOP 12 over 2 s
-    for (size_t k = 1; k < keys.size(); ++k) {
-        int64_t between = (keys[k - 1] + keys[k]) / 2;
-        ASSERT_TRUE(probe.Seek(0, between)) << probe.LastErrMsg();
-        ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
-        EXPECT_TRUE(probe.PictureKeyFrame());
-        EXPECT_EQ(probe.PictureTime(), keys[k]) << "seek to " << between;
+    for (const char* clip : {"mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "h264_aac.mp4"}) {
+        SCOPED_TRACE(clip);
+        Load(clip);
+        std::vector<int64_t> keys;
+        for (const auto& p : DecodeAll())
+            if (p.key)
+                keys.push_back(p.time);
+        ASSERT_GE(keys.size(), 2u);  // a key frame every 12 or 25 pictures over 2 s
+        std::vector<int64_t> targets;
+        for (size_t k = keys.size() - 1; k >= 1; --k) {
+            targets.push_back((keys[k - 1] + keys[k]) / 2);
+            targets.push_back(keys[k] - 20000);  // less than a picture before it
+            targets.push_back(keys[k]);
+        }
+        for (int64_t target : targets) {
+            int64_t expected = keys[0];
+            for (int64_t key : keys)
+                if (key <= target)
+                    expected = key;
+            ASSERT_TRUE(probe.Seek(0, target)) << probe.LastErrMsg();
+            ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg() << " seek to " << target;
+            EXPECT_TRUE(probe.PictureKeyFrame()) << "seek to " << target;
+            EXPECT_EQ(probe.PictureTime(), expected) << "seek to " << target;
+        }
     }
 }
 
-// The seek calls the probe makes, recorded through the function table.
+// The seek calls the probe makes, recorded through the function table; the
+// first g_seekFailures fail, the others seek.
 struct SeekCall {
     int stream;
     int64_t timestamp;
@@ -140,10 +156,11 @@ struct SeekCall {
 };
 std::vector<SeekCall> g_seekCalls;
 int g_seekFailures = 0;
-int RecordingSeek(AVFormatContext*, int stream, int64_t timestamp, int flags)
+decltype(ff::av_seek_frame) g_realSeek = nullptr;
+int RecordingSeek(AVFormatContext* context, int stream, int64_t timestamp, int flags)
 {
     g_seekCalls.push_back({stream, timestamp, flags});
-    return g_seekFailures-- > 0 ? AVERROR(EINVAL) : 0;
+    return g_seekFailures-- > 0 ? AVERROR(EINVAL) : g_realSeek(context, stream, timestamp, flags);
 }
 
 class SeekTargetTest : public AVProbeTest {
@@ -152,6 +169,7 @@ protected:
     {
         AVProbeTest::SetUp();
         saved_ = ff::av_seek_frame;
+        g_realSeek = saved_;
         ff::av_seek_frame = RecordingSeek;
         g_seekCalls.clear();
         g_seekFailures = 0;
@@ -166,10 +184,10 @@ TEST_F(SeekTargetTest, TargetIsInTheStreamTimeBaseFromItsStart)
     ASSERT_EQ(probe.FormatContext()->streams[0]->start_time, 3600);
     EXPECT_EQ(probe.DecodeStreamStart(), 3600);
     ASSERT_TRUE(probe.Seek(0, 10000000));
-    ASSERT_EQ(g_seekCalls.size(), 1u);
+    ASSERT_GE(g_seekCalls.size(), 1u);
     EXPECT_EQ(g_seekCalls[0].stream, 0);
     EXPECT_EQ(g_seekCalls[0].timestamp, 903600);
-    EXPECT_EQ(g_seekCalls[0].flags, 0);
+    EXPECT_EQ(g_seekCalls[0].flags, AVSEEK_FLAG_BACKWARD);  // the key frame at or before
 
     // Byte positions go through unchanged; only the low four bits are seek flags.
     g_seekCalls.clear();
@@ -198,7 +216,7 @@ TEST_F(SeekTargetTest, StartSeeksBackwardToZeroThenRetries)
     g_seekFailures = 2;
     EXPECT_FALSE(probe.Seek(0, 0));
     EXPECT_EQ(probe.LastErrMsg(), "could not seek to position 0.000 seconds");
-    g_seekFailures = 1;
+    g_seekFailures = 1000;
     EXPECT_FALSE(probe.Seek(0, 1500000));
     EXPECT_EQ(probe.LastErrMsg(), "could not seek to position 1.500 seconds");
 }

@@ -1,0 +1,94 @@
+#include "engine/codec/KeyFrameSeek.h"
+
+namespace tessaro {
+namespace {
+
+// How far key frames are looked for after a landing.
+constexpr int MaxPacketsToKeyFrame = 3000;
+constexpr int64_t MaxReadAheadBytes = 64 * 1024 * 1024;
+// The first step back when no key frame at or before the target follows the
+// landing; it doubles.
+constexpr int64_t FirstStepBack_us = 500000;
+constexpr int MaxSteps = 8;
+
+int SeekAtOrBefore(AVFormatContext* context, int stream, int64_t time, int flags)
+{
+    int result = ff::av_seek_frame(context, stream, time, flags | AVSEEK_FLAG_BACKWARD);
+    // Before the first key frame some demuxers find nothing backward.
+    if (result < 0)
+        result = ff::av_seek_frame(context, stream, time, flags & ~AVSEEK_FLAG_BACKWARD);
+    return result;
+}
+
+enum class TKeyFrameSearch { Found, NoneBeforeTarget, GaveUp };
+
+// Reads on from the landing to the last key frame of the stream at or before
+// the target, keeping the packets from that key frame on. It stops at the
+// first packet of the stream decoded after the target: no key frame from
+// there on is shown before it.
+TKeyFrameSearch FindKeyFrame(AVFormatContext* context, int stream, int64_t target, std::deque<AVPacketPtr>& kept)
+{
+    kept.clear();
+    bool found = false;
+    int64_t bytes = 0;
+    for (int read = 0; read < MaxPacketsToKeyFrame && bytes < MaxReadAheadBytes; ++read) {
+        AVPacketPtr packet(ff::av_packet_alloc());
+        if (!packet || ff::av_read_frame(context, packet.get()) < 0)
+            return found ? TKeyFrameSearch::Found : TKeyFrameSearch::NoneBeforeTarget;
+        bool past = false;
+        if (packet->stream_index == stream) {
+            const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if ((packet->flags & AV_PKT_FLAG_KEY) && (time == AV_NOPTS_VALUE || time <= target)) {
+                kept.clear();  // a later one is nearer the target
+                bytes = 0;
+                found = true;
+            } else if ((packet->flags & AV_PKT_FLAG_KEY) || (packet->dts != AV_NOPTS_VALUE && packet->dts > target)) {
+                past = true;
+            }
+        }
+        if (found) {
+            bytes += packet->size;
+            kept.push_back(std::move(packet));
+        }
+        if (past)
+            return found ? TKeyFrameSearch::Found : TKeyFrameSearch::NoneBeforeTarget;
+    }
+    return found ? TKeyFrameSearch::Found : TKeyFrameSearch::GaveUp;
+}
+
+}  // namespace
+
+int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags,
+                   std::deque<AVPacketPtr>& readAhead)
+{
+    readAhead.clear();
+    const AVStream* st = context->streams[stream];
+    int64_t step = ff::av_rescale_q(FirstStepBack_us, AVRational{1, AV_TIME_BASE}, st->time_base);
+    if (step <= 0)
+        step = 1;
+    // The start time counts presentation times: the first key frame is
+    // decoded earlier, so the last try goes a step below it.
+    const int64_t lowest = (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0) - step;
+
+    int64_t back = 0;
+    for (int attempt = 0; attempt <= MaxSteps; ++attempt) {
+        const int64_t time = target - back > lowest ? target - back : lowest;
+        int result = SeekAtOrBefore(context, stream, time, flags);
+        if (result < 0)
+            return attempt == 0 ? result : SeekAtOrBefore(context, stream, target, flags);
+        // Landed behind the last key frame before the target (the search
+        // follows packet times, not key frames): further back. A stream
+        // without key frames is left as it lands.
+        const TKeyFrameSearch search = FindKeyFrame(context, stream, target, readAhead);
+        if (search == TKeyFrameSearch::Found)
+            return result;
+        readAhead.clear();
+        if (search == TKeyFrameSearch::GaveUp || time <= lowest)
+            break;
+        back += step;
+        step *= 2;
+    }
+    return SeekAtOrBefore(context, stream, target, flags);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,24 @@
+// Seeking by time so that decoding starts on a key frame at or before the
+// target. Files whose seeks follow packet times (MPEG-TS, MPEG-PS) land on
+// any packet, and a decoder flushed there shows nothing until the next key
+// frame, a whole group later: after the landing the packets are read on to
+// the last key frame at or before the target, and the seek goes further back
+// while none comes. Runs on the thread that reads the input.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "engine/codec/FFmpegPtr.h"
+
+namespace tessaro {
+
+// Target is a time of Stream (a video stream) in its own time base; Flags are
+// FFmpeg's seek flags, the backward bit is added. ReadAhead receives the
+// packets read after the landing from that key frame on: they come before
+// anything the input reads next. Answers the library's result of the seek
+// (negative: it failed and nothing was read).
+int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags,
+                   std::deque<AVPacketPtr>& readAhead);
+
+}  // namespace tessaro
