@@ -188,8 +188,28 @@ bool OpenAudioDevice(TPlaybackState& playback)
     wanted.userdata = &playback;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to the device's own format itself.
+    std::lock_guard lock(playback.AudioDeviceLock);
     playback.AudioDevice = ff::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     return playback.AudioDevice != 0;
+}
+
+void StartAudio(TPlaybackState& playback)
+{
+    if (playback.AudioStarted)
+        return;
+    std::lock_guard lock(playback.AudioDeviceLock);
+    if (playback.AudioDevice == 0 || playback.AudioStarted)
+        return;
+    ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
+    playback.AudioStarted = true;
+}
+
+void CloseAudioDevice(TPlaybackState& playback)
+{
+    std::lock_guard lock(playback.AudioDeviceLock);
+    if (playback.AudioDevice != 0)
+        ff::SDL_CloseAudioDevice(playback.AudioDevice);
+    playback.AudioDevice = 0;
 }
 
 }  // namespace tessaro

@@ -294,6 +294,10 @@ void DemuxThread(TPlaybackState& playback)
         exitPath();
         return;
     }
+    // With pictures the sound starts together with the first one.
+    playback.OpenedAt = NowSeconds();
+    if (!playback.HasVideo())
+        StartAudio(playback);
     playback.OpenStatus = 1;
 
     AVPacketPtr packet(ff::av_packet_alloc());
@@ -417,7 +421,6 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         playback.AudioQueue.Init();
         playback.AudioQueue.Put(player.FlushPacket());
         playback.AudioIndex = index;
-        ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
         break;
     case AVMEDIA_TYPE_VIDEO: {
         stream->discard = AVDISCARD_DEFAULT;
@@ -480,9 +483,7 @@ void CloseStreamComponent(TPlaybackState& playback, int index)
         playback.VideoStream = nullptr;
     } else if (index == playback.AudioIndex) {
         playback.AudioQueue.Abort();
-        if (playback.AudioDevice != 0)
-            ff::SDL_CloseAudioDevice(playback.AudioDevice);
-        playback.AudioDevice = 0;
+        CloseAudioDevice(playback);
         playback.AudioQueue.Done();
         playback.ReformatContext.reset();
         playback.AudioIndex = -1;

@@ -84,8 +84,13 @@ struct TPlaybackState {
     AVStream* SubtitleStream = nullptr;
     AVCodecContextPtr AudioDecoder, VideoDecoder, SubtitleDecoder;
 
-    // Audio (the audio callback, SDL's audio thread).
+    // Audio (the audio callback, SDL's audio thread). The device is opened
+    // paused and started by StartAudio; AudioDeviceLock guards starting it
+    // against closing it.
     SDL_AudioDeviceID AudioDevice = 0;
+    std::mutex AudioDeviceLock;
+    std::atomic<bool> AudioStarted{false};
+    double OpenedAt = 0;  // wall-clock second the streams were opened (demuxing thread, before OpenStatus 1)
     std::atomic<double> AudioClock{0};
     TPacketQueue AudioQueue;
     std::vector<uint8_t> AudioBuf2;         // converted samples, sized per frame

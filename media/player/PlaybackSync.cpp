@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "media/player/AudioPath.h"
 #include "media/player/FFPlayer.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlayerEventLoop.h"
@@ -52,7 +53,8 @@ double ComputeTargetTime(TPlaybackState& playback, double pictureTime)
         playback.FrameLastDelay = delay;
     playback.FrameLastPts = pictureTime;
 
-    if (playback.HasAudio()) {
+    // Until the sound has started its clock stands still.
+    if (playback.HasAudio() && playback.AudioStarted) {
         double diff = GetVideoClock(playback) - GetMasterClock(playback);
         double threshold = std::max(SyncThreshold, delay);
         if (std::fabs(diff) < NoSyncThreshold) {
@@ -185,6 +187,11 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
         return;
     }
 
+    // A video path that shows nothing (no decodable picture) does not keep
+    // the sound waiting.
+    if (!playback.AudioStarted && playback.HasAudio() && NowSeconds() - playback.OpenedAt > FirstPictureWait_s)
+        StartAudio(playback);
+
     if (!advance) {
         // A redraw shows the picture last shown; the queue is left as it is.
         DisplayVideo(playback, true);
@@ -231,6 +238,7 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
         ExpireSubtitles(playback);
 
     DisplayVideo(playback);
+    StartAudio(playback);
     playback.ShownSeekGeneration = playback.Pictures[playback.PictureRead].SeekGeneration;
     if (advance)
         ReleasePicture(playback);

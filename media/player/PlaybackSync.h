@@ -16,6 +16,8 @@ constexpr double FrameSkipGrowth = 1.05;
 constexpr double LateDropLimit = 0.5;
 constexpr int RefreshInterval_ms = 5;
 constexpr int PauseWait_ms = 250;
+// The sound waits this long for the first picture at most.
+constexpr double FirstPictureWait_s = 2.0;
 
 // Seconds.
 double GetAudioClock(const TPlaybackState& playback);

@@ -332,6 +332,8 @@ void VideoThread(TPlaybackState& playback)
     }
     playback.OutputWidth = 0;
     playback.OutputHeight = 0;
+    // No more pictures: the sound does not wait for one.
+    StartAudio(playback);
 }
 
 void AllocPicture(TPlaybackState& playback)

@@ -380,11 +380,29 @@ TEST_F(PlayerClips, WidthNotAMultipleOfEight_CurrentFrameAndHookKeepTheRightHand
         EXPECT_GT(hookColumns[i], 60) << "hook column " << 840 + i;
 }
 
+// A threaded HD decoder fills its delay before the first picture: the
+// sound must not run ahead meanwhile.
+TEST_F(PlayerClips, HdClip_SoundStartsWithTheFirstPicture)
+{
+    std::atomic<int64_t> callbackAtFirstPicture{-1};
+    player.Hook = true;
+    player.OnHook = [&](TCustomPlayer*, TBitmap*, int64_t) {
+        int64_t none = -1;
+        callbackAtFirstPicture.compare_exchange_strong(none, player.LastAudioCallbackTime.load());
+    };
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return callbackAtFirstPicture >= 0; }, 5000));
+    EXPECT_EQ(callbackAtFirstPicture, 0) << "the sound played before the first picture was ready";
+    ASSERT_TRUE(PumpUntil([&] { return player.LastAudioCallbackTime != 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return player.CurrentPosition > 300000; }, 5000));
+}
+
 TEST_F(PlayerClips, FilterTextThatDoesNotParse_PlaysTheSoundWithoutPictures)
 {
     player.VideoFilters = "no_such_filter=1";
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
-    PumpFor(800);
+    // The sound does not wait for a picture that never comes.
+    ASSERT_TRUE(PumpUntil([&] { return player.LastAudioCallbackTime != 0; }, 5000));
     EXPECT_EQ(FramePts(), -1);
     EXPECT_GE(player.AudioStreamIndex(), 0);
 }
