@@ -24,7 +24,7 @@ public:
     }
 
     // Watches the native window: a surface that is about to be destroyed
-    // stops the player first.
+    // stops the player first, and every expose reaches the player.
     void WatchNativeWindow()
     {
         if (QWindow* window = windowHandle(); window != nullptr && window != watched_) {
@@ -36,6 +36,15 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        // Qt answers most exposes from its own copy of the window, without a
+        // paint event, and that copy covers the player's picture: a paused
+        // player draws again only when told.
+        if (object == watched_ && event->type() == QEvent::Expose && isVisible()) {
+            bool playing = false;
+            CallHandler([&] { playing = panel_->IsPlaying && panel_->IsPlaying(); });
+            if (playing)
+                CallHandler(panel_->OnSurfaceExposed);
+        }
         if (object == watched_ && event->type() == QEvent::PlatformSurface &&
             static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
                 QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
@@ -84,11 +93,13 @@ TPlayerHostPanel::~TPlayerHostPanel()
 
 uintptr_t TPlayerHostPanel::PlayerWindowHandle()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    closingNotified_ = false;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        surface_->WatchNativeWindow();
         return 0;
+    }
     const uintptr_t handle = static_cast<uintptr_t>(surface_->winId());
     surface_->WatchNativeWindow();
-    closingNotified_ = false;
     return handle;
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -60,6 +61,31 @@ TEST(PlayerHostPanel, ForwardsResizesAndPaintsWhilePlaying)
     QApplication::processEvents();
     EXPECT_EQ(width, 240);
     EXPECT_EQ(height, 180);
+}
+
+// The window system repaints the surface from Qt's own copy on an expose,
+// over the player's picture: every expose must reach the player, also those
+// Qt answers without a paint event (a paused player draws only then).
+TEST(PlayerHostPanel, EveryExposeOfTheSurfaceReachesTheHostWhilePlaying)
+{
+    TPlayerHostPanel panel;
+    int exposed = 0;
+    panel.IsPlaying = [] { return true; };
+    panel.OnSurfaceExposed = [&] { ++exposed; };
+    panel.resize(200, 100);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.PlayerWindowHandle();
+    QApplication::processEvents();
+    QWindow* window = panel.Surface()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        const int before = exposed;
+        QExposeEvent expose(QRegion(0, 0, 200, 100));
+        QApplication::sendEvent(window, &expose);
+        QApplication::processEvents();
+        EXPECT_GT(exposed, before) << "expose " << i;
+    }
 }
 
 TEST(PlayerHostPanel, TellsTheHostOnceBeforeItGoesAway)

@@ -52,6 +52,29 @@ void PumpFor(int ms)
     }
 }
 
+// Runs the event loop until Done answers true; false after Limit_ms. The
+// limits are generous: a loaded machine may take seconds.
+template <typename F>
+bool PumpUntil(F done, int limit_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        tessaro::ProcessMessages();
+        QTest::qWait(10);
+        if (done())
+            return true;
+        if (timer.elapsed() > limit_ms)
+            return false;
+    }
+}
+
+bool ShowsAPicture(QWidget* surface)
+{
+    const QImage image = GrabSurface(surface);
+    return NonBlackPixels(image) >= image.width() * image.height() / 10;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -101,16 +124,30 @@ int main(int argc, char** argv)
 
     if (!player.Open(tessaro::test::MediaPath("mpeg4_mp3.avi"), handle, false))
         return Fail(player.LastErrMsg().c_str());
-    PumpFor(700);
-    QImage first = GrabSurface(panel->Surface());
-    PumpFor(500);
-    QImage second = GrabSurface(panel->Surface());
-    if (NonBlackPixels(first) < first.width() * first.height() / 10)
+    auto shownPts = [&] {
+        int64_t pts = -1;
+        player.GetCurrentFrame(pts);
+        return pts;
+    };
+    if (!PumpUntil([&] { return shownPts() >= 0; }, 10000))
+        return Fail("no first picture");
+    if (!PumpUntil([&] { return ShowsAPicture(panel->Surface()); }, 10000))
         return Fail("no picture in the panel");
-    if (first == second)
+    const QImage first = GrabSurface(panel->Surface());
+    if (!PumpUntil([&] { return GrabSurface(panel->Surface()) != first; }, 10000))
         return Fail("panel pixels did not change while playing");
-    if (player.CurrentPosition <= 0)
+    if (!PumpUntil([&] { return player.CurrentPosition > 0; }, 10000))
         return Fail("position did not advance");
+
+    // Paused, the picture survives every resize of the window.
+    player.Pause();
+    for (int i = 0; i < 12; ++i) {
+        window.resize(i % 2 ? 320 : 400, i % 2 ? 240 : 300);
+        if (!PumpUntil([&] { return panel->Surface()->width() == window.width(); }, 10000))
+            return Fail("the panel did not follow the window");
+        if (!PumpUntil([&] { return ShowsAPicture(panel->Surface()); }, 5000))
+            return Fail("the panel stayed black after a resize while paused");
+    }
 
     // The panel's window going away stops the player first.
     delete panel;
