@@ -28,6 +28,8 @@ struct VideoTrackDesc {
     int height = 240;
     AVRational fps{25, 1};
     int gop = 12;
+    // H.264 only: B-frames, and groups that refer to the group before.
+    bool bFramesOpenGop = false;
 };
 
 struct AudioTrackDesc {
@@ -98,7 +100,11 @@ AVCodecContext* OpenVideo(Output& out, const VideoTrackDesc& track)
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->bit_rate = 800000;
     c->thread_count = 1;
-    if (codec->id == AV_CODEC_ID_H264) {
+    if (codec->id == AV_CODEC_ID_H264 && track.bFramesOpenGop) {
+        av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        c->max_b_frames = 3;
+        av_opt_set(c->priv_data, "x264-params", "open-gop=1:b-pyramid=normal:scenecut=0", 0);
+    } else if (codec->id == AV_CODEC_ID_H264) {
         av_opt_set(c->priv_data, "preset", "ultrafast", 0);
         av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     }
@@ -308,6 +314,7 @@ int main(int argc, char** argv)
     const AVRational ntsc{30000, 1001};
     const std::vector<ClipRecipe> clips = {
         {"h264_aac.mp4", "mp4", {"libx264", 1280, 720, {25, 1}, 25}, {"aac", 48000, 2}, 2.0},
+        {"h264_bframes.mp4", "mp4", {"libx264", 320, 240, {25, 1}, 12, true}, {"aac", 48000, 2}, 2.0},
         {"mpeg4_mp3.avi", "avi", {"mpeg4", 320, 240, ntsc, 12}, {"libmp3lame", 44100, 2}, 2.0},
         {"mpeg2_mp2.mpg", "mpeg", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 2.0},
         {"mpeg2_mp2.ts", "mpegts", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 2.0},

@@ -14,6 +14,7 @@ std::string LibAVPath();
 std::string MediaFolder();
 // build/tests/media/<name>. The clips (about 2 s, 3 s for audio only):
 //   h264_aac.mp4      H.264 1280x720 25 fps GOP 25 + AAC 48 kHz stereo
+//   h264_bframes.mp4  H.264 320x240 25 fps GOP 12 with B-frames (up to 3) and open GOPs + AAC
 //   mpeg4_mp3.avi     MPEG-4 320x240 29.97 fps GOP 12 + MP3 44.1 kHz stereo
 //   mpeg2_mp2.mpg     MPEG-2 352x288 25 fps GOP 12 + MP2 48 kHz stereo (MPEG-PS)
 //   mpeg2_mp2.ts      the same in MPEG-TS

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 #include <thread>
 
@@ -208,7 +209,8 @@ TEST_P(PlayerSeeks, SeekWhilePlaying_ReportsPositionsOnTheNewTimeLineFromTheKeyF
             EXPECT_GE(log.Entries[i].Value, newLine) << "report " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, PlayerSeeks, ::testing::Values("mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg"),
+INSTANTIATE_TEST_SUITE_P(Clips, PlayerSeeks,
+                         ::testing::Values("mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "h264_bframes.mp4"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
@@ -378,6 +380,33 @@ TEST_F(PlayerClips, WidthNotAMultipleOfEight_CurrentFrameAndHookKeepTheRightHand
     ASSERT_EQ(hookColumns.size(), 14u);
     for (int i = 0; i < 14; ++i)
         EXPECT_GT(hookColumns[i], 60) << "hook column " << 840 + i;
+}
+
+// With B-frames the decode order is not the presentation order: each picture
+// carries its own presentation time, not the time of the packet that
+// happened to complete it.
+TEST_F(PlayerClips, BFrames_PicturesCarryTheirPresentationTimesInOrder)
+{
+    std::mutex lock;
+    std::vector<int64_t> times;
+    player.Hook = true;
+    player.OnHook = [&](TCustomPlayer*, TBitmap*, int64_t pts) {
+        std::lock_guard guard(lock);
+        times.push_back(pts);
+    };
+    ASSERT_TRUE(player.Open(MediaPath("h264_bframes.mp4"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard guard(lock);
+        return times.size() >= 12;
+    }, 10000));
+    std::lock_guard guard(lock);
+    EXPECT_NEAR(times[0], 0, 1000);
+    for (size_t i = 1; i < times.size(); ++i) {
+        // Late pictures may be skipped, never reordered; 25 fps.
+        EXPECT_GT(times[i], times[i - 1]) << "picture " << i;
+        EXPECT_NEAR(times[i] % 40000 > 20000 ? times[i] % 40000 - 40000 : times[i] % 40000, 0, 1000)
+            << "picture " << i << " at " << times[i];
+    }
 }
 
 // A threaded HD decoder fills its delay before the first picture: the

@@ -67,14 +67,14 @@ TEST_F(AVProbeTest, FirstPicturesAndTheirTimes)
 }
 
 // Every picture of the file comes out, in presentation order; a decoder that
-// delays pictures (B-frames in MPEG-2) is drained at the end of the file.
+// delays pictures (B-frames in H.264 and MPEG-2) is drained at the end of the file.
 TEST_F(AVProbeTest, DecodingToTheEndYieldsEveryFrame)
 {
     struct Case {
         const char* clip;
         size_t frames;
     } cases[] = {
-        {"h264_aac.mp4", 50}, {"mpeg2_mp2.mpg", 50}, {"mpeg2_mp2.ts", 50},
+        {"h264_aac.mp4", 50}, {"h264_bframes.mp4", 50}, {"mpeg2_mp2.mpg", 50}, {"mpeg2_mp2.ts", 50},
         {"mpeg4_mp3.avi", 60}, {"video_only.mp4", 50}, {"odd_321x241.mp4", 50},
     };
     for (const auto& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(AVProbeTest, SeekToZeroRewinds)
 // target, in any order of seeks.
 TEST_F(AVProbeTest, SeekGrabsTheKeyFrameAtOrBeforeTheTarget)
 {
-    for (const char* clip : {"mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "h264_aac.mp4"}) {
+    for (const char* clip : {"mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "h264_aac.mp4", "h264_bframes.mp4"}) {
         SCOPED_TRACE(clip);
         Load(clip);
         std::vector<int64_t> keys;
