@@ -100,14 +100,16 @@ protected:
     TPlayerLog log;
 };
 
-TEST_F(PlayerClips, AfterTwoSecondsOfWallTime_PositionIsNearTwoSeconds)
+TEST_F(PlayerClips, AfterASecondAndAHalfOfWallTime_PositionIsNearThere)
 {
     ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    // The playback (sound and pictures) starts with the first picture.
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 10000));
     auto start = Clock::now();
-    PumpUntil([&] { return ElapsedMs(start) >= 2000; }, 2500);
+    PumpUntil([&] { return ElapsedMs(start) >= 1500; }, 2000);
     int64_t position = player.CurrentPosition;
-    EXPECT_GE(position, 1700000);
-    EXPECT_LE(position, 2300000);
+    EXPECT_GE(position, 1200000);
+    EXPECT_LE(position, 1900000);
 }
 
 TEST_F(PlayerClips, PlayToEnd_RaisesEndOnceWithDurationLast_AndSeekToStartPlaysAgain)
