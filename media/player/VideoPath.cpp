@@ -99,40 +99,6 @@ void WaitWhilePaused(TPlaybackState& playback)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// Applies the timestamp fault counters and the frame-skip factor to a picture
-// that came out of the decoder. 1 when it is kept.
-int KeepDecodedPicture(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
-{
-    if (frame->pkt_dts != AV_NOPTS_VALUE) {
-        if (playback.LastDtsForFault != AV_NOPTS_VALUE && frame->pkt_dts <= playback.LastDtsForFault)
-            ++playback.FaultyDts;
-        playback.LastDtsForFault = frame->pkt_dts;
-    }
-    if (frame->pts != AV_NOPTS_VALUE) {
-        if (playback.LastPtsForFault != AV_NOPTS_VALUE && frame->pts <= playback.LastPtsForFault)
-            ++playback.FaultyPts;
-        playback.LastPtsForFault = frame->pts;
-    }
-    // The picture's own time unless it proved less reliable than the packets'.
-    int reorder = playback.Owner->Settings().DecoderReorderPts;
-    if (frame->pts != AV_NOPTS_VALUE &&
-        (reorder == 1 || (reorder != 0 && playback.FaultyPts <= playback.FaultyDts) ||
-         frame->pkt_dts == AV_NOPTS_VALUE))
-        pts = frame->pts;
-    else if (frame->pkt_dts != AV_NOPTS_VALUE)
-        pts = frame->pkt_dts;
-    else
-        pts = AV_NOPTS_VALUE;
-
-    playback.SkipFramesIndex += 1;
-    float skip = playback.SkipFrames;
-    if (playback.SkipFramesIndex >= skip) {
-        playback.SkipFramesIndex -= std::max(1.0f, skip);
-        return 1;
-    }
-    ff::av_frame_unref(frame);
-    return 0;
-}
 
 // Takes the next picture out of the graph's output with its time in seconds
 // (HasPts false when it has none) and its file position. -1 when the output
@@ -177,6 +143,39 @@ void FlushVideoDecoder(TPlaybackState& playback)
 }
 
 }  // namespace
+
+int KeepDecodedPicture(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
+{
+    if (frame->pkt_dts != AV_NOPTS_VALUE) {
+        if (playback.LastDtsForFault != AV_NOPTS_VALUE && frame->pkt_dts <= playback.LastDtsForFault)
+            ++playback.FaultyDts;
+        playback.LastDtsForFault = frame->pkt_dts;
+    }
+    if (frame->pts != AV_NOPTS_VALUE) {
+        if (playback.LastPtsForFault != AV_NOPTS_VALUE && frame->pts <= playback.LastPtsForFault)
+            ++playback.FaultyPts;
+        playback.LastPtsForFault = frame->pts;
+    }
+    // The picture's own time unless it proved less reliable than the packets'.
+    int reorder = playback.Owner->Settings().DecoderReorderPts;
+    if (frame->pts != AV_NOPTS_VALUE &&
+        (reorder == 1 || (reorder != 0 && playback.FaultyPts <= playback.FaultyDts) ||
+         frame->pkt_dts == AV_NOPTS_VALUE))
+        pts = frame->pts;
+    else if (frame->pkt_dts != AV_NOPTS_VALUE)
+        pts = frame->pkt_dts;
+    else
+        pts = AV_NOPTS_VALUE;
+
+    playback.SkipFramesIndex += 1;
+    float skip = playback.SkipFrames;
+    if (playback.SkipFramesIndex >= skip) {
+        playback.SkipFramesIndex -= std::max(1.0f, skip);
+        return 1;
+    }
+    ff::av_frame_unref(frame);
+    return 0;
+}
 
 int DecodeVideoFrame(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
 {

@@ -17,6 +17,10 @@ void VideoThread(TPlaybackState& playback);
 // -1 when the queue was aborted, 0 when no picture is kept, 1 with a picture
 // in Frame and its chosen timestamp (stream time base, AV_NOPTS_VALUE unknown).
 int DecodeVideoFrame(TPlaybackState& playback, AVFrame* frame, int64_t& pts);
+// A picture that came out of the decoder: counts timestamp faults, chooses
+// its time (its own presentation time unless those proved less reliable than
+// the packets' decode times) and applies the frame-skip factor. 1 when kept.
+int KeepDecodedPicture(TPlaybackState& playback, AVFrame* frame, int64_t& pts);
 // Takes the frame's reference. 0, or -1 when the queue was aborted.
 int OutputPicture(TPlaybackState& playback, AVFrame* frame, bool hasPts, double pts, int64_t pos);
 int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t pos);

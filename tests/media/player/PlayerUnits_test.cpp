@@ -182,6 +182,36 @@ TEST_F(PlaybackTiming, WithoutAudio_AnInvalidDelayFallsBackToThePreviousOne)
     EXPECT_NEAR(third - second, 0.04, 1e-6);
 }
 
+// The time each decoded picture is given: its own presentation time while
+// those behave, the packets' decode times once the presentation times went
+// wrong more often (a file whose pts repeat), whatever is known otherwise.
+TEST_F(PlaybackTiming, PictureTimeIsThePresentationTimeUnlessItProvedLessReliable)
+{
+    struct Picture {
+        int64_t pts, dts, chosen;
+    };
+    // In the order the decoder hands them out; with B-frames the decode
+    // times lag behind.
+    const Picture healthy[] = {{0, -2, 0}, {1, -1, 1}, {2, 0, 2}, {3, 1, 3}};
+    const Picture repeating[] = {{10, 0, 10}, {10, 1, 1}, {10, 2, 2}, {10, 3, 3}};
+    const Picture unknown[] = {{AV_NOPTS_VALUE, 5, 5}, {AV_NOPTS_VALUE, AV_NOPTS_VALUE, AV_NOPTS_VALUE}};
+    AVFramePtr frame(ff::av_frame_alloc());
+    for (const auto* table : {&healthy[0], &repeating[0], &unknown[0]}) {
+        const size_t n = table == unknown ? std::size(unknown) : 4;
+        playback.FaultyPts = playback.FaultyDts = 0;
+        playback.LastPtsForFault = playback.LastDtsForFault = AV_NOPTS_VALUE;
+        for (size_t i = 0; i < n; ++i) {
+            frame->pts = table[i].pts;
+            frame->pkt_dts = table[i].dts;
+            int64_t pts = -12345;
+            ASSERT_EQ(KeepDecodedPicture(playback, frame.get(), pts), 1);
+            EXPECT_EQ(pts, table[i].chosen) << "picture " << i << " of table " << (table == healthy ? "healthy"
+                                                                                    : table == repeating ? "repeating"
+                                                                                                         : "unknown");
+        }
+    }
+}
+
 struct TRefreshCase {
     const char* name;
     bool secondQueued;
