@@ -17,7 +17,7 @@ constexpr double LateDropLimit = 0.5;
 constexpr int RefreshInterval_ms = 5;
 constexpr int PauseWait_ms = 250;
 // The sound waits this long for the first picture at most.
-constexpr double FirstPictureWait_s = 2.0;
+constexpr double FirstPictureWait_s = 5.0;
 
 // Seconds.
 double GetAudioClock(const TPlaybackState& playback);
