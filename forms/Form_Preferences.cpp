@@ -123,6 +123,7 @@ void TForm_Preferences::CreateComponents()
     ComboBox3->OnChange = [this](QObject* s) { ComboBox3Change(s); };
     Button_now = new TSkinButton("Button_now", "Update Now", this);
     Button_now->setGeometry(350, 348, 100, 26);
+    Button_now->OnClick = [this](QObject* s) { Button_nowClick(s); };
 
     DefaultButton = new TSkinButton("DefaultButton", "Default", this);
     DefaultButton->setGeometry(16, 398, 90, 26);

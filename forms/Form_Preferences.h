@@ -39,7 +39,7 @@ public:
     TSkinRadioButton* Clip_2;  // "Speed"
     TSkinCheckBox* update_check;
     TSkinComboBox* ComboBox3;
-    TSkinButton* Button_now;  // "Update Now": bound by the update check
+    TSkinButton* Button_now;  // "Update Now"
     TSkinButton* DefaultButton;
     TSkinButton* Button_OK;
     TSkinButton* button_cancel;
@@ -64,6 +64,8 @@ public:
     void bsSkinButton4Click(QObject* sender);
     void bsSkinButton1Click(QObject* sender);
     void DefaultButtonClick(QObject* sender);
+    // The update check, also run by the main window's schedule.
+    void Button_nowClick(QObject* sender);
     void button_cancelClick(QObject* sender);
 
 private:

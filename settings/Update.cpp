@@ -1,0 +1,201 @@
+// The download window's handlers: every file of the update goes to a part
+// beside its target; only when all have arrived and every program among them
+// carries the publisher's signature do the parts replace their targets, and
+// the updater takes over. Any other way out deletes the parts.
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+#include "forms/Form_Update.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/ProgramFolder.h"
+#include "platform/ui/ShellService.h"
+#include "settings/update/HttpClient.h"
+#include "settings/update/UpdateFiles.h"
+#include "settings/update/UpdateRules.h"
+#include "settings/update/UpdateSettings.h"
+#include "settings/update/UpdateSignature.h"
+
+namespace tessaro {
+namespace {
+
+std::string ProgramFileName() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(); }
+
+std::string TodayText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+bool SignatureHolds(const std::string& url, const TUpdatePart& part)
+{
+    if (!IsProgramContent(part.Head()))
+        return true;
+    std::string data;
+    const std::optional<std::string> signature = DownloadToMemory(url + ".sig");
+    return signature && part.ReadAll(data) && VerifySignature(data, *signature, UpdateSettings().PublicKeyPem);
+}
+
+}  // namespace
+
+void TForm_Update::FormCreate(QObject*)
+{
+    UpdateUrls.clear();
+    UpdateFolders.clear();
+}
+
+void TForm_Update::FormDestroy(QObject*)
+{
+    UpdateUrls.clear();
+    UpdateFolders.clear();
+}
+
+void TForm_Update::FormShow(QObject*)
+{
+    Label1->setText(QString("[1/%1]").arg(UpdateUrls.size()));
+    GaugeMaximum = GaugeValue = 0;
+    ShowGauge();
+    ProcessMessages();
+    Timer1->start();
+}
+
+void TForm_Update::Timer1Timer(QObject*)
+{
+    Timer1->stop();
+    Button_OKClick(Button_OK);
+}
+
+void TForm_Update::ShowGauge()
+{
+    const double share = GaugeMaximum > 0 ? static_cast<double>(GaugeValue) / static_cast<double>(GaugeMaximum) : 0;
+    Gauge1->setValue(static_cast<int>(std::nearbyint(share * 1000)));
+    Gauge1->setFormat(QString("%1 %").arg(static_cast<long long>(std::nearbyint(share * 100))));
+}
+
+void TForm_Update::Button_OKClick(QObject*)
+{
+    Button_OK->setEnabled(false);
+    UpdateCancelled = false;
+    downloading_ = true;
+    // Until they are committed, the parts are deleted on every way out.
+    std::vector<std::unique_ptr<TUpdatePart>> parts;
+    std::vector<std::string> fileList;
+    const auto fail = [&](const char* message) {
+        parts.clear();
+        downloading_ = false;
+        MessageDlg(message, TMsgKind::mtError, TMsgButtons::mbOK);
+        Close();
+    };
+    const auto cancelled = [&] {
+        parts.clear();
+        downloading_ = false;
+    };
+
+    const size_t count = UpdateUrls.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& url = UpdateUrls[i];
+        const int64_t size = GetRemoteFileSize(url);
+        if (size < 0)
+            return fail(kUpdateNetworkText);
+        GaugeMaximum = size;
+        GaugeValue = 0;
+        ShowGauge();
+        Label1->setText(QString("[%1/%2]").arg(i + 1).arg(count));
+        ProcessMessages();
+        if (UpdateCancelled)
+            return cancelled();
+
+        const std::optional<std::string> folder = FolderOfLine(i < UpdateFolders.size() ? UpdateFolders[i] : "");
+        const std::optional<std::string> name = FileNameOfUrl(url);
+        std::unique_ptr<TUpdatePart> part;
+        if (folder && name)
+            part = TUpdatePart::Create(ProgramFolder(), *folder, *name);
+        if (!part)
+            return fail(kUpdateDownloadErrorText);
+        const bool arrived = DownloadFile(url, *part);
+        fileList.push_back(part->TargetPath());
+        parts.push_back(std::move(part));
+        if (UpdateCancelled)
+            return cancelled();
+        if (!arrived)
+            return fail(kUpdateDownloadErrorText);
+    }
+
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!SignatureHolds(UpdateUrls[i], *parts[i]))
+            return fail(kUpdateDownloadErrorText);
+    for (std::unique_ptr<TUpdatePart>& part : parts)
+        if (!part->Commit())
+            return fail(kUpdateDownloadErrorText);
+    downloading_ = false;
+
+    Gauge1->setFormat("100 %");
+    MessageDlg(kUpdateFinishedText, TMsgKind::mtInformation, TMsgButtons::mbOK);
+    {
+        std::ofstream list(ProgramFolder() + "Update.dat", std::ios::binary | std::ios::trunc);
+        list << UpdateListText(ProgramFileName(), fileList);
+    }
+    TIniFile setup(ProgramFolder() + "Setup.ini");
+    setup.WriteInteger("Setup", "Date_count", 0);
+    setup.WriteString("Setup", "Date", TodayText());
+    // Without the updater the converter stays: the user can still run it by hand.
+    if (!ShellStartProgram(ProgramFolder() + "Upgrade")) {
+        MessageDlg(kUpgradeNotStartedText, TMsgKind::mtError, TMsgButtons::mbOK);
+        Close();
+        return;
+    }
+    TerminateApplication();
+    Close();
+}
+
+bool TForm_Update::DownloadFile(const std::string& url, TUpdatePart& target)
+{
+    bool writeFailed = false;
+    const THttpResult result = HttpGetChunks(url, [&](const char* data, size_t size) {
+        if (!target.Write(data, size)) {
+            writeFailed = true;
+            return false;
+        }
+        GaugeValue += static_cast<int64_t>(size);
+        ShowGauge();
+        ProcessMessages();
+        return !UpdateCancelled;
+    });
+    if (UpdateCancelled)
+        return true;
+    return result == THttpResult::hrDone && !writeFailed && target.Size() == GaugeMaximum;
+}
+
+void TForm_Update::bsSkinButton2Click(QObject*)
+{
+    if (GaugeValue <= 0 ||
+        MessageDlg(kUpdateCancelQuestion, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) == mrOk) {
+        UpdateCancelled = true;
+        Close();
+    }
+}
+
+void TForm_Update::FormCloseQuery(QObject*, bool& canClose)
+{
+    // The close button and Esc cancel like the Cancel button does.
+    if (downloading_ && !UpdateCancelled) {
+        canClose = false;
+        bsSkinButton2Click(bsSkinButton2);
+    }
+}
+
+void TForm_Update::FormClose(QObject*) { Button_OK->setEnabled(true); }
+
+}  // namespace tessaro
