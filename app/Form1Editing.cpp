@@ -1,6 +1,10 @@
 // The editing commands: effect, clip, crop, merge and information.
 #include "app/Form1.h"
 
+#include "app/tasks/TaskGlobals.h"
+#include "forms/Form_info.h"
+#include "media/probe/AVProbe.h"
+
 namespace tessaro {
 
 void TForm1::button_effectClick(QObject* sender) {}
@@ -14,7 +18,15 @@ void TForm1::Crop1Click(QObject* sender) {}
 void TForm1::AddCrop1Click(QObject* sender) {}
 void TForm1::button_mergeClick(QObject* sender) {}
 void TForm1::Merge1Click(QObject* sender) {}
-void TForm1::INFO1Click(QObject* sender) {}
-void TForm1::Information1Click(QObject* sender) {}
+void TForm1::INFO1Click(QObject* sender) { Information1Click(sender); }
+
+void TForm1::Information1Click(QObject*)
+{
+    if (!Form_info)
+        return;
+    Form_info->Probe = SharedProbe;
+    Form_info->FileName = PreviewFile;
+    Form_info->ShowModal();
+}
 
 }  // namespace tessaro

@@ -12,6 +12,7 @@
 #include "app/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
 #include "engine/converter/FFConverter.h"
+#include "forms/Form_About.h"
 #include "forms/Form_Preferences.h"
 #include "media/player/FFPlayer.h"
 #include "media/probe/AVProbe.h"
@@ -176,7 +177,13 @@ void TForm1::Help2Click(QObject*) { ShellOpen(ProgramFolder() + "Help.html"); }
 
 void TForm1::Email1Click(QObject*) { ShellOpen(MakerSite().SupportMail); }
 
-void TForm1::About1Click(QObject*) {}
+void TForm1::About1Click(QObject*)
+{
+    if (!Form_About)
+        return;
+    CentreOnScreen(*Form_About);
+    Form_About->ShowModal();
+}
 
 void TForm1::video_nameChange(QObject*) {}
 

@@ -1,7 +1,10 @@
 #include "app/startup/StartupForms.h"
 
 #include "app/Form1.h"
+#include "forms/Form_About.h"
 #include "forms/Form_Preferences.h"
+#include "forms/Form_Update.h"
+#include "forms/Form_info.h"
 #include "forms/LOGO_FLASH.h"
 
 namespace tessaro {
@@ -22,12 +25,14 @@ const std::vector<TStartupForm>& StartupForms()
     // The main window makes its own profile settings and save-profile
     // dialogs. Forms of later features join at their places: Form_Convert
     // right after Form1; Form_effect, Form_Merge and Form_clip before
-    // Form_Preferences; Form_info after it; Form_About, Form_crop and
-    // Form_Update after LOGO_FLASH.
+    // Form_Preferences; Form_crop between Form_About and Form_Update.
     static const std::vector<TStartupForm> forms = {
         Entry("Form1", Form1),
         Entry("Form_Preferences", Form_Preferences),
+        Entry("Form_info", Form_info),
         Entry("LOGO_FLASH", LOGO_FLASH),
+        Entry("Form_About", Form_About),
+        Entry("Form_Update", Form_Update),
     };
     return forms;
 }
