@@ -45,6 +45,8 @@ void TForm_info::CreateComponents()
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     OnActivate = [this](QObject* s) { FormActivate(s); };
     OnClose = [this](QObject* s) { FormClose(s); };
+    // OK and Cancel end the dialog by their modal result, without a close.
+    OnHide = [this](QObject* s) { FormClose(s); };
 
     AddHeading(this, "File", 12);
     Edit1 = AddField(this, "Edit1", "File Name:", 40);
