@@ -10,7 +10,9 @@
 
 #include "app/panel/PanelValues.h"
 #include "app/tasks/TaskRecord.h"
+#include "forms/Form_About.h"
 #include "forms/Form_SavePro.h"
+#include "forms/Form_info.h"
 #include "forms/Form_seting.h"
 #include "app/mainwindow/MainWindowFixture.h"
 #include "platform/core/IniFile.h"
@@ -437,6 +439,29 @@ TEST_F(MainWindowTest, MenuItemsAreMeasuredByTheirDescription)
     menu->adjustSize();
     EXPECT_EQ(menu->actionGeometry(item).height(), 95);
     EXPECT_EQ(form->PROMenu->actions().size(), 14);
+}
+
+TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
+{
+    auto about = std::make_unique<TForm_About>();
+    auto info = std::make_unique<TForm_info>();
+    Form_About = about.get();
+    Form_info = info.get();
+    script->OnModal("Form_About", [](TForm&) { return mrOk; });
+    form->About1->trigger();
+
+    AddFiles({"mpeg4_mp3.avi"});
+    std::vector<std::string> names;
+    script->OnModal("Form_info", [&](TForm& f) {
+        names.push_back(static_cast<TForm_info&>(f).Edit1->text().toStdString());
+        return mrOk;
+    });
+    form->Information1->trigger();
+    form->INFO1->trigger();
+    EXPECT_EQ(script->ModalForms(), (std::vector<std::string>{"Form_About", "Form_info", "Form_info"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"mpeg4_mp3.avi", "mpeg4_mp3.avi"}));
+    Form_About = nullptr;
+    Form_info = nullptr;
 }
 
 }  // namespace
