@@ -40,10 +40,8 @@ void TForm_About::CreateComponents()
 
     auto* title = new TSkinLabel("Title", "Tessaro", this);
     title->setGeometry(24, 18, 312, 30);
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    title->setFont(big);
+    // The skin's style sheet sets label fonts: a sheet of its own wins over it.
+    title->setStyleSheet("font-size: 16pt; font-weight: bold;");
 
     Label4 = new TSkinLabel("Label4", "Version", this);
     Label4->setGeometry(24, 58, 70, 20);
