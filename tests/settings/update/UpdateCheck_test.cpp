@@ -100,11 +100,15 @@ public:
     // "Update Now" with the dialog showing, or the schedule's check without it.
     void Check(bool showing = true)
     {
-        if (showing)
+        if (showing) {
             preferences->show();
-        else
+            preferences->Button_now->click();
+        } else {
+            // As the main window's schedule runs it.
             preferences->hide();
-        preferences->Button_nowClick(preferences->Button_now);
+            ASSERT_TRUE(preferences->Button_now->OnClick);
+            preferences->Button_now->OnClick(preferences->Button_now);
+        }
     }
     // The download runs when the window shows; counters are read as chunks arrive.
     void DownloadOnShow()
