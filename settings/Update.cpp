@@ -146,6 +146,13 @@ void TForm_Update::Button_OKClick(QObject*)
     {
         std::ofstream list(ProgramFolder() + "Update.dat", std::ios::binary | std::ios::trunc);
         list << UpdateListText(ProgramFileName(), fileList);
+        list.close();
+        // Without its list the updater must not run.
+        if (!list) {
+            MessageDlg(kUpdateDownloadErrorText, TMsgKind::mtError, TMsgButtons::mbOK);
+            Close();
+            return;
+        }
     }
     TIniFile setup(ProgramFolder() + "Setup.ini");
     setup.WriteInteger("Setup", "Date_count", 0);
