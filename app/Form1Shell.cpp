@@ -167,7 +167,11 @@ void TForm1::bsSkinButton1Click(QObject*)
 
 void TForm1::Exit1Click(QObject*) { close(); }
 
-void TForm1::N5671Click(QObject*) {}
+void TForm1::N5671Click(QObject*)
+{
+    if (Form_Preferences)
+        Form_Preferences->ShowModal();
+}
 
 void TForm1::HomePage1Click(QObject*) { ShellOpen(MakerSite().HomePage); }
 

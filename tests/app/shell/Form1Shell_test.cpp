@@ -249,6 +249,18 @@ TEST_F(ShellTest, HelpMenu_OpensTheMakersPagesMailAndHelp)
         EXPECT_EQ(request.Action, TShellAction::saOpen);
 }
 
+TEST_F(ShellTest, PreferencesMenu_ShowsThePreferencesModally)
+{
+    Create();
+    int shown = 0;
+    script.OnModal(Form_Preferences->objectName().toStdString(), [&](TForm&) {
+        ++shown;
+        return mrCancel;
+    });
+    form->N5671->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(ShellTest, FormatDatMissing_WarnsAndEndsTheStart)
 {
     fs::remove(folder + "format.dat");
