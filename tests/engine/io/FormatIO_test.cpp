@@ -1,4 +1,5 @@
 #include "engine/io/FormatIO.h"
+#include "TestExports.h"
 
 #include <sys/stat.h>
 
@@ -137,7 +138,7 @@ int WritePacket(AVFormatContext* s, int streamIndex, int64_t pts, uint8_t* data,
     packet->size = size;
     packet->stream_index = streamIndex;
     packet->pts = packet->dts = pts;
-    return ff::av_write_frame(s, packet.get());
+    return testff::av_write_frame(s, packet.get());
 }
 
 TEST_F(FormatIO, UnicodeOutputIsWrittenAndClosedByTheEngine)
@@ -146,7 +147,7 @@ TEST_F(FormatIO, UnicodeOutputIsWrittenAndClosedByTheEngine)
     const std::string name = ToFFmpegFileName(path);
     {
         AVFormatContext* raw = nullptr;
-        ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, "wav", name.c_str()), 0);
+        ASSERT_GE(testff::avformat_alloc_output_context2(&raw, nullptr, "wav", name.c_str()), 0);
         AVFormatContextOutputPtr output(raw);
         AVStream* stream = AddPcmStream(output.get());
         ASSERT_EQ(OpenOutputFile(output.get(), name), 0);
@@ -174,7 +175,7 @@ TEST_F(FormatIO, OutputOwnerClosesAnOpenFile)
     const std::string path = folder_ + "/left-open-ä.wav";
     {
         AVFormatContext* raw = nullptr;
-        ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, "wav", nullptr), 0);
+        ASSERT_GE(testff::avformat_alloc_output_context2(&raw, nullptr, "wav", nullptr), 0);
         AVFormatContextOutputPtr output(raw);
         AddPcmStream(output.get());
         ASSERT_EQ(OpenOutputFile(output.get(), ToFFmpegFileName(path)), 0);
@@ -190,7 +191,7 @@ TEST_F(FormatIO, MuxerThatOpensItsOwnFilesUsesEngineIO)
     const std::string pattern = folder_ + "/bild-ä-%03d.bmp";
     const std::string name = ToFFmpegFileName(pattern);
     AVFormatContext* raw = nullptr;
-    ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, "image2", name.c_str()), 0);
+    ASSERT_GE(testff::avformat_alloc_output_context2(&raw, nullptr, "image2", name.c_str()), 0);
     AVFormatContextOutputPtr output(raw);
     AVStream* stream = ff::avformat_new_stream(output.get(), nullptr);
     stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
