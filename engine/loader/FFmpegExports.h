@@ -89,6 +89,7 @@
     X(av_dump_format) \
     X(av_find_best_stream) \
     X(av_probe_input_buffer2) \
+    X(avio_find_protocol_name) \
     X(avio_alloc_context) \
     X(avio_context_free) \
     X(avio_closep) \

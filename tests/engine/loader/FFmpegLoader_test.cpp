@@ -1,5 +1,4 @@
 #include "engine/loader/FFmpegLoader.h"
-#include "TestExports.h"
 
 #include <dlfcn.h>
 #include <fenv.h>
@@ -17,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestExports.h"
 #include "TestMedia.h"
 #include "engine/io/UnicodeIO.h"
 #include "engine/logger/FFLogger.h"

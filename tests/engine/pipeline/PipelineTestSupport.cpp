@@ -1,9 +1,9 @@
 #include "PipelineTestSupport.h"
-#include "TestExports.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "TestExports.h"
 #include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro::pipeline_test {
