@@ -69,7 +69,10 @@ RemovalResult RemoveFolderChain(FileRemover& remover, const QByteArray& path)
 RemovalResult RemoveEntry(FileRemover& remover, const UninstallEntry& entry,
                           const QByteArray& uninstallFolder)
 {
-    const QByteArray path = ResolveEntryPath(entry.Path, uninstallFolder);
+    bool outside = false;
+    const QByteArray path = ContainedEntryPath(entry.Path, uninstallFolder, outside);
+    if (outside)
+        return RemovalResult::Outside;
     switch (entry.Kind) {
     case EntryKind::FolderChain:
         return RemoveFolderChain(remover, path);

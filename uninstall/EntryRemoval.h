@@ -9,7 +9,8 @@ namespace tessaro::uninstall {
 enum class RemovalResult {
     Removed,
     Absent,  // nothing there to remove (or an empty path)
-    Failed   // it is still there
+    Failed,  // it is still there
+    Outside  // not within the installation folder: left alone
 };
 
 RemovalResult RemoveFileEntry(FileRemover& remover, const QByteArray& path);
@@ -21,7 +22,9 @@ RemovalResult RemoveFolderEntry(FileRemover& remover, const QByteArray& path);
 // The result is that of the named folder itself.
 RemovalResult RemoveFolderChain(FileRemover& remover, const QByteArray& path);
 
-// Removes the entry's path, resolved against the uninstaller's folder.
+// Removes the entry's path, resolved against the uninstaller's folder, when
+// it lies within that folder (ContainedEntryPath); the "<SDIR>" climb above
+// it removes empty folders only, as ever.
 RemovalResult RemoveEntry(FileRemover& remover, const UninstallEntry& entry,
                           const QByteArray& uninstallFolder);
 

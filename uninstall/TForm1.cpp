@@ -112,8 +112,8 @@ void TForm1::FormCreate()
     UninstallFolder = ProgramFolder(environment_.ProgramPath);
     if (!LoadList()) {
         UninstallFailed = true;
-        environment_.Dialogs->Inform(QLatin1String(kListErrorText),
-                                     QGuiApplication::applicationDisplayName(), MessageIcon::None);
+        environment_.Dialogs->Inform(QLatin1String(kListErrorText), QLatin1String(kApplicationTitle),
+                                     MessageIcon::None);
         // Not shown yet, so this only hides it; the program still shows the
         // window and ends when the user closes it.
         close();
@@ -177,7 +177,8 @@ void TForm1::Timer1Timer()
             } else if (entry.Kind == EntryKind::File) {
                 Label30->setText(QString::fromLocal8Bit(line));
             }
-            if (RemoveEntry(*environment_.Remover, entry, folder) == RemovalResult::Failed)
+            const RemovalResult result = RemoveEntry(*environment_.Remover, entry, folder);
+            if (result == RemovalResult::Failed || result == RemovalResult::Outside)
                 ++failures;
             ProgressBar1->setValue(i);
             if (entry.Kind == EntryKind::File) {

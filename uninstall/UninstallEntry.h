@@ -25,4 +25,14 @@ UninstallEntry ParseEntry(const QByteArray& line);
 // in "/"), never the working directory. An empty path stays empty.
 QByteArray ResolveEntryPath(const QByteArray& path, const QByteArray& uninstallFolder);
 
+// The path with "." and ".." taken out and no doubled or trailing "/"; ".."
+// above the root stays at the root.
+QByteArray CleanPath(const QByteArray& path);
+
+// The path the entry removes: resolved, cleaned, and with its parent folder
+// replaced by that folder's real path, so no link can lead elsewhere. Empty
+// when the entry names nothing; Outside is set when that path is not the
+// installation folder or within it.
+QByteArray ContainedEntryPath(const QByteArray& path, const QByteArray& uninstallFolder, bool& outside);
+
 }  // namespace tessaro::uninstall

@@ -35,7 +35,9 @@ QString ProgramFolder(const QString& programPath)
 
 void InitUninstallApplication()
 {
-    QGuiApplication::setApplicationDisplayName(QLatin1String(kApplicationTitle));
+    // The application's name, not a display name: the window system would
+    // append a display name to every title ("Tip" must stay "Tip").
+    QCoreApplication::setApplicationName(QLatin1String(kApplicationTitle));
     QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 

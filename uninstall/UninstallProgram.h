@@ -28,7 +28,8 @@ QString OwnExecutablePath();
 // The folder of a program, ending in "/".
 QString ProgramFolder(const QString& programPath);
 
-// Sets the application title; the error message box uses it as its caption.
+// Sets the application title (its name; no display name is set, so window
+// titles stay exactly as given).
 void InitUninstallApplication();
 
 // Creates the window, runs the message loop and returns when the window has

@@ -1,10 +1,7 @@
 #include "app/profiles/UserProfiles.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
-#include <system_error>
-#include <unistd.h>
 
 #include "app/profiles/Profiles.h"
 #include "platform/core/IniFile.h"
@@ -114,31 +111,16 @@ SlotValues SlotFromTask(const TTree& task, int32_t base, const std::string& name
     return v;
 }
 
-// Shifts the slots and writes slot 1 into a copy of the file, then puts the
-// copy in its place: a failure on the way leaves the file as it was.
+// Shifts the slots and writes slot 1 in one batch: the file is replaced once,
+// and a failure on the way leaves it as it was.
 void WriteShiftedSlots(const std::string& iniFileName, const SlotValues& newest)
 {
-    namespace fs = std::filesystem;
-    const std::string work = iniFileName + ".saving." + std::to_string(::getpid());
-    std::error_code ec;
-    fs::remove(work, ec);
-    try {
-        if (fs::exists(iniFileName)) {
-            fs::copy_file(iniFileName, work, ec);
-            if (ec)
-                throw EIniFileException("Unable to write to " + iniFileName);
-        }
-        TIniFile ini(work);
-        for (int n = kUserProfileSlots - 1; n >= 1; --n)
-            WriteSlot(ini, n + 1, ReadSlot(ini, n));
-        WriteSlot(ini, 1, newest);
-        fs::rename(work, iniFileName, ec);
-        if (ec)
-            throw EIniFileException("Unable to write to " + iniFileName);
-    } catch (...) {
-        fs::remove(work, ec);
-        throw;
-    }
+    TIniFile ini(iniFileName);
+    TIniUpdate update(ini);
+    for (int n = kUserProfileSlots - 1; n >= 1; --n)
+        WriteSlot(ini, n + 1, ReadSlot(ini, n));
+    WriteSlot(ini, 1, newest);
+    update.Commit();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/codec/FFmpegPtr.h"
+#include "tests/support/TestExports.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
@@ -38,7 +39,7 @@ bool Check(int result, const char* what)
 bool MakeSource(const std::string& path)
 {
     AVFormatContext* oc = nullptr;
-    if (!Check(ff::avformat_alloc_output_context2(&oc, nullptr, "mp4", path.c_str()), "output"))
+    if (!Check(testff::avformat_alloc_output_context2(&oc, nullptr, "mp4", path.c_str()), "output"))
         return false;
     AVFormatContextOutputPtr owner(oc);
     const AVCodec* vcodec = ff::avcodec_find_encoder_by_name("libx264");
@@ -76,7 +77,7 @@ bool MakeSource(const std::string& path)
     ff::avcodec_parameters_from_context(ast->codecpar, aenc.get());
     vst->time_base = venc->time_base;
     ast->time_base = aenc->time_base;
-    if (!Check(ff::avio_open2(&oc->pb, path.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), "open") ||
+    if (!Check(testff::avio_open2(&oc->pb, path.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), "open") ||
         !Check(ff::avformat_write_header(oc, nullptr), "header"))
         return false;
     AVPacketPtr packet(ff::av_packet_alloc());

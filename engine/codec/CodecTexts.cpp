@@ -2,6 +2,7 @@
 #include "platform/core/TextTrim.h"
 
 #include "engine/io/FFmpegFileName.h"
+#include "engine/io/FormatIO.h"
 #include "engine/io/UnicodeIO.h"
 #include "platform/core/Format.h"
 
@@ -38,6 +39,8 @@ const char* TextForCode(const std::string& fileName, int code)
         // The library answers unknown, empty and garbage files alike.
         return ProbeFormat(fileName) == TProbeResult::Recognised ? ParsingHeaderText : UnknownFormatText;
     }
+    if (code == ProtocolNotAllowedError)
+        return "%s: Protocol not allowed";
     if (code == AVERROR(EILSEQ) || code == AVERROR_DEMUXER_NOT_FOUND)
         return UnknownFormatText;
     if (code == AVERROR(EDOM))

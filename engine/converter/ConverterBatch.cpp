@@ -102,6 +102,10 @@ void TCustomFFConverter::DoTerminate(TCustomFFmpeg* sender)
     if (destroying_)
         return;
     std::lock_guard lock(TerminateLock);
+    // Checked again under the lock: Shutdown sets the flag, then takes the
+    // lock once before it frees the tasks, so no end reads the list meanwhile.
+    if (destroying_)
+        return;
     if (OnTerminate) {
         TerminateInfo.TaskIndex = Tasks.IndexOf(sender);
         TerminateInfo.Finished = sender->Finished;

@@ -8,14 +8,21 @@ constexpr char PassThroughPrefixes[] = ":unicode:stream:gopher:http:pipe:rtp:tcp
 
 }  // namespace
 
-bool NeedsUnicodeName(const std::string& name)
+std::string PassThroughPrefix(const std::string& name)
 {
     auto colon = name.find(':');
     if (colon != std::string::npos) {
         const std::string key = ":" + name.substr(0, colon) + ":";
         if (std::string(PassThroughPrefixes).find(key) != std::string::npos)
-            return false;
+            return name.substr(0, colon);
     }
+    return {};
+}
+
+bool NeedsUnicodeName(const std::string& name)
+{
+    if (!PassThroughPrefix(name).empty())
+        return false;
     for (unsigned char c : name) {
         if (c >= 0x80)
             return true;

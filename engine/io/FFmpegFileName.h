@@ -14,6 +14,9 @@ inline constexpr size_t UnicodeUrlPrefixLength = sizeof(UnicodeUrlPrefix) - 1;
 bool NeedsUnicodeName(const std::string& name);
 std::string ToFFmpegFileName(const std::string& name);
 std::string FFmpegFileNameToWide(const std::string& text);
+// The pass-through protocol Name begins with ("http" for "http://host/a"),
+// or empty when Name is a file name.
+std::string PassThroughPrefix(const std::string& name);
 // Whether Text is a "unicode:utf8:" URL with a file name.
 bool IsUnicodeUrl(const std::string& text);
 

@@ -1,6 +1,8 @@
 #include "engine/io/FormatIO.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/UnicodeIO.h"
@@ -15,10 +17,85 @@ using TIOClose2 = int (*)(AVFormatContext*, AVIOContext*);
 std::atomic<TIOOpen> g_libraryOpen{nullptr};
 std::atomic<TIOClose2> g_libraryClose2{nullptr};
 
+std::atomic<int> g_networkTimeoutMs{20000};
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The engine's interrupt callback of one input: a network input's operation
+// is interrupted once it has run past its deadline.
+struct TInputInterrupt {
+    bool Network = false;
+    int TimeoutMs = 0;
+    std::atomic<int64_t> Deadline{0};  // 0: none
+    std::atomic<bool> TimedOut{false};
+
+    void Start()
+    {
+        if (Network)
+            Deadline = NowMs() + TimeoutMs;
+    }
+};
+
+int InputInterrupted(void* opaque)
+{
+    auto* interrupt = static_cast<TInputInterrupt*>(opaque);
+    const int64_t deadline = interrupt->Deadline;
+    if (deadline != 0 && NowMs() > deadline) {
+        interrupt->TimedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+TInputInterrupt* EngineInterruptOf(const AVFormatContext* s)
+{
+    if (s == nullptr || s->interrupt_callback.callback != &InputInterrupted)
+        return nullptr;
+    return static_cast<TInputInterrupt*>(s->interrupt_callback.opaque);
+}
+
+// Whether Name is an entry of the comma-separated List.
+bool InList(const char* name, const char* list)
+{
+    const size_t length = std::strlen(name);
+    for (const char* at = list; *at != '\0';) {
+        const char* end = std::strchr(at, ',');
+        const size_t size = end ? static_cast<size_t>(end - at) : std::strlen(at);
+        if (size == length && std::strncmp(at, name, length) == 0)
+            return true;
+        if (end == nullptr)
+            break;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The open error when the protocol Url would use is not on the context's list.
+int RefusedProtocol(const AVFormatContext* s, const char* url)
+{
+    if (IsUnicodeUrl(url) || s->protocol_whitelist == nullptr)
+        return 0;
+    const char* protocol = ff::avio_find_protocol_name(url);
+    if (protocol == nullptr || InList(protocol, s->protocol_whitelist))
+        return 0;
+    ff::av_log(const_cast<AVFormatContext*>(s), AV_LOG_ERROR, "Protocol '%s' not allowed for '%s'\n", protocol,
+               url);
+    return ProtocolNotAllowedError;
+}
+
 int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
 {
     if (url != nullptr && IsUnicodeUrl(url))
         return OpenUnicodeIO(pb, url, flags);
+    if (url != nullptr) {
+        if (int refused = RefusedProtocol(s, url))
+            return refused;
+    }
     TIOOpen open = g_libraryOpen;
     if (open == nullptr)
         return AVERROR(ENOSYS);
@@ -48,6 +125,26 @@ int SetEngineFileIO(AVFormatContext* s)
     return ff::av_opt_set(s, "protocol_whitelist", EngineProtocolWhitelist, 0);
 }
 
+const char* InputProtocolWhitelist(const std::string& fileName)
+{
+    const std::string prefix = PassThroughPrefix(fileName);
+    if (prefix.empty() || prefix == "unicode" || prefix == "stream")
+        return LocalProtocolWhitelist;
+    if (prefix == "pipe")
+        return "pipe";
+    return NetworkProtocolWhitelist;
+}
+
+int NetworkIOTimeoutMs() { return g_networkTimeoutMs; }
+
+void SetNetworkIOTimeoutMs(int milliseconds) { g_networkTimeoutMs = milliseconds; }
+
+void StartInputOperation(AVFormatContext* s)
+{
+    if (TInputInterrupt* interrupt = EngineInterruptOf(s))
+        interrupt->Start();
+}
+
 int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInputFormat* format,
                   AVDictionary** options)
 {
@@ -56,7 +153,22 @@ int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInp
         if (*ps == nullptr)
             return AVERROR(ENOMEM);
     }
+    // Freed by CloseInputFile, or below when the open fails.
+    TInputInterrupt* interrupt = nullptr;
+    if ((*ps)->interrupt_callback.callback == nullptr) {
+        interrupt = new TInputInterrupt;
+        interrupt->Network = std::strcmp(InputProtocolWhitelist(fileName), NetworkProtocolWhitelist) == 0;
+        interrupt->TimeoutMs = g_networkTimeoutMs;
+        (*ps)->interrupt_callback.callback = &InputInterrupted;
+        (*ps)->interrupt_callback.opaque = interrupt;
+    }
     int result = SetEngineFileIO(*ps);
+    if (result >= 0)
+        result = ff::av_opt_set(*ps, "protocol_whitelist", InputProtocolWhitelist(fileName), 0);
+    if (result >= 0) {
+        if (int refused = RefusedProtocol(*ps, fileName.c_str()))
+            result = refused;
+    }
     AVIOContext* ownIO = nullptr;
     if (result >= 0 && IsUnicodeUrl(fileName)) {
         // Custom I/O goes in before the open; the library then leaves it to us.
@@ -69,11 +181,21 @@ int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInp
     if (result < 0) {
         ff::avformat_free_context(*ps);
         *ps = nullptr;
+        delete interrupt;
         return result;
     }
+    if (interrupt != nullptr)
+        interrupt->Start();
     result = ff::avformat_open_input(ps, fileName.c_str(), format, options);
-    if (result < 0)
+    if (result < 0) {
         CloseUnicodeIO(&ownIO);  // the library freed the context, not our I/O
+        if (interrupt != nullptr && interrupt->TimedOut)
+            result = AVERROR(ETIMEDOUT);
+        delete interrupt;
+    } else if (interrupt != nullptr) {
+        // Each later operation starts its own clock (StartInputOperation).
+        interrupt->Deadline = 0;
+    }
     return result;
 }
 
@@ -84,8 +206,12 @@ void CloseInputFile(AVFormatContext** ps)
     AVIOContext* ownIO = nullptr;
     if (((*ps)->flags & AVFMT_FLAG_CUSTOM_IO) && IsUnicodeIO((*ps)->pb))
         ownIO = (*ps)->pb;
+    TInputInterrupt* interrupt = EngineInterruptOf(*ps);
+    if (interrupt != nullptr)
+        interrupt->Deadline = 0;  // closing never times out
     ff::avformat_close_input(ps);
     CloseUnicodeIO(&ownIO);
+    delete interrupt;
 }
 
 int OpenOutputFile(AVFormatContext* s, const std::string& fileName, AVDictionary** options)

@@ -1,9 +1,15 @@
 // Opening and closing the files of FFmpeg format contexts. Names are the ones
 // ToFFmpegFileName gives: a "unicode:utf8:" name is read and written through
 // the engine's own I/O, any other name through FFmpeg's file protocol. Every
-// context gets the engine's protocol list, so a file name can never be taken
-// as a network or concat URL, and its io_open/io_close2 route the files that
+// context gets a protocol list, and its io_open/io_close2 route the files that
 // muxers and demuxers open themselves the same way.
+//
+// An input named by a file name may use local files only ("file" and the
+// engine's own "unicode"), also for every file its demuxer opens from inside
+// it: a playlist or reference file can never reach the network, and a name
+// such as "concat:..." is refused. An input whose name is itself a URL of a
+// pass-through network prefix (PassThroughPrefix) may use the network, and
+// every blocking open and read on it gives up after NetworkIOTimeoutMs.
 #pragma once
 
 #include <string>
@@ -12,15 +18,36 @@
 
 namespace tessaro {
 
-// The protocols the engine's contexts may use.
+// The protocols the engine's output contexts may use.
 inline constexpr char EngineProtocolWhitelist[] = "file,pipe,unicode,stream,gopher,http,rtp,tcp,udp";
+// The protocols of an input named by a file name, and of one named by a network URL.
+inline constexpr char LocalProtocolWhitelist[] = "file,unicode";
+inline constexpr char NetworkProtocolWhitelist[] = "gopher,http,rtp,tcp,udp";
+
+// The open error of a name whose protocol the input's list refuses.
+inline constexpr int ProtocolNotAllowedError = FFERRTAG(0xF8, 'P', 'N', 'A');
+
+// The protocol list of an input named FileName (as ToFFmpegFileName gives it).
+const char* InputProtocolWhitelist(const std::string& fileName);
+
+// How long one blocking open or read of a network input may wait (default
+// 20 s); a setting for tests. Inputs opened afterwards use the new value.
+int NetworkIOTimeoutMs();
+void SetNetworkIOTimeoutMs(int milliseconds);
+// Starts the clock of the next blocking operation (read, seek, stream
+// analysis) on an input that OpenInputFile opened; nothing for a local input
+// or one with the caller's own interrupt callback.
+void StartInputOperation(AVFormatContext* s);
 
 // Sets the protocol list and the io_open/io_close2 callbacks on S.
 int SetEngineFileIO(AVFormatContext* s);
 
-// avformat_open_input with the engine's I/O. *Ps may be null (a context is
-// allocated) or a context of the caller's; on failure it is freed and *Ps is
-// null, as with avformat_open_input.
+// avformat_open_input with the engine's I/O and the input's protocol list
+// (a refused protocol answers ProtocolNotAllowedError). *Ps may be null (a
+// context is allocated) or a context of the caller's; on failure it is freed
+// and *Ps is null, as with avformat_open_input. A context without an
+// interrupt callback gets the engine's, which ends a blocking network
+// operation after NetworkIOTimeoutMs (the open answers AVERROR(ETIMEDOUT)).
 int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInputFormat* format,
                   AVDictionary** options);
 // avformat_close_input, and the engine's own I/O of the input after it.

@@ -81,11 +81,11 @@ void UnbindLibraryExports(int index) { Unbind(index); }
 std::string ErrorText(int errnum)
 {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {0};
-    if (av_strerror == nullptr || av_strerror(errnum, buffer, sizeof buffer) < 0)
+    if (ff::av_strerror == nullptr || ff::av_strerror(errnum, buffer, sizeof buffer) < 0)
         return Format("Error number %d occurred", errnum);
     return buffer;
 }
 
-int64_t AvioTell(AVIOContext* s) { return avio_seek(s, 0, SEEK_CUR); }
+int64_t AvioTell(AVIOContext* s) { return ff::avio_seek(s, 0, SEEK_CUR); }
 
 }  // namespace tessaro::ff

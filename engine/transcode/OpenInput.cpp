@@ -2,6 +2,7 @@
 // the streams analysed, and what the outputs need later is recorded.
 #include <cmath>
 
+#include "engine/io/FormatIO.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "engine/transcode/JobFiles.h"
@@ -134,6 +135,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
 
     {
         std::lock_guard lock(JobCodecLock());
+        StartInputOperation(ic);
         result = ff::avformat_find_stream_info(ic, nullptr);
     }
     if (result < 0 && Verbose >= 0) {
@@ -146,6 +148,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     if (ic->start_time != AV_NOPTS_VALUE)
         timestamp += ic->start_time;
     if (StartTime != 0) {
+        StartInputOperation(ic);
         if (ff::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0 && Verbose > 0)
             FFLogger()->LogFmt(this, llVerbose, "%s: could not seek to position %0.3f", fileName,
                                static_cast<double>(timestamp) / AV_TIME_BASE);

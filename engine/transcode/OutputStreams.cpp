@@ -2,6 +2,7 @@
 // stream's encoder settings; the per-stream options are then reset.
 #include <cmath>
 
+#include "engine/io/FormatIO.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "engine/transcode/OptionNumbers.h"
@@ -330,7 +331,7 @@ void TCustomFFmpeg::NewSubtitleStream(TOutputFile& output)
 int TCustomFFmpeg::ReadFeedStreams(TOutputFile& output, const std::string& fileName)
 {
     AVFormatContext* ic = nullptr;
-    int result = ff::avformat_open_input(&ic, fileName.c_str(), nullptr, nullptr);
+    int result = ::tessaro::OpenInputFile(&ic, fileName, nullptr, nullptr);
     if (result < 0)
         return result;
     bool bitExact = false;
@@ -340,7 +341,7 @@ int TCustomFFmpeg::ReadFeedStreams(TOutputFile& output, const std::string& fileN
         TOutputStreamSetup setup;
         setup.Encoder.reset(ff::avcodec_alloc_context3(nullptr));
         if (stream == nullptr || !setup.Encoder) {
-            ff::avformat_close_input(&ic);
+            CloseInputFile(&ic);
             throw FFmpegException("avcodec_alloc_context failed");
         }
         ff::avcodec_parameters_copy(stream->codecpar, source->codecpar);
@@ -353,7 +354,7 @@ int TCustomFFmpeg::ReadFeedStreams(TOutputFile& output, const std::string& fileN
     }
     if (!bitExact)
         ff::av_dict_set(&output.Context->metadata, "creation_time", "now", 0);
-    ff::avformat_close_input(&ic);
+    CloseInputFile(&ic);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "media/probe/AVProbe.h"
 
 #include "engine/codec/KeyFrameSeek.h"
+#include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
@@ -112,6 +113,7 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
     ResetPicture();
 
     int result;
+    StartInputOperation(context);
     // A video picture is grabbed from the key frame at or before the target.
     const bool keyFrameSeek = !byteMode && !(seekFlags & (AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME)) &&
                               decodeStream_ >= 0 &&
@@ -256,6 +258,7 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
         if (result == AVERROR_EOF || draining_)
             break;
 
+        StartInputOperation(context);
         if (!readAhead_.empty()) {
             ff::av_packet_move_ref(packet_.get(), readAhead_.front().get());
             readAhead_.pop_front();

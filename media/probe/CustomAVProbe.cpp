@@ -106,6 +106,7 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
     int found;
     {
         std::lock_guard lock(CodecLock);
+        StartInputOperation(formatContext_);
         found = ff::avformat_find_stream_info(formatContext_, nullptr);
     }
     if (found < 0) {

@@ -1,5 +1,6 @@
 #include "platform/core/Format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,11 +22,13 @@ std::string ToChars(double value, std::chars_format style, int precision)
         return "NAN";
     if (std::isinf(value))
         return value < 0 ? "-INF" : "INF";
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, style, precision);
+    // The integer part of a double has at most 309 digits.
+    std::string buffer(static_cast<size_t>(precision) + 400, '\0');
+    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, style, precision);
     if (result.ec != std::errc())
         return "0";
-    return std::string(buffer, result.ptr);
+    buffer.resize(static_cast<size_t>(result.ptr - buffer.data()));
+    return buffer;
 }
 
 // Delphi writes exponents as "E+ddd".
@@ -57,23 +60,25 @@ std::string GroupThousands(const std::string& fixed)
     return out + fixed.substr(end);
 }
 
+std::string PadLeft(std::string text, int size, char fill)
+{
+    if (size > static_cast<int>(text.size()))
+        text.insert(0, static_cast<size_t>(size) - text.size(), fill);
+    return text;
+}
+
 std::string Hex(uint64_t value, int minDigits)
 {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(value));
-    std::string text = buffer;
-    while (static_cast<int>(text.size()) < minDigits)
-        text.insert(text.begin(), '0');
-    return text;
+    return PadLeft(buffer, minDigits, '0');
 }
 
 std::string WithMinDigits(int64_t value, int minDigits)
 {
     bool negative = value < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::string digits = std::to_string(magnitude);
-    while (static_cast<int>(digits.size()) < minDigits)
-        digits.insert(digits.begin(), '0');
+    std::string digits = PadLeft(std::to_string(magnitude), minDigits, '0');
     return negative ? "-" + digits : digits;
 }
 
@@ -93,22 +98,27 @@ std::string FormatList(std::string_view format, std::initializer_list<FormatArg>
     std::string out;
     size_t next = 0;
     size_t i = 0;
-    auto readNumber = [&](int& target) -> bool {
-        if (i < format.size() && format[i] == '*') {
-            ++i;
-            if (next >= args.size() || args[next]->kind() != FormatArg::Kind::Integer)
-                Invalid(format);
-            target = static_cast<int>(args[next++]->integer());
-            return true;
-        }
+    auto readDigits = [&](int& target) -> bool {
         bool any = false;
         target = 0;
         while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-            target = target * 10 + (format[i] - '0');
+            target = std::min(target * 10 + (format[i] - '0'), MaxFormatWidth);
             ++i;
             any = true;
         }
         return any;
+    };
+    // Digits, or "*": the next argument, which must be an integer.
+    auto readNumber = [&](int& target) -> bool {
+        if (i < format.size() && format[i] == '*') {
+            ++i;
+            if (next >= args.size() || (args[next]->kind() != FormatArg::Kind::Integer &&
+                                        args[next]->kind() != FormatArg::Kind::Unsigned))
+                Invalid(format);
+            target = static_cast<int>(std::clamp<int64_t>(args[next++]->integer(), -MaxFormatWidth, MaxFormatWidth));
+            return true;
+        }
+        return readDigits(target);
     };
 
     while (i < format.size()) {
@@ -128,7 +138,7 @@ std::string FormatList(std::string_view format, std::initializer_list<FormatArg>
         // Optional "index:".
         size_t save = i;
         int index = 0;
-        if (readNumber(index) && i < format.size() && format[i] == ':') {
+        if (readDigits(index) && i < format.size() && format[i] == ':') {
             ++i;
             next = static_cast<size_t>(index);
         } else {
@@ -139,12 +149,18 @@ std::string FormatList(std::string_view format, std::initializer_list<FormatArg>
             ++i;
         }
         int number = 0;
-        if (readNumber(number))
-            width = number;
+        if (readNumber(number)) {
+            // A negative width from the arguments aligns left, as in C.
+            if (number < 0)
+                leftAlign = true;
+            width = number < 0 ? -number : number;
+        }
         if (i < format.size() && format[i] == '.') {
             ++i;
             if (!readNumber(precision))
                 precision = 0;
+            else if (precision < 0)
+                precision = -1;
         }
         if (i >= format.size())
             Invalid(format);
@@ -167,9 +183,7 @@ std::string FormatList(std::string_view format, std::initializer_list<FormatArg>
             if (arg.kind() != FormatArg::Kind::Integer && arg.kind() != FormatArg::Kind::Unsigned)
                 Invalid(format);
             uint64_t v = arg.narrow() ? static_cast<uint32_t>(arg.integer()) : static_cast<uint64_t>(arg.integer());
-            text = std::to_string(v);
-            while (static_cast<int>(text.size()) < precision)
-                text.insert(text.begin(), '0');
+            text = PadLeft(std::to_string(v), precision, '0');
             break;
         }
         case 'x': {

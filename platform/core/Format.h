@@ -1,5 +1,7 @@
 // Delphi-style Format: "%[index:][-][width][.prec]type" with the types
 // d, u, x, e, f, g, n, m, p and s. Numbers always use "." as decimal separator.
+// A width or precision of "*" is taken from the next argument; both are held
+// to MaxFormatWidth, so a format text can never ask for a huge result.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <type_traits>
 
 namespace tessaro {
+
+inline constexpr int MaxFormatWidth = 4096;
 
 class FormatArg {
 public:

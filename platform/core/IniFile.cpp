@@ -153,6 +153,37 @@ void Save(const std::string& fileName, const Lines& lines)
     }
 }
 
+// A line break in a value would end its line and start another.
+std::string OneLine(const std::string& value)
+{
+    std::string line = value;
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return line;
+}
+
+bool HasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// A key must read back as the same key: not empty, no "=", and no first
+// character that makes its line a section or a comment.
+void CheckKey(const std::string& fileName, const std::string& ident)
+{
+    const std::string key = Trim(ident);
+    if (key.empty() || key[0] == '[' || key[0] == ';' || key.find('=') != std::string::npos ||
+        HasLineBreak(ident))
+        throw EIniFileException("Invalid ini key \"" + OneLine(ident) + "\" for " + fileName);
+}
+
+void CheckSection(const std::string& fileName, const std::string& section)
+{
+    if (section.find(']') != std::string::npos || HasLineBreak(section))
+        throw EIniFileException("Invalid ini section \"" + OneLine(section) + "\" for " + fileName);
+}
+
 bool ParseDecimal(const std::string& text, int64_t& value, int base)
 {
     if (text.empty())
@@ -218,10 +249,51 @@ std::string IniFloatToText(double value)
     return std::string(buffer, result.ptr);
 }
 
+Lines TIniFile::LoadLines() const
+{
+    if (batch_)
+        return *batch_;
+    return Load(fileName_);
+}
+
+void TIniFile::StoreLines(const Lines& lines)
+{
+    if (batch_) {
+        *batch_ = lines;
+        batchChanged_ = true;
+        return;
+    }
+    Save(fileName_, lines);
+}
+
+void TIniFile::BeginUpdate()
+{
+    batch_ = Load(fileName_);
+    batchChanged_ = false;
+}
+
+void TIniFile::EndUpdate()
+{
+    if (!batch_)
+        return;
+    Lines lines = std::move(*batch_);
+    const bool changed = batchChanged_;
+    batch_.reset();
+    batchChanged_ = false;
+    if (changed)
+        Save(fileName_, lines);
+}
+
+void TIniFile::CancelUpdate()
+{
+    batch_.reset();
+    batchChanged_ = false;
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultValue) const
 {
-    Lines lines = Load(fileName_);
+    Lines lines = LoadLines();
     size_t begin, end;
     if (!FindSection(lines, section, begin, end))
         return defaultValue;
@@ -257,9 +329,12 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& ident,
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident,
-                           const std::string& value)
+                           const std::string& rawValue)
 {
-    Lines lines = Load(fileName_);
+    CheckSection(fileName_, section);
+    CheckKey(fileName_, ident);
+    const std::string value = OneLine(rawValue);
+    Lines lines = LoadLines();
     std::string line = ident + "=" + value;
     size_t begin, end;
     if (!FindSection(lines, section, begin, end)) {
@@ -281,7 +356,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
         }
     }
-    Save(fileName_, lines);
+    StoreLines(lines);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value)
@@ -302,7 +377,7 @@ void TIniFile::WriteFloat(const std::string& section, const std::string& ident, 
 void TIniFile::ReadSection(const std::string& section, TStringList& strings) const
 {
     strings.Clear();
-    Lines lines = Load(fileName_);
+    Lines lines = LoadLines();
     size_t begin, end;
     if (!FindSection(lines, section, begin, end))
         return;
@@ -316,14 +391,14 @@ void TIniFile::ReadSections(TStringList& strings) const
 {
     strings.Clear();
     std::string name;
-    for (const auto& line : Load(fileName_))
+    for (const auto& line : LoadLines())
         if (SectionHeader(line, name))
             strings.Add(name);
 }
 
 void TIniFile::EraseSection(const std::string& section)
 {
-    Lines lines = Load(fileName_);
+    Lines lines = LoadLines();
     bool changed = false;
     size_t begin, end;
     while (FindSection(lines, section, begin, end)) {
@@ -332,12 +407,12 @@ void TIniFile::EraseSection(const std::string& section)
         changed = true;
     }
     if (changed)
-        Save(fileName_, lines);
+        StoreLines(lines);
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
 {
-    Lines lines = Load(fileName_);
+    Lines lines = LoadLines();
     size_t begin, end;
     if (!FindSection(lines, section, begin, end))
         return;
@@ -345,18 +420,18 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
     if (at == std::string::npos)
         return;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-    Save(fileName_, lines);
+    StoreLines(lines);
 }
 
 bool TIniFile::SectionExists(const std::string& section) const
 {
     size_t begin, end;
-    return FindSection(Load(fileName_), section, begin, end);
+    return FindSection(LoadLines(), section, begin, end);
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& ident) const
 {
-    Lines lines = Load(fileName_);
+    Lines lines = LoadLines();
     size_t begin, end;
     return FindSection(lines, section, begin, end) &&
            FindKey(lines, begin, end, ident) != std::string::npos;

@@ -2,18 +2,25 @@
 // matched without regard to case, the file is read anew on every access and
 // nothing is cached, a number that does not parse reads as the default.
 // A write rewrites the whole file through a temporary file and a rename, so a
-// failed write leaves the old file as it was.
+// failed write leaves the old file as it was. Between BeginUpdate and
+// EndUpdate the writes go to one copy in memory that EndUpdate writes once.
+// Nothing written can break the file: a line break in a value becomes a
+// space, and a key or section name that would read back as something else
+// is refused.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
 
 namespace tessaro {
 
-// "Unable to write to <file>".
+// "Unable to write to <file>", or "Invalid ini key ..." for a key or section
+// name the file could not hold.
 class EIniFileException : public Exception {
 public:
     using Exception::Exception;
@@ -51,8 +58,40 @@ public:
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& ident) const;
 
+    // Reads the file once; until EndUpdate every read and write works on that copy.
+    void BeginUpdate();
+    // Writes the copy back when anything changed (raising as a write does)
+    // and ends the batch either way.
+    void EndUpdate();
+    // Ends the batch and drops its changes.
+    void CancelUpdate();
+    bool Updating() const { return batch_.has_value(); }
+
 private:
+    std::vector<std::string> LoadLines() const;
+    void StoreLines(const std::vector<std::string>& lines);
+
     std::string fileName_;
+    std::optional<std::vector<std::string>> batch_;
+    bool batchChanged_ = false;
+};
+
+// A batch of writes to Ini that ends with the scope: Commit writes it, leaving
+// the scope without a commit (an exception) drops it.
+class TIniUpdate {
+public:
+    explicit TIniUpdate(TIniFile& ini) : ini_(ini) { ini_.BeginUpdate(); }
+    TIniUpdate(const TIniUpdate&) = delete;
+    TIniUpdate& operator=(const TIniUpdate&) = delete;
+    ~TIniUpdate()
+    {
+        if (ini_.Updating())
+            ini_.CancelUpdate();
+    }
+    void Commit() { ini_.EndUpdate(); }
+
+private:
+    TIniFile& ini_;
 };
 
 // Parses an integer as the ini store does; false when Text is not one.

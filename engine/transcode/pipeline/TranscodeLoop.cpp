@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/io/FormatIO.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 
 namespace tessaro {
@@ -200,6 +201,7 @@ void TTranscoder::Loop()
             }
         }
         AVFormatContext* ic = job_.InputFiles[fileIndex]->Context;
+        StartInputOperation(ic);
         int result = ff::av_read_frame(ic, packet.get());
         if (result == AVERROR(EAGAIN)) {
             NoPacket[fileIndex] = true;

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <clocale>
+#include <filesystem>
 
 #include "app/profiles/FormatCatalogue.h"
 #include "app/profiles/ProfileCatalogue.h"
@@ -12,6 +18,28 @@
 
 namespace tessaro {
 namespace {
+
+// Holds the size any file of the process may reach, for the scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(size_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
 
 using test::CatalogueText;
 using test::SampleProduct;
@@ -229,19 +257,82 @@ TEST_F(UserProfilesTest, AFailedWriteRaisesAndLeavesTheFileAsItWas)
     TTree task = TaskOf(0);
     ASSERT_TRUE(Save(&task, "kept"));
     const std::string before = ReadFile("User.ini");
-    // The save works on a copy beside the file; make that copy impossible.
-    const std::string work = UserIni() + ".saving." + std::to_string(::getpid());
-    std::filesystem::create_directories(work + "/in_the_way");
-    EXPECT_THROW(Save(&task, "lost"), EIniFileException);
+    {
+        // No file may grow beyond what the old one holds: the new one cannot be written.
+        FileSizeLimit limit(before.size());
+        EXPECT_THROW(Save(&task, "lost"), EIniFileException);
+    }
     EXPECT_EQ(ReadFile("User.ini"), before);
     EXPECT_EQ(Profiles.size(), 4u);
-    std::filesystem::remove_all(work);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), std::filesystem::directory_iterator()),
+              2);  // format.dat and User.ini: no temporary file left
 
     // A folder that does not exist cannot take the file at all.
     EXPECT_THROW(SaveTaskAsUserProfile(
                      &task, PathOf("missing/User.ini"),
                      [](std::string&) { return true; }, {}),
                  EIniFileException);
+}
+
+TEST_F(UserProfilesTest, OneSaveReplacesTheFileOnce)
+{
+    Start();
+    TTree task = TaskOf(0);
+    ASSERT_TRUE(Save(&task, "first"));
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, Folder().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    ASSERT_TRUE(Save(&task, "second"));
+    int replaced = 0, written = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t length = ::read(watch, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_MOVED_TO) {
+                ++replaced;
+                EXPECT_STREQ(event->name, "User.ini");
+            }
+            if (event->mask & IN_CLOSE_WRITE)
+                ++written;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(TIniFile(UserIni()).ReadString("Save_2", "Name", ""), "first");
+}
+
+TEST_F(UserProfilesTest, ANameWithALineBreakLeavesTheFileReadable)
+{
+    Start();
+    TTree task = TaskOf(0);
+    ASSERT_TRUE(Save(&task, "two\nlines\r\n[Save_1]\nIndex=2"));
+    ASSERT_TRUE(Save(&task, "plain"));
+
+    TIniFile ini(UserIni());
+    EXPECT_EQ(ini.ReadString("Save_2", "Name", ""), "two lines  [Save_1] Index=2");
+    EXPECT_EQ(ini.ReadInteger("Save_2", "Index", -9), 0);
+    EXPECT_EQ(ini.ReadString("Save_1", "Name", ""), "plain");
+    TStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections.Count(), 20);
+    for (int slot = 1; slot <= 20; ++slot) {
+        TStringList keys;
+        ini.ReadSection(UserProfileSection(slot), keys);
+        EXPECT_EQ(keys.Count(), 17) << slot;
+    }
+
+    // The next start reads both profiles back.
+    ClearProfiles();
+    Start();
+    const auto items = UserProfileMenuItems(UserIni());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].Caption, "plain");
+    EXPECT_EQ(items[1].Caption, "two lines  [Save_1] Index=2");
 }
 
 TEST_F(UserProfilesTest, ATaskWithoutProfileIsRefusedWithoutAsking)

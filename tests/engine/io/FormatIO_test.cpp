@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "BoundLibraries.h"
+#include "LoopbackListener.h"
+#include "TestExports.h"
 #include "TestMedia.h"
+#include "engine/codec/CodecTexts.h"
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/UnicodeIO.h"
@@ -61,7 +64,7 @@ TEST_F(FormatIO, UnicodeClipOpensThroughEngineIOAndStaysUnchanged)
         ASSERT_EQ(OpenInputFile(&raw, name, nullptr, nullptr), 0);
         AVFormatContextInputPtr input(raw);
         EXPECT_TRUE(IsUnicodeIO(input->pb));
-        EXPECT_STREQ(input->protocol_whitelist, EngineProtocolWhitelist);
+        EXPECT_STREQ(input->protocol_whitelist, LocalProtocolWhitelist);
         ASSERT_GE(ff::avformat_find_stream_info(input.get(), nullptr), 0);
         EXPECT_EQ(input->nb_streams, 2u);
         EXPECT_GT(input->duration, 1900000);
@@ -111,10 +114,13 @@ TEST_F(FormatIO, ProtocolsOutsideTheListAreRefused)
         AVFormatContext* raw = nullptr;
         int result = OpenInputFile(&raw, name, nullptr, nullptr);
         AVFormatContextInputPtr input(raw);
-        if (name.rfind("file:", 0) == 0)
+        if (name.rfind("file:", 0) == 0) {
             EXPECT_EQ(result, 0) << name;
-        else
-            EXPECT_LT(result, 0) << name;
+        } else {
+            EXPECT_EQ(raw, nullptr);
+            EXPECT_EQ(result, ProtocolNotAllowedError) << name;
+            EXPECT_EQ(OpenErrorText(name, result), name + ": Protocol not allowed");
+        }
     }
 }
 
@@ -137,7 +143,7 @@ int WritePacket(AVFormatContext* s, int streamIndex, int64_t pts, uint8_t* data,
     packet->size = size;
     packet->stream_index = streamIndex;
     packet->pts = packet->dts = pts;
-    return ff::av_write_frame(s, packet.get());
+    return testff::av_write_frame(s, packet.get());
 }
 
 TEST_F(FormatIO, UnicodeOutputIsWrittenAndClosedByTheEngine)
@@ -146,7 +152,7 @@ TEST_F(FormatIO, UnicodeOutputIsWrittenAndClosedByTheEngine)
     const std::string name = ToFFmpegFileName(path);
     {
         AVFormatContext* raw = nullptr;
-        ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, "wav", name.c_str()), 0);
+        ASSERT_GE(testff::avformat_alloc_output_context2(&raw, nullptr, "wav", name.c_str()), 0);
         AVFormatContextOutputPtr output(raw);
         AVStream* stream = AddPcmStream(output.get());
         ASSERT_EQ(OpenOutputFile(output.get(), name), 0);
@@ -174,7 +180,7 @@ TEST_F(FormatIO, OutputOwnerClosesAnOpenFile)
     const std::string path = folder_ + "/left-open-ä.wav";
     {
         AVFormatContext* raw = nullptr;
-        ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, "wav", nullptr), 0);
+        ASSERT_GE(testff::avformat_alloc_output_context2(&raw, nullptr, "wav", nullptr), 0);
         AVFormatContextOutputPtr output(raw);
         AddPcmStream(output.get());
         ASSERT_EQ(OpenOutputFile(output.get(), ToFFmpegFileName(path)), 0);
@@ -190,7 +196,7 @@ TEST_F(FormatIO, MuxerThatOpensItsOwnFilesUsesEngineIO)
     const std::string pattern = folder_ + "/bild-ä-%03d.bmp";
     const std::string name = ToFFmpegFileName(pattern);
     AVFormatContext* raw = nullptr;
-    ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, "image2", name.c_str()), 0);
+    ASSERT_GE(testff::avformat_alloc_output_context2(&raw, nullptr, "image2", name.c_str()), 0);
     AVFormatContextOutputPtr output(raw);
     AVStream* stream = ff::avformat_new_stream(output.get(), nullptr);
     stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -208,6 +214,59 @@ TEST_F(FormatIO, MuxerThatOpensItsOwnFilesUsesEngineIO)
     ASSERT_GE(ff::av_write_trailer(output.get()), 0);
     EXPECT_EQ(fs::file_size(fs::u8path(folder_ + "/bild-ä-001.bmp")), sizeof first);
     EXPECT_EQ(fs::file_size(fs::u8path(folder_ + "/bild-ä-002.bmp")), sizeof second);
+}
+
+// Opens Name as an input and analyses it; answers the open's result.
+int OpenAndAnalyse(const std::string& name)
+{
+    AVFormatContext* raw = nullptr;
+    const int result = OpenInputFile(&raw, name, nullptr, nullptr);
+    AVFormatContextInputPtr input(raw);
+    if (result >= 0) {
+        StartInputOperation(raw);
+        ff::avformat_find_stream_info(raw, nullptr);
+    }
+    return result;
+}
+
+TEST_F(FormatIO, LocalNamesNeverReachTheNetwork)
+{
+    test::TLoopbackListener listener;
+    ASSERT_TRUE(listener.Ready());
+    const std::string playlist = folder_ + "/holiday.mp4";
+    test::WritePlaylist(playlist, "http://" + listener.Address() + "/segment.ts");
+    const std::string names[] = {
+        playlist,
+        ToFFmpegFileName(folder_ + "/Ferien-ä.mp4"),
+        "concat:http://" + listener.Address() + "/a.ts|" + playlist,
+        "subfile,,start,0,end,100,,:http://" + listener.Address() + "/a.ts",
+    };
+    test::WritePlaylist(folder_ + "/Ferien-ä.mp4", "http://" + listener.Address() + "/segment.ts");
+    for (const std::string& name : names) {
+        OpenAndAnalyse(name);
+        EXPECT_EQ(listener.Connections(), 0) << name;
+    }
+}
+
+TEST_F(FormatIO, NetworkNamesStayAllowedAndNeverBlockForGood)
+{
+    const int saved = NetworkIOTimeoutMs();
+    SetNetworkIOTimeoutMs(300);
+    test::TLoopbackListener listener;
+    ASSERT_TRUE(listener.Ready());
+    // A server that accepts and never answers, a listen nobody connects to,
+    // and a port nobody sends to: each open gives up after the time-out.
+    int freePort;
+    {
+        test::TLoopbackListener spare;
+        freePort = spare.Port();
+    }
+    for (const std::string& name : {"http://" + listener.Address() + "/clip.mp4",
+                                    "tcp://127.0.0.1:" + std::to_string(freePort) + "?listen",
+                                    "udp://127.0.0.1:" + std::to_string(freePort)})
+        EXPECT_EQ(OpenAndAnalyse(name), AVERROR(ETIMEDOUT)) << name;
+    EXPECT_EQ(listener.Connections(), 1);
+    SetNetworkIOTimeoutMs(saved);
 }
 
 }  // namespace

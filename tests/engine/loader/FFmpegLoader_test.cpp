@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestExports.h"
 #include "TestMedia.h"
 #include "engine/io/UnicodeIO.h"
 #include "engine/logger/FFLogger.h"
@@ -104,9 +105,8 @@ TEST(FFmpegLoader, ConverterSetFromLibAV_KeepsDirectoryAndAddsFolderOnce)
     EXPECT_TRUE(loader.LoadedSet(ConverterLibraries));
     EXPECT_FALSE(loader.Loaded(ff::libAvdevice));
     EXPECT_FALSE(loader.Loaded(ff::libSDL2));
-    ASSERT_NE(ff::avcodec_version, nullptr);
-    EXPECT_EQ(ff::avcodec_version() >> 16, 59u);
-    EXPECT_EQ(ff::swresample_version() >> 16, 4u);
+    EXPECT_EQ(testff::avcodec_version() >> 16, 59u);
+    EXPECT_EQ(testff::swresample_version() >> 16, 4u);
     EXPECT_EQ(ff::SDL_Init, nullptr);
     EXPECT_TRUE(UnicodeIOReady());
 
@@ -210,7 +210,7 @@ TEST(FFmpegLoader, MissingExport_ReportsItAndUnloads)
     TFFmpegLoader& loader = FFmpegLoader();
     loader.SetLibraryPath(fakeFolder);
     EXPECT_FALSE(loader.Load(ff::libSDL2));
-    EXPECT_EQ(loader.LastErrMsg().rfind("Load function SDL_InitSubSystem@libSDL2-2.0.so.0 error: ", 0), 0u)
+    EXPECT_EQ(loader.LastErrMsg().rfind("Load function SDL_Quit@libSDL2-2.0.so.0 error: ", 0), 0u)
         << loader.LastErrMsg();
     EXPECT_EQ(loader.Status(ff::libSDL2).Handle, nullptr);
     EXPECT_FALSE(loader.Status(ff::libSDL2).Bound);
@@ -239,11 +239,11 @@ TEST(FFmpegLoader, UnloadEmptiesTheTable)
     loader.UnloadSet(ProbeLibraries);
     EXPECT_FALSE(loader.LoadedSet(ProbeLibraries));
     EXPECT_EQ(ff::avcodec_open2, nullptr);
-    EXPECT_EQ(ff::vsnprintf, nullptr);
+    EXPECT_EQ(ff::fopen, nullptr);
     // The C run-time is still the process's: loading again works.
     EXPECT_TRUE(loader.LoadSet(ProbeLibraries)) << loader.LastErrMsg();
     char text[16];
-    ff::snprintf(text, sizeof text, "%d", 42);
+    testff::snprintf(text, sizeof text, "%d", 42);
     EXPECT_STREQ(text, "42");
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "PipelineTestSupport.h"
+#include "TestExports.h"
 
 namespace tessaro::pipeline_test {
 namespace {
@@ -52,7 +53,7 @@ std::string MakeVariableRateClip(std::vector<int64_t>& timesMs)
 {
     const std::string path = ScratchFile("vfr", "vfr.mkv");
     AVFormatContext* oc = nullptr;
-    ff::avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str());
+    testff::avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str());
     const AVCodec* codec = ff::avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     AVCodecContextPtr enc(ff::avcodec_alloc_context3(codec));
     enc->width = 160;
@@ -66,7 +67,7 @@ std::string MakeVariableRateClip(std::vector<int64_t>& timesMs)
     AVStream* st = ff::avformat_new_stream(oc, nullptr);
     ff::avcodec_parameters_from_context(st->codecpar, enc.get());
     st->time_base = {1, 1000};
-    ff::avio_open2(&oc->pb, path.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    testff::avio_open2(&oc->pb, path.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
     EXPECT_GE(ff::avformat_write_header(oc, nullptr), 0);
     AVFramePtr frame(ff::av_frame_alloc());
     frame->width = 160;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "TestExports.h"
 #include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro::pipeline_test {
@@ -71,7 +72,7 @@ FileFacts Probe(const std::string& file, bool decode, bool keepPcm)
         AVCodecParameters* par = ic->streams[i]->codecpar;
         StreamFacts s;
         s.Type = par->codec_type;
-        s.Codec = ff::avcodec_get_name(par->codec_id);
+        s.Codec = testff::avcodec_get_name(par->codec_id);
         s.Width = par->width;
         s.Height = par->height;
         s.SampleRate = par->sample_rate;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "JobTestSupport.h"
+#include "LoopbackListener.h"
 
 namespace tessaro {
 namespace {
@@ -78,6 +79,22 @@ TEST_F(JobTest, BrokenInputsFailWithTheirNames)
         EXPECT_EQ(job->InputFileCount(), 0);
         EXPECT_EQ(job->InputCodecCount(), 0);
         EXPECT_TRUE(job->VideoCodecName.empty());  // consumed also by a failure
+    }
+}
+
+TEST_F(JobTest, InputsNamedByFileNamesStayLocal)
+{
+    test::TLoopbackListener listener;
+    ASSERT_TRUE(listener.Ready());
+    const std::string playlist = test::MakeScratchFolder("job-playlist") + "/holiday.mp4";
+    test::WritePlaylist(playlist, "http://" + listener.Address() + "/segment.ts");
+    job->OpenInputFile(playlist);
+    EXPECT_EQ(listener.Connections(), 0);
+
+    const std::string clip = MediaPath("mpeg4_mp3.avi");
+    for (const std::string& name : {"concat:" + clip + "|" + clip, "subfile,,start,0,end,1000,,:" + clip}) {
+        EXPECT_FALSE(job->OpenInputFile(name)) << name;
+        EXPECT_EQ(job->LastErrMsg, name + ": Protocol not allowed");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "PlayerTestSupport.h"
+#include "TestExports.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/VideoPath.h"
 
@@ -75,7 +76,7 @@ TEST_P(DisplayReadback, PictureLandsInItsRectangleOnABlackArea)
     DisplayPicture(playback, false);
 
     std::vector<uint32_t> pixels(static_cast<size_t>(c.areaWidth) * c.areaHeight);
-    ASSERT_EQ(ff::SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+    ASSERT_EQ(testff::SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                                        c.areaWidth * 4),
               0)
         << ff::SDL_GetError();

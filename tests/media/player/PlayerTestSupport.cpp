@@ -49,6 +49,13 @@ std::vector<int64_t> KeyFrameTimes(const std::string& path)
 
 int ThreadCount()
 {
+    // ThreadSanitizer starts a thread of its own at the first thread the
+    // process creates; make sure it runs before the first count is taken.
+    static const bool sanitizerThreadStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)sanitizerThreadStarted;
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir))

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackListener.h"
 #include "ProbeTestSupport.h"
+#include "TestMedia.h"
 #include "engine/core/TextUtils.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "platform/core/Exceptions.h"
@@ -66,6 +68,22 @@ TEST_F(CustomAVProbeTest, NoFileReportsMinusOneAndNotLoaded)
     std::string text = "old";
     probe.GetFileInfoText(text);
     EXPECT_EQ(text, "");
+}
+
+TEST_F(CustomAVProbeTest, InputsNamedByFileNamesStayLocal)
+{
+    test::TLoopbackListener listener;
+    ASSERT_TRUE(listener.Ready());
+    const std::string playlist = test::MakeScratchFolder("probe-playlist") + "/holiday.mp4";
+    test::WritePlaylist(playlist, "http://" + listener.Address() + "/segment.ts");
+    probe.LoadFile(playlist);
+    EXPECT_EQ(listener.Connections(), 0);
+
+    const std::string clip = MediaPath("mpeg4_mp3.avi");
+    for (const std::string& name : {"concat:" + clip + "|" + clip, "subfile,,start,0,end,1000,,:" + clip}) {
+        EXPECT_FALSE(probe.LoadFile(name)) << name;
+        EXPECT_EQ(probe.LastErrMsg(), name + ": Protocol not allowed");
+    }
 }
 
 TEST_F(CustomAVProbeTest, H264Mp4CountsAndSize)

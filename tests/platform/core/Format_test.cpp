@@ -36,6 +36,38 @@ TEST(Format, MismatchRaisesConvertError)
     EXPECT_THROW(Format("%f", 3), EConvertError);
 }
 
+TEST(Format, StarTakesWidthAndPrecisionFromTheArguments)
+{
+    struct Case {
+        std::string got, want;
+    } cases[] = {
+        {Format("%*d|", 5, 42), "   42|"},
+        {Format("%-*d|", 5, 42), "42   |"},
+        {Format("%*d|", -5, 42), "42   |"},
+        {Format("%.*f", 2, 3.14159), "3.14"},
+        {Format("%*.*s|", 6, 3, "abcdef"), "   abc|"},
+        {Format("%*d %s", 3, 7, "after"), "  7 after"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
+    EXPECT_THROW(Format("%*d", "wide", 1), EConvertError);
+    EXPECT_THROW(Format("%*d", 4), EConvertError);
+}
+
+TEST(Format, WidthsAndPrecisionsAreHeldToTheBound)
+{
+    // Ten digits overflow an int; the result stays at the bound.
+    EXPECT_EQ(Format("%9999999999d", 1).size(), static_cast<size_t>(MaxFormatWidth));
+    EXPECT_EQ(Format("%-3000000000s|", "a").size(), static_cast<size_t>(MaxFormatWidth) + 1);
+    const std::string digits = Format("%.400000d", 7);
+    EXPECT_EQ(digits.size(), static_cast<size_t>(MaxFormatWidth));
+    EXPECT_EQ(digits.back(), '7');
+    const std::string fixed = Format("%.99999f", 0.5);
+    EXPECT_EQ(fixed.size(), static_cast<size_t>(MaxFormatWidth) + 2);
+    EXPECT_EQ(fixed.substr(0, 4), "0.50");
+    EXPECT_EQ(Format("%*d", 1 << 30, 1).size(), static_cast<size_t>(MaxFormatWidth));
+}
+
 TEST(Format, DecimalPointIgnoresLocale)
 {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);

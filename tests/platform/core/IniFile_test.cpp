@@ -204,5 +204,56 @@ TEST_F(IniFileTest, RewriteKeepsThePermissions)
     EXPECT_EQ(FilesInDir(), 1u);
 }
 
+TEST_F(IniFileTest, NothingWrittenBreaksTheFile)
+{
+    TIniFile ini(path_);
+    ini.WriteString("Options", "Folder", "/tmp/a\r\n[Evil]\nkey=1");
+    ini.WriteString("Options", "After", "kept");
+    EXPECT_EQ(ini.ReadString("Options", "Folder", ""), "/tmp/a  [Evil] key=1");
+    EXPECT_EQ(ini.ReadString("Options", "After", ""), "kept");
+    EXPECT_FALSE(ini.SectionExists("Evil"));
+
+    for (const std::string key : {"[Evil]", " [Evil]", ";comment", "a=b", "line\nbreak", "", "  "})
+        EXPECT_THROW(ini.WriteString("Options", key, "1"), EIniFileException) << key;
+    for (const std::string section : {"A]B", "A\nB"})
+        EXPECT_THROW(ini.WriteString(section, "Key", "1"), EIniFileException) << section;
+    TStringList sections;
+    ini.ReadSections(sections);
+    ASSERT_EQ(sections.Count(), 1);
+    EXPECT_EQ(sections[0], "Options");
+}
+
+TEST_F(IniFileTest, BatchWritesTheFileOnceAtTheEnd)
+{
+    WriteRaw("[A]\nx=1\n");
+    TIniFile ini(path_);
+    {
+        TIniUpdate update(ini);
+        ini.WriteInteger("A", "x", 2);
+        ini.WriteString("B", "y", "new");
+        ini.DeleteKey("A", "x");
+        ini.WriteInteger("A", "z", 3);
+        // Reads inside the batch see its writes; the file does not yet.
+        EXPECT_EQ(ini.ReadInteger("A", "z", 0), 3);
+        EXPECT_EQ(ReadRaw(), "[A]\nx=1\n");
+        EXPECT_EQ(TIniFile(path_).ReadString("B", "y", "none"), "none");
+        update.Commit();
+    }
+    EXPECT_EQ(ReadRaw(), "[A]\nz=3\n\n[B]\ny=new\n");
+    EXPECT_FALSE(ini.Updating());
+    EXPECT_EQ(FilesInDir(), 1u);
+
+    // Left without a commit, the batch changes nothing.
+    try {
+        TIniUpdate update(ini);
+        ini.EraseSection("A");
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ReadRaw(), "[A]\nz=3\n\n[B]\ny=new\n");
+    ini.WriteInteger("A", "w", 4);
+    EXPECT_EQ(TIniFile(path_).ReadInteger("A", "w", 0), 4);
+}
+
 }  // namespace
 }  // namespace tessaro

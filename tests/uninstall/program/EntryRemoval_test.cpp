@@ -129,5 +129,65 @@ TEST(RemoveEntry, PlainCallsNeverRecurseNorFollowLinks)
     EXPECT_TRUE(tree.Exists("target"));
 }
 
+TEST(RemoveEntry, NothingOutsideTheInstallationFolderIsTouched)
+{
+    testing::TempTree tree;
+    tree.MakeFolder("install/sub");
+    tree.MakeFile("install/inside");
+    tree.MakeFolder("outside/empty");
+    tree.MakeFolder("outside/chain/deeper");
+    tree.MakeFile("outside/file");
+    tree.MakeFile("outside/user.ini");
+    tree.MakeSymlink("install/link", tree.Path("outside"));
+    tree.MakeSymlink("install/file-link", tree.Path("outside/file"));
+    const QByteArray outside = QByteArray::fromStdString(tree.Path("outside"));
+
+    const QByteArray lines[] = {
+        outside + "/file",
+        "../outside/file",
+        "sub/../../outside/user.ini",
+        "./sub/./../../outside/file",
+        "link/file",
+        "link/../link/user.ini",
+        "<DIR>../outside/empty",
+        "<DIR>link/empty",
+        "<DIR>" + outside + "/empty/",
+        "<SDIR>link/chain/deeper",
+        "<SDIR>../outside/chain/deeper",
+        "<DIR>/",
+        "/",
+    };
+    testing::EventLog log;
+    testing::RecordingRemover remover(log);
+    const QByteArray folder = QByteArray::fromStdString(tree.Path("install") + "/");
+    for (const QByteArray& line : lines)
+        EXPECT_EQ(RemoveEntry(remover, ParseEntry(line), folder), RemovalResult::Outside) << line.toStdString();
+    EXPECT_TRUE(log.empty()) << log.front();
+    for (const char* kept : {"outside/file", "outside/user.ini", "outside/empty", "outside/chain/deeper"})
+        EXPECT_TRUE(tree.Exists(kept)) << kept;
+
+    // Within the folder: a link goes itself, never what it points to; a path
+    // that only passes through ".." stays inside.
+    EXPECT_EQ(RemoveEntry(remover, ParseEntry("file-link"), folder), RemovalResult::Removed);
+    EXPECT_EQ(RemoveEntry(remover, ParseEntry("sub/../inside"), folder), RemovalResult::Removed);
+    EXPECT_EQ(RemoveEntry(remover, ParseEntry("link"), folder), RemovalResult::Removed);
+    EXPECT_TRUE(tree.Exists("outside/file"));
+    EXPECT_FALSE(tree.Exists("install/file-link"));
+    EXPECT_FALSE(tree.Exists("install/inside"));
+    // The folder itself may go, and its climb removes empty parents only.
+    EXPECT_EQ(RemoveEntry(remover, ParseEntry("<SDIR>" + folder), folder), RemovalResult::Failed);
+    EXPECT_TRUE(tree.Exists("install/sub"));
+}
+
+TEST(CleanPath, TakesOutDotsAndDoubledSeparators)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"/a/./b//c/", "/a/b/c"}, {"/a/b/../../..", "/"}, {"/../x", "/x"},
+        {"a/../../b", "../b"},    {"/", "/"},             {"", ""},
+    };
+    for (const auto& [path, clean] : cases)
+        EXPECT_EQ(CleanPath(path), clean) << path.toStdString();
+}
+
 }  // namespace
 }  // namespace tessaro::uninstall

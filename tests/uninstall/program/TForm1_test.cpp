@@ -269,6 +269,25 @@ TEST_F(UninstallerTest, EntriesLeftBehindChangeTheFinalMessage)
     }
 }
 
+TEST_F(UninstallerTest, AListNamingPathsOutsideLeavesThemAllInPlace)
+{
+    tree.MakeFolder("outside/empty");
+    tree.MakeFile("outside/file");
+    tree.MakeFile("install/file");
+    tree.MakeSymlink("install/link", tree.Path("outside"));
+    WriteList("Orvanta Uninstall\n" + QByteArray::fromStdString(tree.Path("outside/file")) +
+              "\n../outside/file\nlink/file\n<DIR>link/empty\n<SDIR>../outside/empty\nfile\n");
+    TForm1 form(Environment("uninstall"));
+    form.Timer1Timer();
+    EXPECT_TRUE(tree.Exists("outside/file"));
+    EXPECT_TRUE(tree.Exists("outside/empty"));
+    EXPECT_FALSE(tree.Exists("install/file"));
+    EXPECT_FALSE(tree.Exists("applications/tessaro.desktop"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2],
+              "inform warning [Tip] Tessaro was removed from your computer, but 5 items could not be removed.");
+}
+
 TEST_F(UninstallerTest, RemovalStartsOnTheTimerOnceTheWindowShows)
 {
     tree.MakeFile("install/file");
@@ -309,7 +328,12 @@ TEST(UninstallProgram, ProgramPathAndFolder)
 {
     EXPECT_EQ(OwnExecutablePath(), QCoreApplication::applicationFilePath());
     EXPECT_EQ(ProgramFolder(QStringLiteral("/opt/tessaro/Uninstall")), QStringLiteral("/opt/tessaro/"));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tessaro Uninstall"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Tessaro Uninstall"));
+    // No display name is set, so the window system appends none to a title
+    // ("Tip" stays "Tip"): the display name follows the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaro Uninstall"));
 }
 
 }  // namespace
