@@ -94,6 +94,10 @@ struct TOutputShared {
     int64_t NextAudioPts = 0;
     bool AudioPtsStarted = false;
     int64_t LastVideoPts = NoPtsValue;
+    // Frames (audio blocks) that reached the output path, and those the
+    // encoder took: a stream that was offered some and took none failed.
+    int64_t FramesOffered = 0;
+    int64_t FramesSent = 0;
     // Statistics of the last coded frame (quality side data).
     float LastQuality = -1.0f;
     int LastPictType = 0;

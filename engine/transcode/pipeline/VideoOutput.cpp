@@ -221,6 +221,15 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
     int encodedSize = 0;
     if (!std::isfinite(syncIpts))
         return 0;
+    // After a seek back to a key frame the pictures that end before the start
+    // are dropped, as the audio path drops its samples before the start; the
+    // picture the start falls in is kept.
+    if (ost.SyncIst == &ist && syncIpts < 0) {
+        const int64_t lastsUs = std::max<int64_t>(ist.NextPts - ist.Pts, 0);
+        if (ist.Pts - job_.StartTime + lastsUs <= 0)
+            return 0;
+    }
+    ++ost.Shared->FramesOffered;
     if (job_.VideoSyncMethod != 0) {
         const double vdelta = syncIpts - static_cast<double>(ost.SyncOpts);
         const bool variable = ost.Shared->Context->oformat &&
@@ -280,6 +289,7 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
         frame->sample_aspect_ratio = enc->sample_aspect_ratio;
         if (ff::avcodec_send_frame(enc, frame.get()) < 0)
             Fail("Video encoding failed");
+        ++ost.Shared->FramesSent;
         ReceiveVideoPackets(ost, encodedSize);
         DoPreview(final.get(), ff::av_rescale_q(pts, enc->time_base, MicrosecondBase));
         ost.SyncOpts += 1;

@@ -1,6 +1,7 @@
 #include "PipelineTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "TestExports.h"
@@ -128,6 +129,78 @@ FileFacts Probe(const std::string& file, bool decode, bool keepPcm)
             facts.Streams[i].Start = facts.Streams[i].End = 0;
     }
     return facts;
+}
+
+LumaPictures DecodeLuma(const std::string& file)
+{
+    LumaPictures pictures;
+    AVFormatContext* ic = nullptr;
+    if (ff::avformat_open_input(&ic, file.c_str(), nullptr, nullptr) < 0)
+        return pictures;
+    AVFormatContextInputPtr owner(ic);
+    if (ff::avformat_find_stream_info(ic, nullptr) < 0)
+        return pictures;
+    int index = -1;
+    for (unsigned i = 0; i < ic->nb_streams && index < 0; ++i)
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            index = static_cast<int>(i);
+    if (index < 0)
+        return pictures;
+    const AVCodec* codec = ff::avcodec_find_decoder(ic->streams[index]->codecpar->codec_id);
+    if (!codec)
+        return pictures;
+    AVCodecContextPtr decoder(ff::avcodec_alloc_context3(codec));
+    ff::avcodec_parameters_to_context(decoder.get(), ic->streams[index]->codecpar);
+    if (ff::avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return pictures;
+    AVPacketPtr packet(ff::av_packet_alloc());
+    AVFramePtr frame(ff::av_frame_alloc());
+    auto drain = [&] {
+        while (ff::avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            pictures.Width = frame->width;
+            pictures.Height = frame->height;
+            std::vector<uint8_t> plane(static_cast<size_t>(frame->width) * frame->height);
+            for (int y = 0; y < frame->height; ++y)
+                std::memcpy(plane.data() + static_cast<size_t>(y) * frame->width,
+                            frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0], frame->width);
+            pictures.Planes.push_back(std::move(plane));
+            ff::av_frame_unref(frame.get());
+        }
+    };
+    while (ff::av_read_frame(ic, packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            ff::avcodec_send_packet(decoder.get(), packet.get());
+            drain();
+        }
+        ff::av_packet_unref(packet.get());
+    }
+    ff::avcodec_send_packet(decoder.get(), nullptr);
+    drain();
+    return pictures;
+}
+
+double LumaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = static_cast<double>(a[i]) - b[i];
+        sum += d * d;
+    }
+    if (sum == 0)
+        return 100;
+    return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
+std::vector<uint8_t> LumaWindow(const std::vector<uint8_t>& plane, int planeWidth, int left, int top, int width,
+                                int height)
+{
+    std::vector<uint8_t> window(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(window.data() + static_cast<size_t>(y) * width,
+                    plane.data() + static_cast<size_t>(top + y) * planeWidth + left, width);
+    return window;
 }
 
 JobRun RunJob(const std::vector<std::string>& inputs, const TOptions& inputOptions, const std::string& output,

@@ -51,6 +51,19 @@ struct FileFacts {
 // Reads File back; with Decode the streams are decoded too (frames, samples).
 FileFacts Probe(const std::string& file, bool decode = true, bool keepPcm = false);
 
+// The luma plane of every decoded picture of File's first video stream, rows
+// packed (Width bytes each), in presentation order.
+struct LumaPictures {
+    int Width = 0, Height = 0;
+    std::vector<std::vector<uint8_t>> Planes;
+};
+LumaPictures DecodeLuma(const std::string& file);
+// PSNR in dB of two luma planes of one size (100 when equal).
+double LumaPsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+// The Width x Height window at (Left, Top) of a packed plane PlaneWidth wide.
+std::vector<uint8_t> LumaWindow(const std::vector<uint8_t>& plane, int planeWidth, int left, int top, int width,
+                                int height);
+
 // A job with the inputs opened and options applied before each file, then
 // started unthreaded. Options before the first input apply to it; the output
 // options follow the inputs.
