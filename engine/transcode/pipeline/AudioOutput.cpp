@@ -77,6 +77,7 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
         size -= static_cast<int>(drop * inFrameBytes);
         syncIpts = 0;
     }
+    ++shared.FramesOffered;
     if (job_.AudioSyncMethod != 0) {
         const double delta = syncIpts * encRate - static_cast<double>(ost.SyncOpts) - fifoSamples;
         const double idelta = delta * decRate / encRate;
@@ -234,6 +235,7 @@ void TTranscoder::SendAudioFrame(TOutputStream& ost, AVFrame* frame)
     shared.NextAudioPts += frame->nb_samples;
     if (ff::avcodec_send_frame(ost.Encoder, frame) < 0)
         Fail("Audio encoding failed");
+    ++shared.FramesSent;
     ReceiveAudioPackets(ost);
 }
 

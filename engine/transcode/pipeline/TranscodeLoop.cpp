@@ -87,8 +87,24 @@ void TTranscoder::Run()
     PrintReport(true, -1);
     CloseEncoders();
     CloseDecoders();
-    job_.Finished = !job_.StopRequested;
+    const std::string starved = job_.StopRequested ? std::string() : StarvedStreamText();
+    job_.Finished = !job_.StopRequested && starved.empty();
     FreeTranscodeTables();
+    // Every frame of an input may fail on its way to the encoder (a picture
+    // that cannot be cropped, say): the output then lacks that stream.
+    if (!starved.empty())
+        Fail(starved);
+}
+
+std::string TTranscoder::StarvedStreamText() const
+{
+    for (auto& p : ost_) {
+        const TOutputStream& ost = *p;
+        if (ost.EncodingNeeded && ost.Shared->FramesOffered > 0 && ost.Shared->FramesSent == 0)
+            return Format("Output stream #%d.%d received no frame from its input", job_.Join ? 0 : ost.FileIndex,
+                          ost.Stream->index);
+    }
+    return std::string();
 }
 
 int TTranscoder::ChooseFile()

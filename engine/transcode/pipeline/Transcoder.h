@@ -61,6 +61,8 @@ private:
     int ChooseFile();
     void ChangeJoinFile(int& fileIndex, bool& leave);
     double OutputTime(const TOutputStream& ost) const;
+    // The failure text of an encoded stream that was offered frames and took none.
+    std::string StarvedStreamText() const;
 
     // ---- input decoding --------------------------------------------------
     // Nil drains the stream's decoder; a negative answer is a decoding error.

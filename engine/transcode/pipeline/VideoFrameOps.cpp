@@ -86,8 +86,9 @@ bool CropView(const AVFrame* source, int top, int left, int width, int height, A
     if (top < 0 || left < 0 || width <= 0 || height <= 0 || top + height > source->height ||
         left + width > source->width)
         return false;
-    if ((top & ((1 << desc->log2_chroma_h) - 1)) || (left & ((1 << desc->log2_chroma_w) - 1)))
-        return false;
+    // An edge off the chroma grid keeps the luma exact; the chroma planes
+    // start at the chroma sample that holds the edge (at most half a chroma
+    // sample early, and never past the plane's end).
     if (ff::av_frame_ref(view, source) < 0)
         return false;
     const int planes = PlaneCount(desc);

@@ -213,3 +213,59 @@ TEST_F(SizeTest, PadBandsCarryThePadColour)
 
 }  // namespace
 }  // namespace tessaro::pipeline_test
+
+namespace tessaro::pipeline_test {
+namespace {
+
+// Crop edges off the 4:2:0 chroma grid: the luma window is exact.
+TEST_F(SizeTest, OddCropEdgesCutTheAskedWindow)
+{
+    const std::string source = test::MediaPath("mpeg4_mp3.avi");
+    const LumaPictures original = DecodeLuma(source);
+    ASSERT_FALSE(original.Planes.empty());
+    struct {
+        int top, bottom, left, right;
+        int width, height;  // the output, even
+    } cases[] = {
+        {7, 9, 5, 11, 304, 224},
+        {1, 0, 3, 0, 316, 238},  // 317x239 scaled to the even size below
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.top * 1000 + c.left);
+        const std::string out = ScratchFile("crop", "odd.avi");
+        JobRun run = RunJob({source}, {}, out,
+                            {{"vcodec", "mpeg4"}, {"qscale", "2"}, {"an", "1"}, {"croptop", std::to_string(c.top)},
+                             {"cropbottom", std::to_string(c.bottom)}, {"cropleft", std::to_string(c.left)},
+                             {"cropright", std::to_string(c.right)}});
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        EXPECT_TRUE(run.Job->Finished);
+        const LumaPictures cropped = DecodeLuma(out);
+        ASSERT_EQ(cropped.Planes.size(), original.Planes.size());
+        EXPECT_EQ(cropped.Width, c.width);
+        EXPECT_EQ(cropped.Height, c.height);
+        const int w = original.Width - c.left - c.right, h = original.Height - c.top - c.bottom;
+        if (w != c.width || h != c.height)
+            continue;  // scaled: the size is what counts
+        const auto window = LumaWindow(original.Planes[0], original.Width, c.left, c.top, w, h);
+        const auto shifted = LumaWindow(original.Planes[0], original.Width, c.left - 1, c.top - 1, w, h);
+        const double exact = LumaPsnr(cropped.Planes[0], window);
+        EXPECT_GT(exact, 30.0);
+        EXPECT_GT(exact, LumaPsnr(cropped.Planes[0], shifted) + 3.0);
+    }
+}
+
+// Every picture fails on its way to the encoder: the job fails, it is not finished.
+TEST_F(SizeTest, OutputStreamThatGotNoFrameFailsTheJob)
+{
+    const std::string out = ScratchFile("crop", "starved.avi");
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"an", "1"}, {"padtop", "3"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    EXPECT_TRUE(run.Job->ExceptionRaised);
+    EXPECT_FALSE(run.Job->Finished);
+    EXPECT_EQ(run.Job->ExceptionMsg, "Output stream #0.0 received no frame from its input");
+}
+
+}  // namespace
+}  // namespace tessaro::pipeline_test
