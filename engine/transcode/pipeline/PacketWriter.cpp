@@ -38,7 +38,8 @@ void TTranscoder::NoteCodedFrame(TOutputShared& shared, const AVPacket* packet)
     const uint8_t* stats = ff::av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
     if (!stats || size < 5)
         return;
-    uint32_t quality;
+    // Signed: libx264's last packets carry a negative value (reported as -1).
+    int32_t quality;
     std::memcpy(&quality, stats, 4);
     shared.LastQuality = static_cast<float>(quality);
     shared.LastPictType = stats[4];

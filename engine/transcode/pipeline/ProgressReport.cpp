@@ -84,8 +84,14 @@ void TTranscoder::PrintReport(bool isLastReport, int fileIndex)
                 }
             }
         }
+        // A stream whose encoder still holds its first frames is at 0: left
+        // out, the figure would follow the other streams and then fall back.
+        const TInputStream& source = *ist_[ost.SourceIndex];
+        const bool sourceLeft = fileTable_[source.FileIndex].EofReached || source.IsPastRecordingTime;
         const double pts = OutputTime(ost);
-        if (pts > 0 && pts < ti1)
+        if (ost.EncodingNeeded && !ost.Shared->Written && !sourceLeft)
+            ti1 = 0;
+        else if (pts > 0 && pts < ti1)
             ti1 = pts;
     }
     // Nothing written yet: the output time is 0, not the search's start value.

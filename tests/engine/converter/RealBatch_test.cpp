@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,44 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }, 60000));
     ASSERT_EQ(Terminates().size(), 2u);
     EXPECT_TRUE(Terminates()[0].Info.Finished) << Terminates()[0].Info.ExceptionMsg;
+}
+
+// Two libx264 tasks at once: each task's time only rises (the encoder holds
+// its first pictures while the sound is written) and its quality stays in range.
+TEST_F(ConverterTest, ProgressOfEachTaskNeverFallsInATwoThreadBatch)
+{
+    std::map<int, std::vector<int64_t>> durations;
+    std::vector<float> qualities;
+    converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo info) {
+        durations[info->TaskIndex].push_back(info->CurrentDuration);
+        qualities.push_back(info->Quality);
+    };
+    converter->SetProgressInterval(100);
+    for (int i = 0; i < 2; ++i) {
+        int index = converter->AddTask(MediaPath("h264_aac.mp4"), nullptr);
+        ASSERT_EQ(index, i) << converter->LastErrMsg;
+        TOutputOptions o;
+        o.VideoCodec = "libx264";
+        o.ExtOptions = "rc-lookahead=10";
+        ASSERT_TRUE(converter->SetOutputFile(index, scratch + "/x264_" + std::to_string(i) + ".mp4", &o))
+            << converter->LastErrMsg;
+    }
+    converter->StartTask(2);
+    ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }, 120000));
+    auto events = Terminates();
+    ASSERT_EQ(events.size(), 3u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(events[i].Info.Finished) << events[i].Info.ExceptionMsg;
+    ASSERT_EQ(durations.size(), 2u);
+    for (auto& [task, figures] : durations) {
+        SCOPED_TRACE(task);
+        for (size_t i = 1; i < figures.size(); ++i)
+            EXPECT_GE(figures[i], figures[i - 1]) << i;
+    }
+    for (float q : qualities) {
+        EXPECT_GE(q, -1.0f);
+        EXPECT_LE(q, 100.0f);
+    }
 }
 
 // A task that cannot start reports it; the next one still converts.

@@ -227,10 +227,11 @@ JobRun RunJob(const std::vector<std::string>& inputs, const TOptions& inputOptio
     }
     run.Opened = true;
     JobRun* self = &run;
-    job.ProgressCallback = [self](TCustomFFmpeg*, int, int frameNumber, float, float, float, int64_t,
+    job.ProgressCallback = [self](TCustomFFmpeg*, int, int frameNumber, float, float quality, float, int64_t,
                                   int64_t currentDuration, int64_t) {
         self->ProgressFrames.push_back(frameNumber);
         self->ProgressDurations.push_back(currentDuration);
+        self->ProgressQualities.push_back(quality);
     };
     if (start)
         job.Start(false);

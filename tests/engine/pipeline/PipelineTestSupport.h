@@ -74,6 +74,7 @@ struct JobRun {
     std::vector<std::string> Progress;  // frame/time figures reported
     std::vector<int> ProgressFrames;
     std::vector<int64_t> ProgressDurations;
+    std::vector<float> ProgressQualities;
 };
 
 JobRun RunJob(const std::vector<std::string>& inputs, const TOptions& inputOptions, const std::string& output,

@@ -37,6 +37,28 @@ TEST_F(ProgressTest, FiguresRiseWithinTheInputAndTheSummaryIsLogged)
     EXPECT_TRUE(log.Contains("muxing overhead"));
 }
 
+// libx264 holds its first pictures while the sound is written: the time stays
+// at 0 until the first picture is out instead of running ahead and falling back.
+// Its last packets carry a negative quality.
+TEST_F(ProgressTest, TimeNeverFallsAndQualityStaysInRangeWithLibx264)
+{
+    const std::string out = ScratchFile("progress", "x264.mp4");
+    JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, {{"vcodec", "libx264"}, {"rc-lookahead", "10"}, {"s", "320x180"}},
+                        false, false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    run.Job->ProgressInterval = 0;
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    ASSERT_GT(run.ProgressDurations.size(), 20u);
+    for (size_t i = 1; i < run.ProgressDurations.size(); ++i)
+        ASSERT_GE(run.ProgressDurations[i], run.ProgressDurations[i - 1]) << i;
+    EXPECT_GT(run.ProgressDurations.back(), 1900000);
+    for (float q : run.ProgressQualities) {
+        EXPECT_GE(q, -1.0f);
+        EXPECT_LE(q, 100.0f);
+    }
+}
+
 TEST_F(ProgressTest, LogLineWithoutCallbackShowsFrameSizeAndTime)
 {
     LogCapture log(llVerbose);
