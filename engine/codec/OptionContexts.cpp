@@ -16,7 +16,7 @@ constexpr size_t MaxOptionValueLength = 256;
 enum class TSetResult { NotFound, Set, Rejected };
 
 // Sets Name on Obj when Obj has such an option (with Flags among its flags).
-TSetResult TrySet(void* obj, const std::string& name, const std::string& value, int flags,
+TSetResult TrySet(TOptionContexts& contexts, void* obj, const std::string& name, const std::string& value, int flags,
                   const AVOption** found)
 {
     if (obj == nullptr)
@@ -25,7 +25,36 @@ TSetResult TrySet(void* obj, const std::string& name, const std::string& value, 
     if (option == nullptr)
         return TSetResult::NotFound;
     *found = option;
-    return ff::av_opt_set(obj, name.c_str(), value.c_str(), 0) < 0 ? TSetResult::Rejected : TSetResult::Set;
+    return SetContextOption(contexts, obj, name, value) < 0 ? TSetResult::Rejected : TSetResult::Set;
+}
+
+// The bits Value turns on from none, and those it turns off from all: the text
+// evaluated on both ends of the option's range. Obj keeps its value.
+int FlagChangeOf(void* obj, const AVOption* option, const std::string& value, TFlagChange& change)
+{
+    int64_t before = 0;
+    int result = ff::av_opt_get_int(obj, option->name, 0, &before);
+    if (result < 0)
+        return result;
+    const int64_t all = static_cast<int64_t>(option->max);
+    int64_t fromNone = 0, fromAll = 0;
+    result = ff::av_opt_set_int(obj, option->name, 0, 0);
+    if (result >= 0)
+        result = ff::av_opt_set(obj, option->name, value.c_str(), 0);
+    if (result >= 0)
+        result = ff::av_opt_get_int(obj, option->name, 0, &fromNone);
+    if (result >= 0)
+        result = ff::av_opt_set_int(obj, option->name, all, 0);
+    if (result >= 0)
+        result = ff::av_opt_set(obj, option->name, value.c_str(), 0);
+    if (result >= 0)
+        result = ff::av_opt_get_int(obj, option->name, 0, &fromAll);
+    ff::av_opt_set_int(obj, option->name, before, 0);
+    if (result < 0)
+        return result;
+    change.Set = fromNone;
+    change.Clear = all & ~fromAll;
+    return 0;
 }
 
 bool HasPrivateOption(const AVClass* const* privClass, const std::string& name)
@@ -114,6 +143,25 @@ void FreeOptionContexts(TOptionContexts& contexts)
     contexts.Scaler.reset();
     contexts.FormatPrivate.reset();
     contexts.Names.clear();
+    contexts.FlagChanges.clear();
+}
+
+int SetContextOption(TOptionContexts& contexts, void* obj, const std::string& name, const std::string& value)
+{
+    const AVOption* option = ff::av_opt_find(obj, name.c_str(), nullptr, 0, 0);
+    if (option == nullptr || option->type != AV_OPT_TYPE_FLAGS)
+        return ff::av_opt_set(obj, name.c_str(), value.c_str(), 0);
+    TFlagChange change;
+    int result = FlagChangeOf(obj, option, value, change);
+    if (result < 0)
+        return result;
+    // Later texts act on what the earlier ones left.
+    TFlagChange& kept = contexts.FlagChanges[{obj, option->name}];
+    kept.Set = (kept.Set & ~change.Clear) | change.Set;
+    kept.Clear = (kept.Clear | change.Clear) & ~change.Set;
+    int64_t current = 0;
+    ff::av_opt_get_int(obj, option->name, 0, &current);
+    return ff::av_opt_set_int(obj, option->name, (current & ~change.Clear) | change.Set, 0);
 }
 
 bool SetDefaultOption(TOptionContexts& contexts, const std::string& rawName, const std::string& rawValue)
@@ -132,11 +180,11 @@ bool SetDefaultOption(TOptionContexts& contexts, const std::string& rawName, con
         if (option == nullptr)
             continue;
         found = option;
-        rejected = ff::av_opt_set(contexts.Codec[kind].get(), name.c_str(), value.c_str(), 0) < 0;
+        rejected = SetContextOption(contexts, contexts.Codec[kind].get(), name, value) < 0;
     }
     if (found == nullptr) {
         for (void* obj : {static_cast<void*>(contexts.Format.get()), static_cast<void*>(contexts.Scaler.get())}) {
-            TSetResult result = TrySet(obj, name, value, 0, &found);
+            TSetResult result = TrySet(contexts, obj, name, value, 0, &found);
             if (result != TSetResult::NotFound) {
                 rejected = result == TSetResult::Rejected;
                 break;
@@ -149,7 +197,7 @@ bool SetDefaultOption(TOptionContexts& contexts, const std::string& rawName, con
                    : name[0] == 's' ? AVMEDIA_TYPE_SUBTITLE
                                     : -1;
         if (kind >= 0)
-            rejected = TrySet(contexts.Codec[kind].get(), name.substr(1), value, 0, &found) == TSetResult::Rejected;
+            rejected = TrySet(contexts, contexts.Codec[kind].get(), name.substr(1), value, 0, &found) == TSetResult::Rejected;
     }
     if (found == nullptr)
         return KeepPrivateOption(contexts, name, value);
@@ -168,13 +216,22 @@ void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* so
     if (target == nullptr || source == nullptr)
         return;
     for (const std::string& name : contexts.Names) {
-        if (ff::av_opt_find(source, name.c_str(), nullptr, flags, 0) == nullptr)
+        const AVOption* option = ff::av_opt_find(source, name.c_str(), nullptr, flags, 0);
+        if (option == nullptr)
             continue;
         uint8_t* text = nullptr;
         if (ff::av_opt_get(source, name.c_str(), 0, &text) < 0 || text == nullptr)
             continue;
         std::string value(reinterpret_cast<char*>(text));
         ff::av_free(text);
+        auto change = contexts.FlagChanges.find({source, option->name});
+        if (option->type == AV_OPT_TYPE_FLAGS && change != contexts.FlagChanges.end()) {
+            int64_t current = 0;
+            if (ff::av_opt_get_int(target, name.c_str(), 0, &current) >= 0)
+                ff::av_opt_set_int(target, name.c_str(),
+                                   (current & ~change->second.Clear) | change->second.Set, 0);
+            continue;
+        }
         if (value.size() > MaxOptionValueLength)
             value.resize(MaxOptionValueLength);
         ff::av_opt_set(target, name.c_str(), value.c_str(), 0);

@@ -5,7 +5,10 @@
 // Belongs to one job and is used on the thread that applies its options.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/codec/FFmpegPtr.h"
@@ -15,9 +18,19 @@ namespace tessaro {
 // Media kinds in FFmpeg's order: video 0, audio 1, data 2, subtitle 3, attachment 4.
 inline constexpr int OptionKindCount = 5;
 
+// What a flags text did to the bits: "+loop" sets one and clears none.
+struct TFlagChange {
+    int64_t Set = 0;
+    int64_t Clear = 0;
+};
+
 struct TOptionContexts {
     // Names of the generic options set so far, in order.
     std::vector<std::string> Names;
+    // Flags options reach a real context as the change their texts made,
+    // so an encoder keeps its own default bits ("+cgop" of libx264). By
+    // context and option name.
+    std::map<std::pair<const void*, std::string>, TFlagChange> FlagChanges;
     AVCodecContextPtr Codec[OptionKindCount];
     AVFormatContextOutputPtr Format;
     SwsContextPtr Scaler;
@@ -40,8 +53,13 @@ void FreeOptionContexts(TOptionContexts& contexts);
 // an unknown name, or a rejected value (logged "Invalid value ...").
 bool SetDefaultOption(TOptionContexts& contexts, const std::string& name, const std::string& value);
 
+// Sets Name to Value on one of the contexts (Obj), keeping a flags option's
+// change for ApplyOptionContexts. Answers av_opt_set's result.
+int SetContextOption(TOptionContexts& contexts, void* obj, const std::string& name, const std::string& value);
+
 // Copies every recorded option from Source into Target, where Source has it
-// with all bits of Flags among the option's flags.
+// with all bits of Flags among the option's flags; a flags option applies the
+// change its texts made.
 void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* source, int flags);
 
 // A copy of the dictionary of options for the chosen encoder of Kind, or the

@@ -59,7 +59,7 @@ bool TCustomFFmpeg::SetKindOption(TMediaKind kind, const std::string& name, cons
     AVCodecContext* context = kind >= 0 && kind < OptionKindCount ? OptionContexts.Codec[kind].get() : nullptr;
     if (context == nullptr || name.empty() || value.empty())
         return false;
-    if (ff::av_opt_set(context, name.c_str(), value.c_str(), 0) < 0) {
+    if (SetContextOption(OptionContexts, context, name, value) < 0) {
         ff::av_log(nullptr, AV_LOG_ERROR, "Invalid value \"%s\" for option \"%s\"\n", value.c_str(), name.c_str());
         return false;
     }

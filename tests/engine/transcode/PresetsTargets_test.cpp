@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,9 @@ TEST_F(JobTest, DefaultPresetOpensLibx264WithEveryOption)
     EXPECT_STREQ(stream.OpenOptions.Find("me_method"), "hex");
     EXPECT_EQ(stream.Encoder->max_b_frames, 3);
     EXPECT_EQ(stream.Encoder->gop_size, 250);
+    // "flags=+loop" adds its bit to libx264's own closed-GOP default.
+    EXPECT_EQ(stream.Encoder->flags & (AV_CODEC_FLAG_LOOP_FILTER | AV_CODEC_FLAG_CLOSED_GOP),
+              AV_CODEC_FLAG_LOOP_FILTER | AV_CODEC_FLAG_CLOSED_GOP);
     AVDictionary* options = nullptr;
     ff::av_dict_copy(&options, stream.OpenOptions.Get(), 0);
     int result;
@@ -70,6 +74,33 @@ TEST_F(JobTest, DefaultPresetOpensLibx264WithEveryOption)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ff::av_dict_count(options), 0);  // libx264 took every one
     ff::av_dict_free(&options);
+}
+
+// Flag texts reach the encoder as the bits they name, applied to its own defaults.
+TEST_F(JobTest, FlagTextsChangeOnlyTheBitsTheyName)
+{
+    const struct {
+        std::vector<std::pair<std::string, std::string>> options;
+        unsigned set, clear;
+    } cases[] = {
+        {{{"flags", "+loop"}}, AV_CODEC_FLAG_LOOP_FILTER | AV_CODEC_FLAG_CLOSED_GOP, 0},
+        {{{"flags", "-cgop"}}, 0, AV_CODEC_FLAG_CLOSED_GOP},
+        {{{"flags", "+loop+psnr"}, {"flags", "-loop"}}, AV_CODEC_FLAG_PSNR | AV_CODEC_FLAG_CLOSED_GOP,
+         AV_CODEC_FLAG_LOOP_FILTER},
+        {{{"flags", "psnr"}}, AV_CODEC_FLAG_PSNR, AV_CODEC_FLAG_CLOSED_GOP},  // no sign: the whole value
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.options.front().second);
+        job->Reset();
+        job->ParseOption("vcodec", "libx264");
+        for (auto& [name, value] : c.options)
+            job->ParseOption(name, value);
+        job->ParseOption("an", "1");
+        ASSERT_EQ(job->OpenOutputFile(test::MakeScratchFolder("flags") + "/out.mp4", false), 1) << job->LastErrMsg;
+        const unsigned flags = static_cast<unsigned>(job->OutputFiles[0]->Streams.at(0).Encoder->flags);
+        EXPECT_EQ(flags & c.set, c.set);
+        EXPECT_EQ(flags & c.clear, 0u);
+    }
 }
 
 TEST(PresetKeys, TranslatedToTodaysOptions)
