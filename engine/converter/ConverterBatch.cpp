@@ -153,6 +153,10 @@ void TCustomFFConverter::Stop(bool wait)
 {
     {
         std::lock_guard lock(TerminateLock);
+        // Before a batch there is nothing to stop: ending the unstarted tasks
+        // here would leave a list that the next StartTask can never finish.
+        if (!Working)
+            return;
         TasksToStart = 0;
     }
     Tasks.TerminateAll(wait);

@@ -113,6 +113,27 @@ TEST_F(ConverterTest, StopWithWaitReportsEveryTaskThenAllDone)
     EXPECT_TRUE(events[3].Info.Finished);
 }
 
+// A stop before the batch leaves the list as it was: the batch then runs whole.
+TEST_F(ConverterTest, StopBeforeStartTaskThenStartTaskRunsAFreshBatch)
+{
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(AddConvertibleTask(), i);
+        converter->Tasks.Items(i)->TranscodeBody = RoundsBody(2);
+    }
+    converter->Stop(true);
+    converter->Stop(false);
+    EXPECT_TRUE(Terminates().empty());
+    converter->StartTask(1);
+    ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }));
+    auto events = Terminates();
+    ASSERT_EQ(events.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(events[i].Info.TaskIndex, static_cast<int>(i));
+        EXPECT_TRUE(events[i].Info.Finished) << i;
+    }
+    EXPECT_EQ(events[2].Info.TaskIndex, -1);
+}
+
 TEST_F(ConverterTest, TaskWithoutOutputFailsAndTheNextStillRuns)
 {
     ASSERT_EQ(converter->AddTask(MediaPath("audio.wav"), nullptr), 0);
