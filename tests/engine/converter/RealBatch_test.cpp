@@ -21,12 +21,28 @@ int64_t SizeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-// Five real conversions of the generated clips, two at a time.
-TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
+// The picture size of File's first video stream, 0x0 when it has none.
+std::pair<int, int> VideoSizeOf(const std::string& file)
+{
+    AVFormatContext* ic = nullptr;
+    if (ff::avformat_open_input(&ic, file.c_str(), nullptr, nullptr) < 0)
+        return {0, 0};
+    std::pair<int, int> size{0, 0};
+    if (ff::avformat_find_stream_info(ic, nullptr) >= 0)
+        for (unsigned i = 0; i < ic->nb_streams && size.first == 0; ++i)
+            if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                size = {ic->streams[i]->codecpar->width, ic->streams[i]->codecpar->height};
+    ff::avformat_close_input(&ic);
+    return size;
+}
+
+// Six real conversions of the generated clips, two at a time, each in the
+// component's default settings.
+TEST_F(ConverterTest, SixClipsConvertTwoAtATime)
 {
     const std::pair<const char*, const char*> jobs[] = {
         {"mpeg4_mp3.avi", ".avi"}, {"audio.wav", ".mp3"},       {"video_only.mp4", ".avi"},
-        {"mpeg2_mp2.mpg", ".mpg"}, {"mpeg2_mp2.ts", ".mp4"},
+        {"mpeg2_mp2.mpg", ".mpg"}, {"mpeg2_mp2.ts", ".mp4"},   {"odd_321x241.mp4", ".mp4"},
     };
     std::vector<std::string> outputs;
     int progressEvents = 0, mostRunning = 0;
@@ -56,9 +72,9 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
     // Nothing further arrives: Stop returns once every event raised so far is delivered.
     converter->Stop(true);
     auto events = Terminates();
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 7u);
     EXPECT_LE(mostRunning, 2);
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < 6; ++i) {
         const auto& info = events[i].Info;
         EXPECT_TRUE(events[i].OnMainThread);
         ASSERT_GE(info.TaskIndex, 0);
@@ -69,6 +85,8 @@ TEST_F(ConverterTest, FiveClipsConvertTwoAtATime)
     EXPECT_EQ(events.back().Info.TaskIndex, -1);
     EXPECT_TRUE(events.back().OnMainThread);
     EXPECT_GT(progressEvents, 0);
+    // The odd picture at the even size below: sub-sampled chroma needs whole samples.
+    EXPECT_EQ(VideoSizeOf(outputs[5]), std::make_pair(320, 240));
 
     // A new batch after ClearTasks.
     converter->ClearTasks();
