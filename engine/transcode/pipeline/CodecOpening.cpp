@@ -76,6 +76,21 @@ void TTranscoder::OpenEncoders()
             }
         }
         AVDictionary** options = ost.Shared->Setup ? ost.Shared->Setup->OpenOptions.Address() : nullptr;
+        std::string refusal;
+        {
+            std::lock_guard lock(CodecLock);
+            refusal = PassTwoRefusal(enc, codec, options);
+        }
+        if (!refusal.empty()) {
+            // The context never opened: its statistics text is still ours.
+            ff::av_freep(&enc->stats_in);
+            DumpStreamMapping();
+            std::string text =
+                Format("Error while opening encoder for output stream #%d.%d (%s): %s", ost.FileIndex, ost.Index,
+                       MediaTypeName(enc->codec_type), refusal);
+            Log(llError, text);
+            Fail(text);
+        }
         int result;
         {
             std::lock_guard lock(CodecLock);
@@ -83,6 +98,7 @@ void TTranscoder::OpenEncoders()
             result = ff::avcodec_open2(enc, codec, options);
         }
         if (result < 0) {
+            ff::av_freep(&enc->stats_in);
             DumpStreamMapping();
             std::string text = Format(
                 "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect parameters such "

@@ -1,4 +1,7 @@
 // Subtitles, the two-pass log files and the video statistics file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +16,17 @@ const AVRational MicrosecondBase{1, 1000000};
 const AVRational MillisecondBase{1, 1000};
 
 double Psnr(double d) { return -10.0 * std::log10(d); }
+
+// A new file for writing that nobody else holds: an old file of the name (or
+// a symbolic link put in its place) is removed first, and the new one is
+// created exclusively, so the writes never go through a link.
+FILE* CreateExclusive(const std::string& name)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(name.c_str());
+    return ff::fopen(name.c_str(), "wxe");
+}
 
 }  // namespace
 
@@ -66,7 +80,13 @@ void TTranscoder::DoSubtitleOut(TOutputStream& ost, int64_t pts, AVSubtitle* sub
 
 void TTranscoder::OpenPassLogFile(int streamNumber, TOutputStream& ost)
 {
-    std::string prefix = job_.PassLogFileName.empty() ? "ffmpeg2pass" : job_.PassLogFileName;
+    std::string prefix = job_.PassLogFileName;
+    if (prefix.empty()) {
+        // Beside the output the passes describe, so two jobs at once never
+        // share a log; an output that is no local file keeps the plain name.
+        const TOutputFile& output = OutputFile(job_.Join ? 0 : ost.FileIndex);
+        prefix = output.Inode != 0 ? output.FileName + "-ffmpeg2pass" : "ffmpeg2pass";
+    }
     std::string name = Format("%s-%d.log", prefix, streamNumber);
     if (name.size() > MaxLogNameLength)
         name.resize(MaxLogNameLength);
@@ -80,7 +100,7 @@ void TTranscoder::OpenPassLogFile(int streamNumber, TOutputStream& ost)
     if (codec && std::strncmp(codec->name, "libx264", 7) == 0 && ost.Shared->Setup)
         ost.Shared->Setup->OpenOptions.Set("stats", name.c_str());
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
-        FILE* f = ff::fopen(name.c_str(), "w");
+        FILE* f = CreateExclusive(name);
         if (!f)
             Fail(Format("Cannot write log file %s for pass-1 encoding", name));
         ost.Shared->LogFile.reset(f);
@@ -114,7 +134,7 @@ void TTranscoder::WritePassLog(TOutputStream& ost)
 void TTranscoder::DoVideoStats(TOutputStream& ost, int frameSize)
 {
     if (!vstatsFile_) {
-        FILE* f = ff::fopen(job_.VStatsFileName.c_str(), "w");
+        FILE* f = CreateExclusive(job_.VStatsFileName);
         if (!f)
             Fail("fopen fail: " + job_.VStatsFileName);
         vstatsFile_.reset(f);

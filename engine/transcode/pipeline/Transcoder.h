@@ -99,6 +99,9 @@ private:
     void DoSubtitleOut(TOutputStream& ost, int64_t pts, AVSubtitle* sub, TInputStream& ist);
     void OpenPassLogFile(int streamNumber, TOutputStream& ost);
     void WritePassLog(TOutputStream& ost);
+    // Why a second pass of Enc cannot open (the encoder's own message); empty
+    // when it can. Called with CodecLock held.
+    std::string PassTwoRefusal(AVCodecContext* enc, const AVCodec* codec, AVDictionary** options) const;
     void DoVideoStats(TOutputStream& ost, int frameSize);
 
     // ---- packets ---------------------------------------------------------

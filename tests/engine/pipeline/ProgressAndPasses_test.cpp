@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "PipelineTestSupport.h"
 
@@ -126,8 +127,8 @@ TEST_F(TwoPassTest, SecondPassLandsNearTheBitRate)
             ASSERT_TRUE(run.Opened) << run.OpenError;
             ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
             if (std::string(pass) == "1") {
-                EXPECT_TRUE(std::filesystem::exists(folder_ + "/ffmpeg2pass-0.log"));
-                EXPECT_GT(std::filesystem::file_size(folder_ + "/ffmpeg2pass-0.log"), 0u);
+                ASSERT_TRUE(std::filesystem::exists(out + "-ffmpeg2pass-0.log"));
+                EXPECT_GT(std::filesystem::file_size(out + "-ffmpeg2pass-0.log"), 0u);
             }
         }
         const FileFacts facts = Probe(out, false);
@@ -137,7 +138,39 @@ TEST_F(TwoPassTest, SecondPassLandsNearTheBitRate)
         const double bits = std::filesystem::file_size(out) * 8.0;
         const double target = std::stod(c.rate);
         EXPECT_NEAR(bits / seconds, target, target * c.tolerance);
-        std::filesystem::remove(folder_ + "/ffmpeg2pass-0.log");
+        std::filesystem::remove(out + "-ffmpeg2pass-0.log");
+    }
+}
+
+// A second pass far below the rate the pictures need: libavcodec's MPEG-4
+// encoder fails to open and then frees its rate control twice. The settings
+// are refused with the encoder's own message, and the process lives on (the
+// test is also meant for the AddressSanitizer build).
+TEST_F(TwoPassTest, SecondPassFarBelowTheNeededRateIsRefused)
+{
+    const struct {
+        const char* rate;
+        const char* message;
+    } cases[] = {
+        {"20000", "requested bitrate is too low"},
+        {"150000", "[lavc rc] Error: bitrate too low for this video with these parameters."},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string out = folder_ + "/low" + c.rate + ".avi";
+        for (const char* pass : {"1", "2"}) {
+            JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                                {{"vcodec", "mpeg4"}, {"b", c.rate}, {"pass", pass}, {"an", "1"}});
+            ASSERT_TRUE(run.Opened) << run.OpenError;
+            if (std::string(pass) == "1") {
+                ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+                continue;
+            }
+            EXPECT_TRUE(run.Job->ExceptionRaised);
+            EXPECT_FALSE(run.Job->Finished);
+            EXPECT_EQ(run.Job->ExceptionMsg,
+                      std::string("Error while opening encoder for output stream #0.0 (Video): ") + c.message);
+        }
     }
 }
 
@@ -147,7 +180,75 @@ TEST_F(TwoPassTest, MissingFirstPassLogFails)
     JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out, {{"vcodec", "mpeg4"}, {"pass", "2"}});
     ASSERT_TRUE(run.Opened) << run.OpenError;
     EXPECT_TRUE(run.Job->ExceptionRaised);
+    EXPECT_EQ(run.Job->ExceptionMsg, "Cannot read log file " + out + "-ffmpeg2pass-0.log for pass-2 encoding");
+    // A prefix of the caller's own is taken as it is.
+    run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                 {{"vcodec", "mpeg4"}, {"pass", "2"}, {"passlogfile", "ffmpeg2pass"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
     EXPECT_EQ(run.Job->ExceptionMsg, "Cannot read log file ffmpeg2pass-0.log for pass-2 encoding");
+}
+
+// Lines of a first-pass log (one per frame).
+int LogEntries(const std::string& file)
+{
+    std::ifstream in(file);
+    std::string line;
+    int entries = 0;
+    while (std::getline(in, line))
+        entries += line.find(';') != std::string::npos;
+    return entries;
+}
+
+// Two first passes at once (50 and 60 pictures), then both second passes.
+TEST_F(TwoPassTest, TwoJobsAtOnceKeepTheirOwnLogs)
+{
+    const std::pair<std::string, int> clips[] = {{"video_only.mp4", 50}, {"mpeg4_mp3.avi", 60}};
+    std::string outs[2];
+    for (const char* pass : {"1", "2"}) {
+        std::string errors[2];
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i) {
+            outs[i] = folder_ + "/both" + std::to_string(i) + ".avi";
+            threads[i] = std::thread([&, i] {
+                JobRun run = RunJob({test::MediaPath(clips[i].first)}, {}, outs[i],
+                                    {{"vcodec", "mpeg4"}, {"b", "400000"}, {"pass", pass}, {"an", "1"}});
+                errors[i] = !run.Opened ? run.OpenError : run.Job->ExceptionMsg;
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(std::string(pass) + ": " + outs[i]);
+            EXPECT_EQ(errors[i], "");
+            EXPECT_EQ(LogEntries(outs[i] + "-ffmpeg2pass-0.log"), clips[i].second);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/ffmpeg2pass-0.log"));
+}
+
+// A symbolic link at the name of a log or of the statistics file is replaced
+// by a file of the job's own; what it pointed to is left as it was.
+TEST_F(TwoPassTest, LinksAtTheLogNamesAreNotFollowed)
+{
+    const std::string victim = folder_ + "/victim.txt";
+    std::ofstream(victim) << "keep";
+    const std::string out = folder_ + "/linked.avi";
+    const std::string passLog = out + "-ffmpeg2pass-0.log";
+    const std::string stats = folder_ + "/stats.log";
+    std::filesystem::create_symlink(victim, passLog);
+    std::filesystem::create_symlink(victim, stats);
+    JobRun run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"pass", "1"}, {"vstats_file", stats}, {"an", "1"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    run.Job.reset();  // the statistics file closes with the job
+    std::string kept;
+    std::getline(std::ifstream(victim), kept);
+    EXPECT_EQ(kept, "keep");
+    for (const std::string& name : {passLog, stats}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
+        EXPECT_GT(std::filesystem::file_size(name), 100u) << name;
+    }
 }
 
 TEST_F(TwoPassTest, StatisticsFileHasOneLinePerFrame)
