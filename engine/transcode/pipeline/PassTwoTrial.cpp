@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,7 +81,12 @@ std::string TTranscoder::PassTwoRefusal(AVCodecContext* enc, const AVCodec* code
         return std::string();
     const pid_t child = ::fork();
     if (child == 0) {
-        // The copy opens its own copy of the context and only reports.
+        // The copy opens its own copy of the context and only reports; its
+        // end is expected, so it leaves no core dump and runs no crash
+        // handler of the program.
+        ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+        for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+            ::signal(signal, SIG_DFL);
         ::close(fds[0]);
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0)
