@@ -28,27 +28,36 @@ TSetResult TrySet(TOptionContexts& contexts, void* obj, const std::string& name,
     return SetContextOption(contexts, obj, name, value) < 0 ? TSetResult::Rejected : TSetResult::Set;
 }
 
+// A flags option's bits: the library stores them in an int, so bit 31 reads
+// back negative.
+int ReadFlags(void* obj, const char* name, int64_t& value)
+{
+    const int result = ff::av_opt_get_int(obj, name, 0, &value);
+    value &= 0xFFFFFFFFLL;
+    return result;
+}
+
 // The bits Value turns on from none, and those it turns off from all: the text
 // evaluated on both ends of the option's range. Obj keeps its value.
 int FlagChangeOf(void* obj, const AVOption* option, const std::string& value, TFlagChange& change)
 {
     int64_t before = 0;
-    int result = ff::av_opt_get_int(obj, option->name, 0, &before);
+    int result = ReadFlags(obj, option->name, before);
     if (result < 0)
         return result;
-    const int64_t all = static_cast<int64_t>(option->max);
+    const int64_t all = static_cast<int64_t>(option->max) & 0xFFFFFFFFLL;
     int64_t fromNone = 0, fromAll = 0;
     result = ff::av_opt_set_int(obj, option->name, 0, 0);
     if (result >= 0)
         result = ff::av_opt_set(obj, option->name, value.c_str(), 0);
     if (result >= 0)
-        result = ff::av_opt_get_int(obj, option->name, 0, &fromNone);
+        result = ReadFlags(obj, option->name, fromNone);
     if (result >= 0)
         result = ff::av_opt_set_int(obj, option->name, all, 0);
     if (result >= 0)
         result = ff::av_opt_set(obj, option->name, value.c_str(), 0);
     if (result >= 0)
-        result = ff::av_opt_get_int(obj, option->name, 0, &fromAll);
+        result = ReadFlags(obj, option->name, fromAll);
     ff::av_opt_set_int(obj, option->name, before, 0);
     if (result < 0)
         return result;
@@ -160,7 +169,7 @@ int SetContextOption(TOptionContexts& contexts, void* obj, const std::string& na
     kept.Set = (kept.Set & ~change.Clear) | change.Set;
     kept.Clear = (kept.Clear | change.Clear) & ~change.Set;
     int64_t current = 0;
-    ff::av_opt_get_int(obj, option->name, 0, &current);
+    ReadFlags(obj, option->name, current);
     return ff::av_opt_set_int(obj, option->name, (current & ~change.Clear) | change.Set, 0);
 }
 
@@ -227,7 +236,7 @@ void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* so
         auto change = contexts.FlagChanges.find({source, option->name});
         if (option->type == AV_OPT_TYPE_FLAGS && change != contexts.FlagChanges.end()) {
             int64_t current = 0;
-            if (ff::av_opt_get_int(target, name.c_str(), 0, &current) >= 0)
+            if (ReadFlags(target, name.c_str(), current) >= 0)
                 ff::av_opt_set_int(target, name.c_str(),
                                    (current & ~change->second.Clear) | change->second.Set, 0);
             continue;

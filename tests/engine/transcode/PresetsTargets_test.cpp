@@ -87,6 +87,7 @@ TEST_F(JobTest, FlagTextsChangeOnlyTheBitsTheyName)
         {{{"flags", "-cgop"}}, 0, AV_CODEC_FLAG_CLOSED_GOP},
         {{{"flags", "+loop+psnr"}, {"flags", "-loop"}}, AV_CODEC_FLAG_PSNR | AV_CODEC_FLAG_CLOSED_GOP,
          AV_CODEC_FLAG_LOOP_FILTER},
+        {{{"flags", "-cgop"}, {"flags", "+cgop+loop"}}, AV_CODEC_FLAG_LOOP_FILTER | AV_CODEC_FLAG_CLOSED_GOP, 0},
         {{{"flags", "psnr"}}, AV_CODEC_FLAG_PSNR, AV_CODEC_FLAG_CLOSED_GOP},  // no sign: the whole value
     };
     for (auto& c : cases) {
