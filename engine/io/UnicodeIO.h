@@ -10,7 +10,9 @@
 
 namespace tessaro {
 
-// Called by the loader each time avformat has been bound.
+// Called by the loader each time avformat has been bound. Protocols can no
+// longer be registered from outside the library: this readies the engine's
+// own I/O contexts that stand in for the "unicode" protocol.
 void RegisterUnicodeProtocol();
 // Whether avformat's I/O functions are bound.
 bool UnicodeIOReady();

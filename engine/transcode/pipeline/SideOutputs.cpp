@@ -97,8 +97,21 @@ void TTranscoder::OpenPassLogFile(int streamNumber, TOutputStream& ost)
         codec = job_.OutputCodecs[streamNumber];
     if (!codec)
         codec = ff::avcodec_find_encoder(enc->codec_id);
-    if (codec && std::strncmp(codec->name, "libx264", 7) == 0 && ost.Shared->Setup)
+    const bool x264 = codec && std::strncmp(codec->name, "libx264", 7) == 0;
+    if (x264 && ost.Shared->Setup)
         ost.Shared->Setup->OpenOptions.Set("stats", name.c_str());
+    if (x264 && (enc->flags & AV_CODEC_FLAG_PASS1)) {
+        // libx264 writes its statistics to these and renames them at the
+        // end: they are ours, fresh, before it opens them.
+        const char* mbtree = ost.Shared->Setup ? ost.Shared->Setup->OpenOptions.Find("mbtree") : nullptr;
+        const bool withTree = !mbtree || std::strcmp(mbtree, "0") != 0;
+        for (const char* temp : {".temp", ".mbtree.temp"}) {
+            if (std::strcmp(temp, ".mbtree.temp") == 0 && !withTree)
+                continue;
+            if (FILE* f = CreateExclusive(name + temp))
+                ff::fclose(f);
+        }
+    }
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
         FILE* f = CreateExclusive(name);
         if (!f)

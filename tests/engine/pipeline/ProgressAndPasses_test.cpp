@@ -249,6 +249,17 @@ TEST_F(TwoPassTest, LinksAtTheLogNamesAreNotFollowed)
         EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
         EXPECT_GT(std::filesystem::file_size(name), 100u) << name;
     }
+    // libx264 writes its statistics to a ".temp" file of the log's name.
+    const std::string x264Out = folder_ + "/linked.mp4";
+    const std::string x264Log = x264Out + "-ffmpeg2pass-0.log";
+    std::filesystem::create_symlink(victim, x264Log + ".temp");
+    run = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, x264Out,
+                 {{"vcodec", "libx264"}, {"pass", "1"}, {"an", "1"}});
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    std::getline(std::ifstream(victim), kept);
+    EXPECT_EQ(kept, "keep");
+    EXPECT_GT(std::filesystem::file_size(x264Log), 100u);
 }
 
 TEST_F(TwoPassTest, StatisticsFileHasOneLinePerFrame)
