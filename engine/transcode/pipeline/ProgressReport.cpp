@@ -86,10 +86,12 @@ void TTranscoder::PrintReport(bool isLastReport, int fileIndex)
         }
         // A stream whose encoder still holds its first frames is at 0: left
         // out, the figure would follow the other streams and then fall back.
+        // (Subtitles have no such delay; their first cue may come late.)
         const TInputStream& source = *ist_[ost.SourceIndex];
         const bool sourceLeft = fileTable_[source.FileIndex].EofReached || source.IsPastRecordingTime;
+        const bool delayed = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
         const double pts = OutputTime(ost);
-        if (ost.EncodingNeeded && !ost.Shared->Written && !sourceLeft)
+        if (delayed && ost.EncodingNeeded && !ost.Shared->Written && !sourceLeft)
             ti1 = 0;
         else if (pts > 0 && pts < ti1)
             ti1 = pts;
