@@ -301,18 +301,24 @@ TEST_F(LoopTest, InputSeekBetweenKeyFramesStartsAtThePictureOfTheStart)
     const std::string source = test::MediaPath("video_only.mp4");
     const LumaPictures original = DecodeLuma(source);
     ASSERT_GE(original.Planes.size(), 50u);
-    const std::string out = ScratchFile("trim", "trim.avi");
-    JobRun run = RunJob({source}, {{"ss", "0.6"}}, out, {{"vcodec", "mpeg4"}, {"qscale", "2"}, {"t", "1"}});
-    ASSERT_TRUE(run.Opened) << run.OpenError;
-    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
-    const LumaPictures trimmed = DecodeLuma(out);
-    EXPECT_EQ(trimmed.Planes.size(), 25u);
-    ASSERT_FALSE(trimmed.Planes.empty());
-    ASSERT_EQ(trimmed.Width, original.Width);
-    const double atStart = LumaPsnr(trimmed.Planes[0], original.Planes[15]);
-    EXPECT_GT(atStart, 30.0);
-    EXPECT_GT(atStart, LumaPsnr(trimmed.Planes[0], original.Planes[14]) + 3.0);
-    EXPECT_GT(LumaPsnr(trimmed.Planes.back(), original.Planes[15 + trimmed.Planes.size() - 1]), 30.0);
+    for (bool graph : {false, true}) {
+        SCOPED_TRACE(graph ? "through a filter graph" : "without a graph");
+        const std::string out = ScratchFile("trim", "trim.avi");
+        TOptions options = {{"vcodec", "mpeg4"}, {"qscale", "2"}, {"t", "1"}};
+        if (graph)
+            options.push_back({"vfilters", "null"});
+        JobRun run = RunJob({source}, {{"ss", "0.6"}}, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const LumaPictures trimmed = DecodeLuma(out);
+        EXPECT_EQ(trimmed.Planes.size(), 25u);
+        ASSERT_FALSE(trimmed.Planes.empty());
+        ASSERT_EQ(trimmed.Width, original.Width);
+        const double atStart = LumaPsnr(trimmed.Planes[0], original.Planes[15]);
+        EXPECT_GT(atStart, 30.0);
+        EXPECT_GT(atStart, LumaPsnr(trimmed.Planes[0], original.Planes[14]) + 3.0);
+        EXPECT_GT(LumaPsnr(trimmed.Planes.back(), original.Planes[15 + trimmed.Planes.size() - 1]), 30.0);
+    }
 }
 
 TEST_F(LoopTest, JoinOfUnlikeClipsScalesAndResamplesEachToTheOutput)
