@@ -206,7 +206,8 @@ bool SetDefaultOption(TOptionContexts& contexts, const std::string& rawName, con
                    : name[0] == 's' ? AVMEDIA_TYPE_SUBTITLE
                                     : -1;
         if (kind >= 0)
-            rejected = TrySet(contexts, contexts.Codec[kind].get(), name.substr(1), value, 0, &found) == TSetResult::Rejected;
+            rejected = TrySet(contexts, contexts.Codec[kind].get(), name.substr(1), value, 0, &found) ==
+                       TSetResult::Rejected;
     }
     if (found == nullptr)
         return KeepPrivateOption(contexts, name, value);
@@ -233,12 +234,12 @@ void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* so
             continue;
         std::string value(reinterpret_cast<char*>(text));
         ff::av_free(text);
-        auto change = contexts.FlagChanges.find({source, option->name});
-        if (option->type == AV_OPT_TYPE_FLAGS && change != contexts.FlagChanges.end()) {
+        if (option->type == AV_OPT_TYPE_FLAGS) {
+            // Only a change made on this very context travels.
+            auto change = contexts.FlagChanges.find({source, option->name});
             int64_t current = 0;
-            if (ReadFlags(target, name.c_str(), current) >= 0)
-                ff::av_opt_set_int(target, name.c_str(),
-                                   (current & ~change->second.Clear) | change->second.Set, 0);
+            if (change != contexts.FlagChanges.end() && ReadFlags(target, name.c_str(), current) >= 0)
+                ff::av_opt_set_int(target, name.c_str(), (current & ~change->second.Clear) | change->second.Set, 0);
             continue;
         }
         if (value.size() > MaxOptionValueLength)
