@@ -1,6 +1,7 @@
 // The video path between decoder and muxer: pre-processing and hooks, frame
 // rate conversion by dropping and duplicating, crop, scale and pad, encoding
 // and the preview.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
