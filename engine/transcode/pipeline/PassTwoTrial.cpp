@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,13 +29,13 @@ constexpr int TrialTimeoutMs = 20000;
 int g_trialLogFd = -1;  // only in the child
 
 // The child's log: error lines go to the parent through the pipe.
-void TrialLog(void* avcl, int level, const char* format, va_list args)
+void TrialLog(void*, int level, const char* format, va_list args)
 {
     if (level > AV_LOG_ERROR || g_trialLogFd < 0)
         return;
     char line[1024];
-    int prefix = 1;
-    ff::av_log_format_line2(avcl, level, format, args, line, sizeof line, &prefix);
+    if (std::vsnprintf(line, sizeof line, format, args) < 0)
+        return;
     const size_t length = std::strlen(line);
     if (length > 0 && ::write(g_trialLogFd, line, length) < 0)
         return;
@@ -46,7 +47,7 @@ bool RateControlLog(const char* stats)
     return stats && std::strstr(stats, " itex:") && std::strstr(stats, " ptex:") && std::strstr(stats, " misc:");
 }
 
-// The last line of Text without the "[codec @ address] " prefix.
+// The last line of Text that is not empty.
 std::string LastMessage(const std::string& text)
 {
     std::string last;
@@ -56,11 +57,6 @@ std::string LastMessage(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(begin, end - begin);
-        if (line.size() > 1 && line.front() == '[') {
-            const size_t close = line.find("] ");
-            if (close != std::string::npos)
-                line.erase(0, close + 2);
-        }
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();
         if (!line.empty())
