@@ -71,6 +71,9 @@ void TTranscoder::BuildInputStreamTable()
             if (static_cast<size_t>(s) < input.ForcedDecoders.size())
                 ist->ForcedDecoder = input.ForcedDecoders[s];
             ist->Discard = 1;
+            ist->FilteredFrame.reset(ff::av_frame_alloc());
+            if (!ist->FilteredFrame)
+                Fail("av_mallocz fail");
             if (job_.RateEmu)
                 ist->Start = ff::av_gettime();
             ist_.push_back(std::move(ist));
@@ -200,6 +203,9 @@ void TTranscoder::MapOutputStreams()
             found->Context = OutputContext(ost->FileIndex);
             found->Stream = ost->Stream;
             found->Encoder = ost->Encoder;
+            found->Packet.reset(ff::av_packet_alloc());
+            if (!found->Packet)
+                Fail("av_mallocz fail");
             TOutputFile& file = OutputFile(ost->FileIndex);
             if (static_cast<size_t>(ost->Index) < file.Streams.size())
                 found->Setup = &file.Streams[ost->Index];
