@@ -371,11 +371,10 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         }
         if (ost.VideoResample && !job_.UseVideoFilters) {
             const int64_t flags = job_.SwsFlags;
-            ost.ImgResampleCtx.reset(video_ops::NewScaler(
-                icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
-                icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad, enc->height - ost.TopPad - ost.BottomPad,
-                enc->pix_fmt, static_cast<int>(flags)));
-            if (!ost.ImgResampleCtx)
+            if (!ost.ImgResampleCtx.Init(
+                    icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
+                    icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad,
+                    enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, static_cast<int>(flags)))
                 Fail("Cannot get resampling context");
             ost.OriginalHeight = icodec->height;
             ost.OriginalWidth = icodec->width;

@@ -12,6 +12,8 @@
 
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/transcode/CustomFFmpeg.h"
+#include "engine/transcode/pipeline/SliceScaler.h"
+#include "engine/transcode/pipeline/VideoFrameOps.h"
 
 namespace tessaro {
 
@@ -138,7 +140,8 @@ struct TOutputStream {
 
     // Video scaling without a graph.
     int VideoResample = 0;
-    SwsContextPtr ImgResampleCtx;
+    TSliceScaler ImgResampleCtx;
+    video_ops::TPicturePool PicturePool;  // the scaled or padded pictures
     int ResampleHeight = 0, ResampleWidth = 0, ResamplePixFmt = -1;
     int OriginalHeight = 0, OriginalWidth = 0;
     int VideoCrop = 0;

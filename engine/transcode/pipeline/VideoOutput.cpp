@@ -138,11 +138,9 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         ost.ResampleHeight = decH - ost.TopBand - ost.BottomBand;
         ost.ResampleWidth = decW - ost.LeftBand - ost.RightBand;
         ost.ResamplePixFmt = decFmt;
-        ost.ImgResampleCtx.reset(video_ops::NewScaler(ost.ResampleWidth, ost.ResampleHeight, decFmt,
-                                                      enc->width - ost.LeftPad - ost.RightPad,
-                                                      enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
-                                                      job_.SwsFlags));
-        if (!ost.ImgResampleCtx)
+        if (!ost.ImgResampleCtx.Init(ost.ResampleWidth, ost.ResampleHeight, decFmt,
+                                     enc->width - ost.LeftPad - ost.RightPad,
+                                     enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, job_.SwsFlags))
             Fail("Cannot get resampling context");
     }
 
@@ -167,8 +165,9 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
     if (!scale && !ost.VideoPad)
         return formatted;
 
-    // A fresh picture for every frame: the encoder may still hold the last one.
-    AVFramePtr final = video_ops::NewFrame(enc->width, enc->height, enc->pix_fmt);
+    // A picture of its own for every frame (the encoder may still hold the
+    // last one), from recycled buffers.
+    AVFramePtr final = ost.PicturePool.Get(enc->width, enc->height, enc->pix_fmt);
     if (!final)
         Fail("Cannot allocate temp picture, check pix fmt");
     ff::av_frame_copy_props(final.get(), formatted.get());
@@ -189,7 +188,7 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         if (!target || !video_ops::CropView(final.get(), ost.TopPad, ost.LeftPad, innerW, innerH, target.get()))
             Fail("Cannot get resampling context");
         formatted->height = ost.ResampleHeight;
-        if (ff::sws_scale_frame(ost.ImgResampleCtx.get(), target.get(), formatted.get()) < 0)
+        if (ost.ImgResampleCtx.Scale(target.get(), formatted.get()) < 0)
             Fail("Cannot get resampling context");
     } else {
         if (formatted->width != innerW || formatted->height != innerH || formatted->format != enc->pix_fmt) {
