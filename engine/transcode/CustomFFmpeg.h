@@ -321,8 +321,8 @@ public:
     uint8_t PreviewFlags = 0;  // guarded by PreviewLock while the job runs
 
     // The transcode's body: decoded frames go through their output stages on
-    // threads of their own (the default), or everything runs on the job's
-    // thread. Both give the same output.
+    // threads of their own (the default; on machines of more than two cores),
+    // or everything runs on the job's thread. Both give the same output.
     bool PipelinedBody = true;
 
     // Counters and buffers of the transcode; the byte and frame counters are

@@ -1,6 +1,19 @@
 #include "engine/transcode/pipeline/FrameStage.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 namespace tessaro {
+
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 TFrameStage::TFrameStage(THandler handler, bool threaded, size_t depth)
     : handler_(std::move(handler)), threaded_(threaded), depth_(depth < 1 ? 1 : depth)

@@ -35,6 +35,9 @@ struct TStageFrame {
     std::vector<int64_t> SyncPts;
 };
 
+// The cores this process may run on (a CPU affinity mask narrows them).
+int UsableCores();
+
 class TFrameStage {
 public:
     using THandler = std::function<void(TStageFrame&)>;

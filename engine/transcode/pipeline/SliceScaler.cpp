@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/transcode/pipeline/FrameStage.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
 namespace tessaro {
@@ -23,7 +24,7 @@ bool TSliceScaler::Init(int srcW, int srcH, int srcFormat, int dstW, int dstH, i
     candidates_.clear();
     chosen_ = -1;
     turn_ = 0;
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = UsableCores();
     const int maxSlices = std::max(1, std::min(cores, std::max(srcH, dstH) / MinRowsPerSlice));
     for (int slices = 1; slices <= maxSlices; slices *= 2) {
         SwsContextPtr context(video_ops::NewScaler(srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, slices));

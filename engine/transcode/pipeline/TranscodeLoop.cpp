@@ -84,7 +84,9 @@ void TTranscoder::Run()
         FreeTranscodeTables();
         throw;
     }
-    pipelined_ = job_.PipelinedBody;
+    // On two cores the encoder's and decoder's own threads already fill the
+    // machine: stage threads beside them only add switching (measured slower).
+    pipelined_ = job_.PipelinedBody && UsableCores() > 2;
     stages_.resize(ist_.size());
     for (auto& ost : ost_) {
         if (ost->SyncIst && ost->SyncIst != ist_[ost->SourceIndex].get())
@@ -111,6 +113,8 @@ void TTranscoder::Run()
         WaitStages();
         FlushAllEncoders();
     }
+    // Nothing may reach the muxers after their trailers.
+    WaitStages();
     for (int i = 0; i < job_.OutputFileCount(); ++i) {
         if (job_.Join && i > 0)
             break;
