@@ -16,7 +16,7 @@ namespace {
 
 class BodiesTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindLibraries(); }
+    void SetUp() override { test::BindConverterLibraries(); }
 };
 
 struct Packet {
