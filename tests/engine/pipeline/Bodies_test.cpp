@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "BoundLibraries.h"
+#include "TestExports.h"
 #include "PipelineTestSupport.h"
 #include "engine/codec/FFmpegPtr.h"
 #include "platform/core/SyncObjects.h"
@@ -44,7 +45,7 @@ Packets ReadPackets(const std::string& file)
         return result;
     result.Opened = true;
     for (unsigned i = 0; i < ic->nb_streams; ++i)
-        result.Codecs.push_back(ff::avcodec_get_name(ic->streams[i]->codecpar->codec_id));
+        result.Codecs.push_back(testff::avcodec_get_name(ic->streams[i]->codecpar->codec_id));
     AVPacketPtr packet(ff::av_packet_alloc());
     while (ff::av_read_frame(ic, packet.get()) >= 0) {
         result.List.push_back({packet->stream_index, packet->pts, packet->dts, packet->duration, packet->flags,
