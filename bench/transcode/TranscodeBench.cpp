@@ -1,9 +1,16 @@
 // Converts a generated 60 s 1920x1080 30 fps H.264+AAC clip to H.264 1024x600
 // at 1500 kbit/s with AAC 128 kbit/s 44.1 kHz stereo in MP4 through the job,
-// and prints wall time, real-time factor, CPU time and peak memory.
-// The source clip is made once and kept under build/bench/media.
+// once with the pipelined body and once with the single-thread body, each in
+// a process of its own, and prints wall time, real-time factor, CPU time and
+// peak memory of both. An argument N repeats the pair N times and prints the
+// medians. The source clip is made once and kept under build/bench/media.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <chrono>
 #include <cmath>
@@ -144,30 +151,13 @@ bool MakeSource(const std::string& path)
 
 double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
-}  // namespace
+struct Figures {
+    double Wall = 0, Cpu = 0, PeakMiB = 0, SizeMiB = 0;
+};
 
-int main()
+// The conversion in this (child) process; the exit code tells success.
+int Convert(const std::string& source, const std::string& output, bool pipelined)
 {
-    FFLogger()->SetTriggerEventInMainThread(false);
-    FFmpegLoader().SetLibraryPath(TESSARO_BENCH_LIBAV_DIR);
-    if (!FFmpegLoader().LoadSet(ConverterLibraries)) {
-        std::fprintf(stderr, "%s\n", FFmpegLoader().LastErrMsg().c_str());
-        return 1;
-    }
-    FFLogger()->SetLogLevel(llError);
-    fs::create_directories(TESSARO_BENCH_MEDIA_DIR);
-    const std::string source = std::string(TESSARO_BENCH_MEDIA_DIR) + "/source_1080p30_60s.mp4";
-    const std::string output = std::string(TESSARO_BENCH_MEDIA_DIR) + "/converted_1024x600.mp4";
-    if (!fs::exists(source)) {
-        std::printf("generating %s ...\n", source.c_str());
-        std::fflush(stdout);
-        if (!MakeSource(source + ".part"))
-            return 1;
-        fs::rename(source + ".part", source);
-    }
-    rusage before {};
-    getrusage(RUSAGE_SELF, &before);
-
     TCustomFFmpeg job(4);
     job.Reset();
     if (!job.OpenInputFile(source)) {
@@ -184,23 +174,103 @@ int main()
         std::fprintf(stderr, "%s\n", job.LastErrMsg.c_str());
         return 1;
     }
-    const auto start = std::chrono::steady_clock::now();
+    job.PipelinedBody = pipelined;
     job.Start(false);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rusage after {};
-    getrusage(RUSAGE_SELF, &after);
     if (job.ExceptionRaised) {
         std::fprintf(stderr, "conversion failed: %s\n", job.ExceptionMsg.c_str());
         return 1;
     }
-    const double cpu = Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) -
-                       Seconds(before.ru_stime);
+    return 0;
+}
+
+// Runs one conversion in a child process: its own CPU time and peak memory.
+bool Measure(const std::string& source, const std::string& output, bool pipelined, Figures& figures)
+{
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(Convert(source, output, pipelined));
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    figures.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.Cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    figures.PeakMiB = usage.ru_maxrss / 1024.0;
+    figures.SizeMiB = fs::file_size(output) / 1048576.0;
+    return true;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Figures Medians(const std::vector<Figures>& runs)
+{
+    auto pick = [&](double Figures::*field) {
+        std::vector<double> values;
+        for (auto& r : runs)
+            values.push_back(r.*field);
+        return Median(values);
+    };
+    return {pick(&Figures::Wall), pick(&Figures::Cpu), pick(&Figures::PeakMiB), pick(&Figures::SizeMiB)};
+}
+
+void Print(const char* name, const Figures& f, unsigned cores)
+{
+    std::printf("  %-14s wall %6.2f s  %5.2fx real time  CPU %6.2f s (%.1f of %u cores)  peak %6.1f MiB  output %.1f MiB\n",
+                name, f.Wall, SourceSeconds / f.Wall, f.Cpu, f.Cpu / f.Wall, cores, f.PeakMiB, f.SizeMiB);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    FFLogger()->SetTriggerEventInMainThread(false);
+    FFmpegLoader().SetLibraryPath(TESSARO_BENCH_LIBAV_DIR);
+    if (!FFmpegLoader().LoadSet(ConverterLibraries)) {
+        std::fprintf(stderr, "%s\n", FFmpegLoader().LastErrMsg().c_str());
+        return 1;
+    }
+    FFLogger()->SetLogLevel(llError);
+    fs::create_directories(TESSARO_BENCH_MEDIA_DIR);
+    const std::string source = std::string(TESSARO_BENCH_MEDIA_DIR) + "/source_1080p30_60s.mp4";
+    const std::string pipelinedOut = std::string(TESSARO_BENCH_MEDIA_DIR) + "/converted_1024x600.mp4";
+    const std::string singleOut = std::string(TESSARO_BENCH_MEDIA_DIR) + "/converted_1024x600_single.mp4";
+    if (!fs::exists(source)) {
+        std::printf("generating %s ...\n", source.c_str());
+        std::fflush(stdout);
+        if (!MakeSource(source + ".part"))
+            return 1;
+        fs::rename(source + ".part", source);
+    }
+    std::vector<Figures> pipelined, single;
+    for (int i = 0; i < repeats; ++i) {
+        // Alternate the order so that a change of the machine's load hits both.
+        for (int k = 0; k < 2; ++k) {
+            const bool pipe = (i + k) % 2 == 0;
+            Figures f;
+            if (!Measure(source, pipe ? pipelinedOut : singleOut, pipe, f)) {
+                std::fprintf(stderr, "conversion failed\n");
+                return 1;
+            }
+            (pipe ? pipelined : single).push_back(f);
+        }
+    }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("transcode 60 s 1080p30 H.264+AAC -> H.264 1024x600 1500k + AAC 128k 44.1 kHz MP4\n");
-    std::printf("  wall time        %.2f s\n", wall);
-    std::printf("  real-time factor %.2fx\n", SourceSeconds / wall);
-    std::printf("  CPU time         %.2f s (%.1f of %u cores busy)\n", cpu, cpu / wall, cores);
-    std::printf("  peak memory      %.1f MiB\n", after.ru_maxrss / 1024.0);
-    std::printf("  output size      %.1f MiB\n", fs::file_size(output) / 1048576.0);
+    const Figures p = Medians(pipelined), s = Medians(single);
+    std::printf("transcode 60 s 1080p30 H.264+AAC -> H.264 1024x600 1500k + AAC 128k 44.1 kHz MP4%s\n",
+                repeats > 1 ? Format(" (medians of %d runs)", repeats).c_str() : "");
+    Print("pipelined", p, cores);
+    Print("single-thread", s, cores);
+    std::printf("  pipelined / single-thread: wall %.2f, CPU %.2f, peak memory %.2f\n", p.Wall / s.Wall, p.Cpu / s.Cpu,
+                p.PeakMiB / s.PeakMiB);
     return 0;
 }

@@ -15,7 +15,9 @@ namespace {
 
 std::atomic<bool> g_ready{false};
 
-constexpr int IOBufferSize = 64 * 1024;
+// The library's own buffer size for files: a larger one reads ahead more
+// than the demuxers ask for.
+constexpr int IOBufferSize = 32768;
 
 struct TUnicodeFile {
     int fd = -1;

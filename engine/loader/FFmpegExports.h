@@ -130,6 +130,9 @@
     X(av_frame_unref) \
     X(av_frame_ref) \
     X(av_frame_get_buffer) \
+    X(av_buffer_pool_init) \
+    X(av_buffer_pool_get) \
+    X(av_buffer_pool_uninit) \
     X(av_frame_make_writable) \
     X(av_image_get_buffer_size) \
     X(av_image_fill_arrays) \

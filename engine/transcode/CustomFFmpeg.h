@@ -320,9 +320,16 @@ public:
     int SwsFlags = 4;  // bicubic
     uint8_t PreviewFlags = 0;  // guarded by PreviewLock while the job runs
 
-    // Counters and buffers of the transcode.
-    int64_t VideoSize = 0, AudioSize = 0, ExtraSize = 0;
-    int NbFramesDup = 0, NbFramesDrop = 0;
+    // The transcode's body: decoded frames go through their output stages on
+    // threads of their own (the default; on machines of more than two cores),
+    // or everything runs on the job's thread. Both give the same output.
+    bool PipelinedBody = true;
+
+    // Counters and buffers of the transcode; the byte and frame counters are
+    // written by the output stages while the job's thread reports them.
+    std::atomic<int64_t> VideoSize{0}, AudioSize{0};
+    int64_t ExtraSize = 0;
+    std::atomic<int> NbFramesDup{0}, NbFramesDrop{0};
     int BitBufferSize = 262144;
     std::string OutputFilterName;  // the job's own buffersink definition name
 

@@ -60,7 +60,7 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
     TOutputShared& shared = *ost.Shared;
     const int encRate = enc->sample_rate;
     const int inFrameBytes = 2 * decChannels;
-    if (ost.AudioResample && !ost.Resample && ist.Decoder->sample_fmt != AV_SAMPLE_FMT_S16 && job_.Verbose > 0)
+    if (ost.AudioResample && !ost.Resample && ist.ToS16Format != AV_SAMPLE_FMT_NONE && job_.Verbose > 0)
         Log(llVerbose, std::string("Warning, using s16 intermediate sample format for resampling"));
     EnsureResampler(ost, decRate, decChannels);
 
@@ -94,12 +94,12 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
                         return;
                     ist.IsStart = 0;
                 } else {
-                    inputTmp_.resize(byteDelta + size);
-                    uint8_t* silence[1] = {inputTmp_.data()};
+                    ist.InputTmp.resize(byteDelta + size);
+                    uint8_t* silence[1] = {ist.InputTmp.data()};
                     ff::av_samples_set_silence(silence, 0, static_cast<int>(byteDelta / inFrameBytes), decChannels,
                                                AV_SAMPLE_FMT_S16);
-                    std::memcpy(inputTmp_.data() + byteDelta, buf, size);
-                    buf = inputTmp_.data();
+                    std::memcpy(ist.InputTmp.data() + byteDelta, buf, size);
+                    buf = ist.InputTmp.data();
                     size += static_cast<int>(byteDelta);
                     ist.IsStart = 0;
                     if (job_.Verbose > 2)
@@ -122,10 +122,10 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
     const int outMax = ff::swr_get_out_samples(ost.Resample.get(), inSamples);
     if (outMax < 0)
         Fail("Buffer sizes too large in do_audio_out");
-    if (!audioBuf_.Reserve(std::max(outMax, 1), enc->ch_layout.nb_channels, enc->sample_fmt))
+    if (!ist.AudioBuf.Reserve(std::max(outMax, 1), enc->ch_layout.nb_channels, enc->sample_fmt))
         Fail("Out of memory in do_audio_out");
     const uint8_t* in[1] = {buf};
-    int out = ff::swr_convert(ost.Resample.get(), audioBuf_.Data, outMax, in, inSamples);
+    int out = ff::swr_convert(ost.Resample.get(), ist.AudioBuf.Data, outMax, in, inSamples);
     if (out < 0) {
         if (job_.ExitOnError)
             Fail("av_audio_convert() failed");
@@ -135,7 +135,7 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
     if (out == 0)
         return;
     if (FrameSizeFixed(enc)) {
-        if (ff::av_audio_fifo_write(shared.Fifo.get(), reinterpret_cast<void**>(audioBuf_.Data), out) < out)
+        if (ff::av_audio_fifo_write(shared.Fifo.get(), reinterpret_cast<void**>(ist.AudioBuf.Data), out) < out)
             Fail("av_fifo_realloc2() failed");
         EncodeAudioFifo(ost, false);
     } else {
@@ -149,7 +149,7 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
         ff::av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
         if (ff::av_frame_get_buffer(frame.get(), 0) < 0)
             Fail("Out of memory in do_audio_out");
-        ff::av_samples_copy(frame->extended_data, audioBuf_.Data, 0, 0, out, enc->ch_layout.nb_channels,
+        ff::av_samples_copy(frame->extended_data, ist.AudioBuf.Data, 0, 0, out, enc->ch_layout.nb_channels,
                             enc->sample_fmt);
         SendAudioFrame(ost, frame.get());
         ost.SyncOpts += out;
@@ -158,19 +158,20 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
 
 void TTranscoder::FlushResampler(TOutputStream& ost)
 {
+    TSampleBuffer& audioBuf = ist_[ost.SourceIndex]->AudioBuf;
     AVCodecContext* enc = ost.Encoder;
     TOutputShared& shared = *ost.Shared;
     const int channels = enc->ch_layout.nb_channels;
     if (!ost.Resample)
         return;
     const int pending = ff::swr_get_out_samples(ost.Resample.get(), 0);
-    if (pending <= 0 || !audioBuf_.Reserve(pending, channels, enc->sample_fmt))
+    if (pending <= 0 || !audioBuf.Reserve(pending, channels, enc->sample_fmt))
         return;
-    int out = ff::swr_convert(ost.Resample.get(), audioBuf_.Data, pending, nullptr, 0);
+    int out = ff::swr_convert(ost.Resample.get(), audioBuf.Data, pending, nullptr, 0);
     if (out <= 0)
         return;
     if (FrameSizeFixed(enc)) {
-        ff::av_audio_fifo_write(shared.Fifo.get(), reinterpret_cast<void**>(audioBuf_.Data), out);
+        ff::av_audio_fifo_write(shared.Fifo.get(), reinterpret_cast<void**>(audioBuf.Data), out);
         return;
     }
     AVFramePtr frame(ff::av_frame_alloc());
@@ -182,7 +183,7 @@ void TTranscoder::FlushResampler(TOutputStream& ost)
     ff::av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
     if (ff::av_frame_get_buffer(frame.get(), 0) < 0)
         Fail("Out of memory in do_audio_out");
-    ff::av_samples_copy(frame->extended_data, audioBuf_.Data, 0, 0, out, channels, enc->sample_fmt);
+    ff::av_samples_copy(frame->extended_data, audioBuf.Data, 0, 0, out, channels, enc->sample_fmt);
     SendAudioFrame(ost, frame.get());
     ost.SyncOpts += out;
 }
@@ -242,7 +243,7 @@ void TTranscoder::SendAudioFrame(TOutputStream& ost, AVFrame* frame)
 void TTranscoder::ReceiveAudioPackets(TOutputStream& ost)
 {
     AVCodecContext* enc = ost.Encoder;
-    AVPacket* packet = encodedPacket_.get();
+    AVPacket* packet = ost.Shared->Packet.get();
     for (;;) {
         int result = ff::avcodec_receive_packet(enc, packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)

@@ -34,7 +34,10 @@ void TTranscoder::Fail(const std::string& message) { throw FFmpegException(messa
 
 double TTranscoder::SyncInputTime(const TOutputStream& ost) const
 {
-    return TCustomFFmpeg::SyncInputTime(ost.SyncIst->Pts, job_.StartTime);
+    // The output side sees the clock of the frame in hand, not the loop's.
+    const TInputStream& source = *ist_[ost.SourceIndex];
+    const int64_t pts = ost.SyncIst == &source ? source.FramePts : ost.SyncPts;
+    return TCustomFFmpeg::SyncInputTime(pts, job_.StartTime);
 }
 
 void TTranscoder::OpenEncoders()
@@ -339,6 +342,8 @@ void TTranscoder::CloseDecoders()
 
 void TTranscoder::FreeTranscodeTables()
 {
+    // The stages' threads use the tables: they end first.
+    CloseStages();
     // The open-codec lists point at these records: entries left there (after
     // a failure) are closed by the job through their contexts, not the records.
     for (auto& entry : job_.OpenEncoderList)

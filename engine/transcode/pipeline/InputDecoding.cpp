@@ -130,35 +130,91 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
         ist.Pts = ff::av_rescale_q(frame->best_effort_timestamp, tb, MicrosecondBase);
     else
         ist.Pts = ist.NextPts;
+    TStageFrame item;
     if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         ist.NextPts = ist.Pts + VideoFrameDurationUs(ist, frame);
         ist.Quality = static_cast<float>(frame->quality);
-        PreProcessVideoFrame(ist, frame);
-        if (job_.RateEmu) {
-            int64_t now = ff::av_gettime() - ist.Start;
-            if (ist.Pts - now > 1000)
-                std::this_thread::sleep_for(std::chrono::microseconds(ist.Pts - now));
-        }
-        if (job_.StartTime == 0 || ist.Pts >= job_.StartTime)
-            OutputVideoFrame(ist, frame);
+        item.HookFrameNumber = ++hookFrameNumber_;
     } else {
         const int rate = frame->sample_rate > 0 ? frame->sample_rate : ist.Decoder->sample_rate;
         if (rate > 0)
             ist.NextPts = ist.Pts + 1000000LL * frame->nb_samples / rate;
-        if (job_.RateEmu) {
-            int64_t now = ff::av_gettime() - ist.Start;
-            if (ist.Pts - now > 1000)
-                std::this_thread::sleep_for(std::chrono::microseconds(ist.Pts - now));
-        }
-        if (job_.StartTime == 0 || ist.Pts >= job_.StartTime)
-            OutputAudioFrame(ist, frame);
+    }
+    if (job_.RateEmu) {
+        int64_t now = ff::av_gettime() - ist.Start;
+        if (ist.Pts - now > 1000)
+            std::this_thread::sleep_for(std::chrono::microseconds(ist.Pts - now));
+    }
+    item.Pts = ist.Pts;
+    item.Quality = ist.Quality;
+    item.Output = job_.StartTime == 0 || ist.Pts >= job_.StartTime;
+    if (hasForeignSync_) {
+        item.SyncPts.resize(ost_.size());
+        for (size_t n = 0; n < ost_.size(); ++n)
+            item.SyncPts[n] = ost_[n]->SyncIst ? ost_[n]->SyncIst->Pts : 0;
+    }
+    // The stage gets its own reference: the decoder reuses decodedFrame_.
+    item.Frame.reset(ff::av_frame_alloc());
+    if (!item.Frame)
+        Fail("av_mallocz fail");
+    ff::av_frame_move_ref(item.Frame.get(), frame);
+    Stage(ist).Submit(std::move(item));
+}
+
+TFrameStage& TTranscoder::Stage(TInputStream& ist)
+{
+    auto& stage = stages_[ist.TableIndex];
+    if (!stage) {
+        // Video queues a few pictures (each holds a decoder buffer); sound
+        // blocks are small and many.
+        const bool video = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        TInputStream* stream = &ist;
+        stage = std::make_unique<TFrameStage>([this, stream](TStageFrame& item) { HandleStageFrame(*stream, item); },
+                                              pipelined_, video ? 3 : 8);
+    }
+    return *stage;
+}
+
+void TTranscoder::WaitStages()
+{
+    for (auto& stage : stages_)
+        if (stage)
+            stage->Wait();
+}
+
+void TTranscoder::CloseStages()
+{
+    for (auto& stage : stages_)
+        if (stage)
+            stage->Close();
+    stages_.clear();
+}
+
+// The output side of one decoded frame; runs in the stream's stage.
+void TTranscoder::HandleStageFrame(TInputStream& ist, TStageFrame& item)
+{
+    AVFrame* frame = item.Frame.get();
+    ist.FramePts = item.Pts;
+    ist.FrameQuality = item.Quality;
+    if (!item.SyncPts.empty())
+        for (size_t n = 0; n < ost_.size() && n < item.SyncPts.size(); ++n)
+            if (ost_[n]->SourceIndex == ist.TableIndex)
+                ost_[n]->SyncPts = item.SyncPts[n];
+    if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ist.HookFrameNumber = item.HookFrameNumber;
+        PreProcessVideoFrame(ist, frame);
+        if (item.Output)
+            OutputVideoFrame(ist, frame);
+    } else if (item.Output) {
+        OutputAudioFrame(ist, frame);
     }
 }
 
 void TTranscoder::OutputVideoFrame(TInputStream& ist, AVFrame* frame)
 {
     const int istIndex = ist.TableIndex;
-    const int64_t framePts = ist.Pts;
+    const int64_t framePts = ist.FramePts;
+    AVFrame* filtered = ist.FilteredFrame.get();
     for (auto& p : ost_) {
         TOutputStream& ost = *p;
         if (ost.SourceIndex != istIndex || !ost.EncodingNeeded)
@@ -167,15 +223,15 @@ void TTranscoder::OutputVideoFrame(TInputStream& ist, AVFrame* frame)
             frame->pts = framePts;
             if (ff::av_buffersrc_add_frame_flags(ost.InputVideoFilter, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
                 continue;
-            while (GetFilteredVideoFrame(ost, filteredFrame_.get()) == 1) {
-                if (filteredFrame_->sample_aspect_ratio.num != 0)
-                    ost.Encoder->sample_aspect_ratio = filteredFrame_->sample_aspect_ratio;
-                int size = DoVideoOut(ost, filteredFrame_.get(), ist);
+            while (GetFilteredVideoFrame(ost, filtered) == 1) {
+                if (filtered->sample_aspect_ratio.num != 0)
+                    ost.Encoder->sample_aspect_ratio = filtered->sample_aspect_ratio;
+                int size = DoVideoOut(ost, filtered, ist);
                 if (!job_.VStatsFileName.empty() && size > 0)
                     DoVideoStats(ost, size);
-                ff::av_frame_unref(filteredFrame_.get());
+                ff::av_frame_unref(filtered);
             }
-            ist.Pts = framePts;
+            ist.FramePts = framePts;
         } else {
             int size = DoVideoOut(ost, frame, ist);
             if (!job_.VStatsFileName.empty() && size > 0)
@@ -194,12 +250,12 @@ void TTranscoder::OutputAudioFrame(TInputStream& ist, AVFrame* frame)
     // Every decoded block becomes interleaved signed 16-bit samples first:
     // the volume rule and the synchronisation work on that form.
     const int bytes = frame->nb_samples * channels * 2;
-    if (static_cast<int>(samples_.size()) < std::max(bytes, 192000))
-        samples_.resize(std::max(bytes, 192000));
+    if (static_cast<int>(ist.Samples.size()) < std::max(bytes, 192000))
+        ist.Samples.resize(std::max(bytes, 192000));
     const AVSampleFormat format = static_cast<AVSampleFormat>(frame->format);
     int outSamples = frame->nb_samples;
     if (format == AV_SAMPLE_FMT_S16) {
-        std::memcpy(samples_.data(), frame->extended_data[0], bytes);
+        std::memcpy(ist.Samples.data(), frame->extended_data[0], bytes);
     } else {
         if (!ist.ToS16 || ist.ToS16Format != format || ist.ToS16Rate != rate || ist.ToS16Channels != channels) {
             SwrContext* swr = nullptr;
@@ -219,7 +275,7 @@ void TTranscoder::OutputAudioFrame(TInputStream& ist, AVFrame* frame)
             ist.ToS16Rate = rate;
             ist.ToS16Channels = channels;
         }
-        uint8_t* out[1] = {samples_.data()};
+        uint8_t* out[1] = {ist.Samples.data()};
         outSamples = ff::swr_convert(ist.ToS16.get(), out, frame->nb_samples,
                                      const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (outSamples < 0)
@@ -227,11 +283,11 @@ void TTranscoder::OutputAudioFrame(TInputStream& ist, AVFrame* frame)
     }
     const int size = outSamples * channels * 2;
     if (job_.AudioVolume != 256)
-        ApplyVolume(samples_.data(), size, job_.AudioVolume);
+        ApplyVolume(ist.Samples.data(), size, job_.AudioVolume);
     for (auto& p : ost_) {
         TOutputStream& ost = *p;
         if (ost.SourceIndex == istIndex && ost.EncodingNeeded)
-            DoAudioOut(ost, samples_.data(), size, ist, rate, channels);
+            DoAudioOut(ost, ist.Samples.data(), size, ist, rate, channels);
     }
 }
 

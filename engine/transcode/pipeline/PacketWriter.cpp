@@ -48,7 +48,9 @@ void TTranscoder::NoteCodedFrame(TOutputShared& shared, const AVPacket* packet)
     for (int i = 0; i < 4; ++i) {
         shared.LastError[i] = 0;
         if (i < errors && size >= static_cast<size_t>(8 + 8 * (i + 1))) {
-            std::memcpy(&shared.LastError[i], stats + 8 + 8 * i, 8);
+            uint64_t error;
+            std::memcpy(&error, stats + 8 + 8 * i, 8);
+            shared.LastError[i] = error;
             shared.HasLastError = true;
         }
     }
@@ -56,6 +58,9 @@ void TTranscoder::NoteCodedFrame(TOutputShared& shared, const AVPacket* packet)
 
 void TTranscoder::WriteFrame(TOutputShared& shared, AVPacket* packet)
 {
+    // Stages and the job's thread share the muxers; the muxer's own
+    // interleaving puts the streams in dts order.
+    std::lock_guard lock(writeLock_);
     if (!shared.Setup || shared.Setup->BitstreamFilters.empty()) {
         WriteMuxerPacket(shared, packet);
         return;
@@ -107,7 +112,7 @@ void TTranscoder::WriteMuxerPacket(TOutputShared& shared, AVPacket* packet)
     const int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (start != AV_NOPTS_VALUE) {
         const int64_t end = start + std::max<int64_t>(packet->duration, 0);
-        if (!shared.Written || end > shared.EndTime)
+        if (!shared.Written || end > shared.EndTime.load())
             shared.EndTime = end;
         shared.Written = true;
     }

@@ -24,11 +24,13 @@ void TTranscoder::PrintReport(bool isLastReport, int fileIndex)
 {
     AVFormatContext* oc = OutputContext(0);
     int64_t totalSize = 0;
+    std::unique_lock writeLock(writeLock_);
     if (oc->pb) {
         totalSize = ff::avio_size(oc->pb);
         if (totalSize < 0)
             totalSize = ff::AvioTell(oc->pb);
     }
+    writeLock.unlock();
     std::string line;
     int frameNumber = -1;
     int fps = -1;
@@ -106,7 +108,7 @@ void TTranscoder::PrintReport(bool isLastReport, int fileIndex)
         line += Format("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", static_cast<double>(totalSize) / 1024, ti1,
                        bitrate);
         if (job_.NbFramesDup || job_.NbFramesDrop) {
-            line += Format(" dup=%d drop=%d", job_.NbFramesDup, job_.NbFramesDrop);
+            line += Format(" dup=%d drop=%d", job_.NbFramesDup.load(), job_.NbFramesDrop.load());
             if (DupDropSeen && job_.Verbose >= 0 && job_.ProgressCallback) {
                 DupDropSeen = false;
                 Log(llVerbose, line);
@@ -119,10 +121,10 @@ void TTranscoder::PrintReport(bool isLastReport, int fileIndex)
             Log(llVerbose, line);
     }
     if (isLastReport && job_.Verbose >= 0) {
-        const int64_t raw = job_.VideoSize + job_.AudioSize + job_.ExtraSize;
+        const int64_t raw = job_.VideoSize.load() + job_.AudioSize.load() + job_.ExtraSize;
         const double overhead = raw > 0 ? static_cast<double>(totalSize - raw) * 100.0 / raw : 0.0;
         Log(llVerbose, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
-            job_.VideoSize / 1024.0, job_.AudioSize / 1024.0, job_.ExtraSize / 1024.0, overhead);
+            job_.VideoSize.load() / 1024.0, job_.AudioSize.load() / 1024.0, job_.ExtraSize / 1024.0, overhead);
     }
 }
 

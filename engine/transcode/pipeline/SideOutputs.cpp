@@ -146,6 +146,7 @@ void TTranscoder::WritePassLog(TOutputStream& ost)
 
 void TTranscoder::DoVideoStats(TOutputStream& ost, int frameSize)
 {
+    std::lock_guard lock(statsLock_);
     if (!vstatsFile_) {
         FILE* f = CreateExclusive(job_.VStatsFileName);
         if (!f)
@@ -157,10 +158,10 @@ void TTranscoder::DoVideoStats(TOutputStream& ost, int frameSize)
         return;
     FILE* f = vstatsFile_.get();
     const TOutputShared& shared = *ost.Shared;
-    ff::fprintf(f, "frame= %5d q= %2.1f ", ost.FrameNumber, shared.LastQuality / FF_QP2LAMBDA);
+    ff::fprintf(f, "frame= %5d q= %2.1f ", ost.FrameNumber.load(), shared.LastQuality.load() / FF_QP2LAMBDA);
     if (enc->flags & AV_CODEC_FLAG_PSNR)
         ff::fprintf(f, "PSNR= %6.2f ",
-                    Psnr(static_cast<double>(shared.LastError[0]) / (enc->width * enc->height * 255.0 * 255.0)));
+                    Psnr(static_cast<double>(shared.LastError[0].load()) / (enc->width * enc->height * 255.0 * 255.0)));
     ff::fprintf(f, "f_size= %6d ", frameSize);
     double ti1 = static_cast<double>(ost.SyncOpts) * av_q2d(enc->time_base);
     if (ti1 < 0.01)
@@ -169,7 +170,7 @@ void TTranscoder::DoVideoStats(TOutputStream& ost, int frameSize)
     const double avgBitrate = static_cast<double>(job_.VideoSize) * 8 / ti1 / 1000.0;
     ff::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
                 static_cast<double>(job_.VideoSize) / 1024, ti1, bitrate, avgBitrate);
-    ff::fprintf(f, "type= %c\n", ff::av_get_picture_type_char(static_cast<AVPictureType>(shared.LastPictType)));
+    ff::fprintf(f, "type= %c\n", ff::av_get_picture_type_char(static_cast<AVPictureType>(shared.LastPictType.load())));
 }
 
 }  // namespace tessaro

@@ -71,6 +71,9 @@ void TTranscoder::BuildInputStreamTable()
             if (static_cast<size_t>(s) < input.ForcedDecoders.size())
                 ist->ForcedDecoder = input.ForcedDecoders[s];
             ist->Discard = 1;
+            ist->FilteredFrame.reset(ff::av_frame_alloc());
+            if (!ist->FilteredFrame)
+                Fail("av_mallocz fail");
             if (job_.RateEmu)
                 ist->Start = ff::av_gettime();
             ist_.push_back(std::move(ist));
@@ -200,6 +203,9 @@ void TTranscoder::MapOutputStreams()
             found->Context = OutputContext(ost->FileIndex);
             found->Stream = ost->Stream;
             found->Encoder = ost->Encoder;
+            found->Packet.reset(ff::av_packet_alloc());
+            if (!found->Packet)
+                Fail("av_mallocz fail");
             TOutputFile& file = OutputFile(ost->FileIndex);
             if (static_cast<size_t>(ost->Index) < file.Streams.size())
                 found->Setup = &file.Streams[ost->Index];
@@ -365,11 +371,10 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         }
         if (ost.VideoResample && !job_.UseVideoFilters) {
             const int64_t flags = job_.SwsFlags;
-            ost.ImgResampleCtx.reset(video_ops::NewScaler(
-                icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
-                icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad, enc->height - ost.TopPad - ost.BottomPad,
-                enc->pix_fmt, static_cast<int>(flags)));
-            if (!ost.ImgResampleCtx)
+            if (!ost.ImgResampleCtx.Init(
+                    icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
+                    icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad,
+                    enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, static_cast<int>(flags)))
                 Fail("Cannot get resampling context");
             ost.OriginalHeight = icodec->height;
             ost.OriginalWidth = icodec->width;

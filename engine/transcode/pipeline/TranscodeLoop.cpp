@@ -2,6 +2,7 @@
 // stamps, decode and output it, report progress; then drain, write the
 // trailers and give the final report.
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -19,9 +20,8 @@ constexpr double NoTime = 1e100;
 TTranscoder::TTranscoder(TCustomFFmpeg& job) : job_(job)
 {
     decodedFrame_.reset(ff::av_frame_alloc());
-    filteredFrame_.reset(ff::av_frame_alloc());
     encodedPacket_.reset(ff::av_packet_alloc());
-    if (!decodedFrame_ || !filteredFrame_ || !encodedPacket_)
+    if (!decodedFrame_ || !encodedPacket_)
         throw FFmpegException("av_mallocz fail");
 }
 
@@ -39,6 +39,26 @@ TTranscoder::~TTranscoder()
 double TTranscoder::OutputTime(const TOutputStream& ost) const
 {
     return static_cast<double>(ost.Shared->EndTime) * av_q2d(ost.Stream->time_base);
+}
+
+int64_t TTranscoder::OutputBytes()
+{
+    AVIOContext* pb = OutputContext(0)->pb;
+    if (!pb)
+        return 0;
+    std::lock_guard lock(writeLock_);
+    return std::max(ff::AvioTell(pb), bytesToMuxer_.load());
+}
+
+bool TTranscoder::NearSizeLimit()
+{
+    // Frames in the stages' queues have not reached the muxer yet. Close to
+    // the limit the loop waits for them every round, so it stops after the
+    // same packet as the single-thread body.
+    if (job_.LimitFileSize == 0 || !pipelined_)
+        return false;
+    const int64_t margin = std::max<int64_t>(4 << 20, job_.LimitFileSize / 4);
+    return OutputBytes() + margin > job_.LimitFileSize;
 }
 
 void TTranscoder::ClearNoPacketFlags()
@@ -64,7 +84,20 @@ void TTranscoder::Run()
         FreeTranscodeTables();
         throw;
     }
-        TimerStart = ff::av_gettime();
+    // On two cores the encoder's and decoder's own threads already fill the
+    // machine: stage threads beside them only add switching (measured slower).
+    pipelined_ = job_.PipelinedBody && UsableCores() > 2;
+    stages_.resize(ist_.size());
+    for (auto& ost : ost_) {
+        if (ost->SyncIst && ost->SyncIst != ist_[ost->SourceIndex].get())
+            hasForeignSync_ = true;
+        // A frame limit is read by the loop every round: it must see the
+        // stages' counts as the single-thread body would.
+        const int type = ost->Stream->codecpar->codec_type;
+        if (ost->EncodingNeeded && type >= 0 && type < MediaKindCount && job_.MaxFrames[type] != INT_MAX)
+            frameLimited_ = true;
+    }
+    TimerStart = ff::av_gettime();
     lastReportTime_ = TimerStart;
     ClearNoPacketFlags();
     Loop();
@@ -77,8 +110,11 @@ void TTranscoder::Run()
             if (ist.DecodingNeeded && ist.Flushed != 1)
                 OutputPacket(ist, i, nullptr);
         }
+        WaitStages();
         FlushAllEncoders();
     }
+    // Nothing may reach the muxers after their trailers.
+    WaitStages();
     for (int i = 0; i < job_.OutputFileCount(); ++i) {
         if (job_.Join && i > 0)
             break;
@@ -153,6 +189,8 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
         ff::avcodec_flush_buffers(ist.Decoder);
         ist.Flushed = 1;
     }
+    // The counters and clocks below are the stages' until they are idle.
+    WaitStages();
     // The finished file's resamplers give their rest to the shared FIFOs.
     for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n < static_cast<int>(ost_.size()); ++n) {
         TOutputStream& ost = *ost_[n];
@@ -161,7 +199,7 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
     }
     for (int n = (fileIndex + 1) * spf; n < static_cast<int>(ost_.size()); ++n) {
         ost_[n]->SyncOpts = ost_[n - spf]->SyncOpts;
-        ost_[n]->FrameNumber = ost_[n - spf]->FrameNumber;
+        ost_[n]->FrameNumber = ost_[n - spf]->FrameNumber.load();
     }
     double maxPts = 0;
     for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n + spf < static_cast<int>(ost_.size()); ++n) {
@@ -186,6 +224,8 @@ void TTranscoder::Loop()
         job_.PassPausePoint();
         if (job_.StopRequested)
             break;
+        if (frameLimited_ || NearSizeLimit())
+            WaitStages();
 
         if (job_.Join) {
             for (int n = fileIndex * streamsPerFile_;
@@ -209,12 +249,9 @@ void TTranscoder::Loop()
         }
         // Outputs without an I/O context of their own have no size to check.
         // The muxer may still queue packets for interleaving: they count too.
-        if (job_.LimitFileSize != 0) {
-            AVIOContext* pb = OutputContext(0)->pb;
-            if (pb && std::max(ff::AvioTell(pb), bytesToMuxer_) > job_.LimitFileSize) {
-                sizeLimitReached_ = true;
-                break;
-            }
+        if (job_.LimitFileSize != 0 && OutputBytes() > job_.LimitFileSize) {
+            sizeLimitReached_ = true;
+            break;
         }
         AVFormatContext* ic = job_.InputFiles[fileIndex]->Context;
         StartInputOperation(ic);

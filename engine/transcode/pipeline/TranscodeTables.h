@@ -4,6 +4,7 @@
 // objects when the tables are dropped.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/transcode/CustomFFmpeg.h"
+#include "engine/transcode/pipeline/SliceScaler.h"
+#include "engine/transcode/pipeline/VideoFrameOps.h"
 
 namespace tessaro {
 
@@ -73,6 +76,17 @@ struct TInputStream {
     SwrContextPtr ToS16;
     AVSampleFormat ToS16Format = AV_SAMPLE_FMT_NONE;
     int ToS16Rate = 0, ToS16Channels = 0;
+
+    // Owned by the stream's output stage (its thread when pipelined): the
+    // frame in hand as the decoding side saw it, and the stage's work buffers,
+    // which are reused for every frame and only grow.
+    int64_t FramePts = 0;  // µs
+    float FrameQuality = 0;
+    int HookFrameNumber = 0;
+    std::vector<uint8_t> Samples;   // decoded sound as interleaved s16
+    std::vector<uint8_t> InputTmp;  // s16 with silence inserted
+    TSampleBuffer AudioBuf;         // converted to the encoder's format
+    AVFramePtr FilteredFrame;
 };
 
 // What all records of one output stream share: in join mode every input
@@ -83,8 +97,9 @@ struct TOutputShared {
     AVCodecContext* Encoder = nullptr;  // owned by the output file record
     TOutputStreamSetup* Setup = nullptr;
     // The stream's own clock in its time base: the end of the last packet
-    // written, and the last dts, which stays strictly increasing.
-    int64_t EndTime = 0;
+    // written (atomic: the loop reads it while a stage writes), and the last
+    // dts, which stays strictly increasing.
+    std::atomic<int64_t> EndTime{0};
     int64_t LastDts = NoPtsValue;
     bool Written = false;
     bool EncoderFlushed = false;
@@ -96,13 +111,17 @@ struct TOutputShared {
     int64_t LastVideoPts = NoPtsValue;
     // Frames (audio blocks) that reached the output path, and those the
     // encoder took: a stream that was offered some and took none failed.
+    // Read once the stream's stage has finished.
     int64_t FramesOffered = 0;
     int64_t FramesSent = 0;
-    // Statistics of the last coded frame (quality side data).
-    float LastQuality = -1.0f;
-    int LastPictType = 0;
-    uint64_t LastError[4] = {};
-    bool HasLastError = false;
+    // Statistics of the last coded frame (quality side data); atomic, as the
+    // progress report reads them on the job's thread.
+    std::atomic<float> LastQuality{-1.0f};
+    std::atomic<int> LastPictType{0};
+    std::atomic<uint64_t> LastError[4] = {};
+    std::atomic<bool> HasLastError{false};
+    // The encoder's packet, used by whichever thread feeds the encoder.
+    AVPacketPtr Packet;
     TFilePtr LogFile;  // two-pass log
     int SavedCodecId = 0;
     bool BsfReady = false;
@@ -116,14 +135,18 @@ struct TOutputStream {
     AVStream* Stream = nullptr;
     AVCodecContext* Encoder = nullptr;
     int EncodingNeeded = 0;
-    int FrameNumber = 0;
+    std::atomic<int> FrameNumber{0};  // written by the stage, read by the loop
     TInputStream* SyncIst = nullptr;
     int64_t SyncOpts = 0;
+    // The sync stream's clock at the frame in hand, when SyncIst is not the
+    // source (set by the source's stage from what the loop saw).
+    int64_t SyncPts = 0;
     int Reported = 0;
 
     // Video scaling without a graph.
     int VideoResample = 0;
-    SwsContextPtr ImgResampleCtx;
+    TSliceScaler ImgResampleCtx;
+    video_ops::TPicturePool PicturePool;  // the scaled or padded pictures
     int ResampleHeight = 0, ResampleWidth = 0, ResamplePixFmt = -1;
     int OriginalHeight = 0, OriginalWidth = 0;
     int VideoCrop = 0;

@@ -2,19 +2,28 @@
 // outputs are open, Run sets up the stream tables and codecs, runs the packet
 // loop, drains, writes the trailers, reports and closes the codecs.
 //
-// Threads: everything runs on the job's thread. Other threads touch only the
-// job's StopRequested flag and pause state (read here once per round) and the
-// preview flags under PreviewLock.
+// Threads: set-up, the packet loop, decoding, stream copies, subtitles, the
+// drain and the report run on the job's thread. What happens to a decoded
+// frame afterwards (hook, crop, scale, pad, resampling, encoding, preview)
+// runs in the input stream's stage: on a thread of the stage's own in the
+// pipelined body, on the job's thread in the single-thread body. Stages share
+// the muxers (writeLock_), the hook and its buffers (hookLock_), the preview
+// (previewLock_), the statistics file (statsLock_) and the counters the report
+// reads (atomic). Other threads touch only the job's StopRequested flag and
+// pause state (read here once per round) and the preview flags under PreviewLock.
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/codec/CodecTexts.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
+#include "engine/transcode/pipeline/FrameStage.h"
 #include "engine/transcode/pipeline/TranscodeTables.h"
 
 namespace tessaro {
@@ -63,11 +72,17 @@ private:
     double OutputTime(const TOutputStream& ost) const;
     // The failure text of an encoded stream that was offered frames and took none.
     std::string StarvedStreamText() const;
+    int64_t OutputBytes();
+    bool NearSizeLimit();
 
     // ---- input decoding --------------------------------------------------
     // Nil drains the stream's decoder; a negative answer is a decoding error.
     int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet);
     void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+    void HandleStageFrame(TInputStream& ist, TStageFrame& item);
+    TFrameStage& Stage(TInputStream& ist);
+    void WaitStages();
+    void CloseStages();
     void OutputVideoFrame(TInputStream& ist, AVFrame* frame);
     void OutputAudioFrame(TInputStream& ist, AVFrame* frame);
     void CopyPacket(TInputStream& ist, const AVPacket* packet);
@@ -77,12 +92,12 @@ private:
 
     // ---- video path -------------------------------------------------------
     void PreProcessVideoFrame(TInputStream& ist, AVFrame* picture);
-    void CallCustomHook(AVFrame* picture, int64_t pts);
+    void CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber);
     int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
     int GetFilteredVideoFrame(TOutputStream& ost, AVFrame* picture);
     int DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
-    void DoPreview(AVFrame* picture, int64_t ptsUs);
+    void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);
     bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context);
     void ReceiveVideoPackets(TOutputStream& ost, int& encodedSize);
 
@@ -128,24 +143,31 @@ private:
     std::vector<std::unique_ptr<TInputStream>> ist_;
     std::vector<std::unique_ptr<TOutputStream>> ost_;
     int streamsPerFile_ = 0;
+    // One output stage per decoded input stream (by table index), made on
+    // first use; the loop waits for them at every point where it reads what
+    // they write (join changes, frame and size limits, the drain).
+    std::vector<std::unique_ptr<TFrameStage>> stages_;
+    bool pipelined_ = true;
+    bool hasForeignSync_ = false;
+    bool frameLimited_ = false;
+    std::mutex writeLock_;    // the muxers, their streams' clocks, bitstream filters
+    std::mutex hookLock_;     // the hook, its picture and converters
+    std::mutex previewLock_;  // the preview bitmap, its converter and times
+    std::mutex statsLock_;    // the video statistics file
     std::vector<bool> NoPacket;
     int NoPacketCount = 0;
     int64_t lastReportTime_ = 0;
     int64_t TimerStart = 0;
-    bool DupDropSeen = false;
+    std::atomic<bool> DupDropSeen{false};
     bool sizeLimitReached_ = false;
-    int64_t bytesToMuxer_ = 0;  // packet bytes handed to the first output's muxer
+    std::atomic<int64_t> bytesToMuxer_{0};  // packet bytes handed to the first output's muxer
 
-    // Work buffers of the job, reused for every packet; they only grow.
-    std::vector<uint8_t> samples_;       // decoded sound as interleaved s16
-    std::vector<uint8_t> inputTmp_;      // s16 with silence inserted
-    TSampleBuffer audioBuf_;             // converted to the encoder's format
+    // Work buffers of the job's thread, reused for every packet.
     AVFramePtr decodedFrame_;
-    AVFramePtr filteredFrame_;
-    AVPacketPtr encodedPacket_;
+    AVPacketPtr encodedPacket_;  // stream copies and subtitles
     AVMemoryPtr<uint8_t> subtitleOut_;
     TFilePtr vstatsFile_;
-    int hookFrameNumber_ = 0;
+    int hookFrameNumber_ = 0;            // counted by the job's thread
     AVFramePtr hookFrame_;               // the pre-processed copy of a picture
     TBitmap hookBitmap_, previewBitmap_;
     SwsContext* hookToRgb_ = nullptr;

@@ -108,7 +108,7 @@ int TTranscoder::GetFilteredVideoFrame(TOutputStream& ost, AVFrame* picture)
         return -1;
     TInputStream& ist = *ist_[ost.SourceIndex];
     if (picture->pts != AV_NOPTS_VALUE)
-        ist.Pts = ff::av_rescale_q(picture->pts, ff::av_buffersink_get_time_base(ost.OutputVideoFilter),
+        ist.FramePts = ff::av_rescale_q(picture->pts, ff::av_buffersink_get_time_base(ost.OutputVideoFilter),
                                    AVRational{1, 1000000});
     return 1;
 }

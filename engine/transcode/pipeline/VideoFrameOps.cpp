@@ -43,6 +43,57 @@ bool PlaneGeometry(const AVPixFmtDescriptor* desc, int plane, int& step, int& sh
 
 }  // namespace
 
+TPicturePool::~TPicturePool() { Release(); }
+
+void TPicturePool::Release()
+{
+    if (pool_)
+        ff::av_buffer_pool_uninit(&pool_);
+    pool_ = nullptr;
+    planes_ = 0;
+}
+
+AVFramePtr TPicturePool::Get(int width, int height, int format)
+{
+    if (!pool_ || width != width_ || height != height_ || format != format_) {
+        Release();
+        // The library's own allocation shows the layout; a picture that
+        // needs more than one buffer is not pooled.
+        AVFramePtr model = NewFrame(width, height, format);
+        if (!model)
+            return nullptr;
+        if (model->buf[1] || !model->buf[0])
+            return model;
+        for (int i = 0; i < AV_NUM_DATA_POINTERS && model->data[i]; ++i) {
+            linesize_[i] = model->linesize[i];
+            offset_[i] = model->data[i] - model->buf[0]->data;
+            planes_ = i + 1;
+        }
+        pool_ = ff::av_buffer_pool_init(model->buf[0]->size, nullptr);
+        if (!pool_)
+            return model;
+        width_ = width;
+        height_ = height;
+        format_ = format;
+        return model;
+    }
+    AVFramePtr frame(ff::av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->buf[0] = ff::av_buffer_pool_get(pool_);
+    if (!frame->buf[0])
+        return nullptr;
+    frame->width = width;
+    frame->height = height;
+    frame->format = format;
+    for (int i = 0; i < planes_; ++i) {
+        frame->data[i] = frame->buf[0]->data + offset_[i];
+        frame->linesize[i] = linesize_[i];
+    }
+    frame->extended_data = frame->data;
+    return frame;
+}
+
 AVFramePtr NewFrame(int width, int height, int format)
 {
     AVFramePtr frame(ff::av_frame_alloc());
@@ -56,14 +107,14 @@ AVFramePtr NewFrame(int width, int height, int format)
     return frame;
 }
 
-SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags)
+SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices)
 {
     SwsContext* context = ff::sws_alloc_context();
     if (!context)
         return nullptr;
     const std::pair<const char*, int64_t> options[] = {
         {"srcw", srcW}, {"srch", srcH}, {"src_format", srcFormat}, {"dstw", dstW},
-        {"dsth", dstH}, {"dst_format", dstFormat}, {"sws_flags", flags}, {"threads", 0},
+        {"dsth", dstH}, {"dst_format", dstFormat}, {"sws_flags", flags}, {"threads", slices},
     };
     for (auto& [name, value] : options) {
         if (ff::av_opt_set_int(context, name, value, 0) < 0) {

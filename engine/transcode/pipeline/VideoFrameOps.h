@@ -7,6 +7,27 @@
 
 namespace tessaro::video_ops {
 
+// Pictures of one size and format from recycled buffers, laid out as
+// av_frame_get_buffer lays them out. Used by one thread at a time; pictures
+// may outlive the pool.
+class TPicturePool {
+public:
+    TPicturePool() = default;
+    ~TPicturePool();
+    TPicturePool(const TPicturePool&) = delete;
+    TPicturePool& operator=(const TPicturePool&) = delete;
+    // A picture with its own buffer (nullptr on failure).
+    AVFramePtr Get(int width, int height, int format);
+
+private:
+    void Release();
+    AVBufferPool* pool_ = nullptr;
+    int width_ = 0, height_ = 0, format_ = -1;
+    int linesize_[AV_NUM_DATA_POINTERS] = {};
+    ptrdiff_t offset_[AV_NUM_DATA_POINTERS] = {};
+    int planes_ = 0;
+};
+
 // A fresh reference-counted frame of the size and format (nullptr on failure).
 AVFramePtr NewFrame(int width, int height, int format);
 // Fills View with a reference to Source cut by Top rows and Left columns and
@@ -16,8 +37,8 @@ bool CropView(const AVFrame* source, int top, int left, int width, int height, A
 bool InnerView(AVFrame* frame, int top, int left, int width, int height, uint8_t* data[4], int linesize[4]);
 // Paints the bands around the inner area with the pad colour (low 8 bits of Y, U, V).
 bool PaintPadBands(AVFrame* frame, int top, int bottom, int left, int right, int y, int u, int v);
-// A scaler that slices its work over the machine's cores.
-SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags);
+// A scaler that slices its work over that many threads.
+SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices);
 // The old 5-tap field filter: even rows kept, odd rows rebuilt from their
 // neighbours. Source and Target are pictures of the same size and format.
 bool Deinterlace(const AVFrame* source, AVFrame* target);

@@ -23,8 +23,9 @@ int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint
 
 void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
 {
-    ++hookFrameNumber_;
-    const int64_t pts = ist.Pts;
+    const int64_t pts = ist.FramePts;
+    // One picture at a time through the hook, whichever stage it comes from.
+    std::lock_guard hookLock(hookLock_);
     if (!job_.DoDeinterlace && !job_.HookCallback && !job_.UsingVHook)
         return;
     // The decoder may still reference its picture: work on a copy that no
@@ -49,7 +50,7 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
             return;
     }
     if (job_.HookCallback) {
-        CallCustomHook(hookFrame_.get(), pts);
+        CallCustomHook(hookFrame_.get(), pts, ist.HookFrameNumber);
     } else if (job_.UsingVHook) {
         TVideoHookPicture hookPicture{};
         for (int p = 0; p < 4; ++p) {
@@ -75,7 +76,7 @@ bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*
                          picture->height, rgbLines_, bitmap);
 }
 
-void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts)
+void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber)
 {
     bool update = true;
     bool stopHook = false;
@@ -84,7 +85,7 @@ void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts)
         stopHook = true;
     } else {
         try {
-            job_.HookCallback(&job_, &hookBitmap_, hookFrameNumber_, pts, update, stopHook);
+            job_.HookCallback(&job_, &hookBitmap_, frameNumber, pts, update, stopHook);
         } catch (const std::exception& e) {
             Log(llError, std::string("Error occurs OnCustomHook: ") + e.what());
             update = false;
@@ -138,11 +139,9 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         ost.ResampleHeight = decH - ost.TopBand - ost.BottomBand;
         ost.ResampleWidth = decW - ost.LeftBand - ost.RightBand;
         ost.ResamplePixFmt = decFmt;
-        ost.ImgResampleCtx.reset(video_ops::NewScaler(ost.ResampleWidth, ost.ResampleHeight, decFmt,
-                                                      enc->width - ost.LeftPad - ost.RightPad,
-                                                      enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
-                                                      job_.SwsFlags));
-        if (!ost.ImgResampleCtx)
+        if (!ost.ImgResampleCtx.Init(ost.ResampleWidth, ost.ResampleHeight, decFmt,
+                                     enc->width - ost.LeftPad - ost.RightPad,
+                                     enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, job_.SwsFlags))
             Fail("Cannot get resampling context");
     }
 
@@ -167,8 +166,9 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
     if (!scale && !ost.VideoPad)
         return formatted;
 
-    // A fresh picture for every frame: the encoder may still hold the last one.
-    AVFramePtr final = video_ops::NewFrame(enc->width, enc->height, enc->pix_fmt);
+    // A picture of its own for every frame (the encoder may still hold the
+    // last one), from recycled buffers.
+    AVFramePtr final = ost.PicturePool.Get(enc->width, enc->height, enc->pix_fmt);
     if (!final)
         Fail("Cannot allocate temp picture, check pix fmt");
     ff::av_frame_copy_props(final.get(), formatted.get());
@@ -189,7 +189,7 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         if (!target || !video_ops::CropView(final.get(), ost.TopPad, ost.LeftPad, innerW, innerH, target.get()))
             Fail("Cannot get resampling context");
         formatted->height = ost.ResampleHeight;
-        if (ff::sws_scale_frame(ost.ImgResampleCtx.get(), target.get(), formatted.get()) < 0)
+        if (ost.ImgResampleCtx.Scale(target.get(), formatted.get()) < 0)
             Fail("Cannot get resampling context");
     } else {
         if (formatted->width != innerW || formatted->height != innerH || formatted->format != enc->pix_fmt) {
@@ -277,7 +277,7 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
         if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
             frame->top_field_first = job_.TopFieldFirst == -1 ? inPicture->top_field_first : job_.TopFieldFirst;
         // The fixed quantiser travels with each picture.
-        frame->quality = job_.SameQuality ? static_cast<int>(std::nearbyint(ist.Quality))
+        frame->quality = job_.SameQuality ? static_cast<int>(std::nearbyint(ist.FrameQuality))
                                           : ((enc->flags & AV_CODEC_FLAG_QSCALE) ? enc->global_quality : 0);
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         frame->key_frame = 0;
@@ -292,7 +292,7 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
             Fail("Video encoding failed");
         ++ost.Shared->FramesSent;
         ReceiveVideoPackets(ost, encodedSize);
-        DoPreview(final.get(), ff::av_rescale_q(pts, enc->time_base, MicrosecondBase));
+        DoPreview(final.get(), ff::av_rescale_q(pts, enc->time_base, MicrosecondBase), ist.HookFrameNumber);
         ost.SyncOpts += 1;
         ost.FrameNumber += 1;
     }
@@ -303,7 +303,7 @@ void TTranscoder::ReceiveVideoPackets(TOutputStream& ost, int& encodedSize)
 {
     AVCodecContext* enc = ost.Encoder;
     TOutputShared& shared = *ost.Shared;
-    AVPacket* packet = encodedPacket_.get();
+    AVPacket* packet = shared.Packet.get();
     for (;;) {
         int result = ff::avcodec_receive_packet(enc, packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
@@ -328,8 +328,9 @@ void TTranscoder::ReceiveVideoPackets(TOutputStream& ost, int& encodedSize)
     }
 }
 
-void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs)
+void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber)
 {
+    std::lock_guard previewLock(previewLock_);
     uint8_t flags;
     bool hasWindow;
     {
@@ -339,7 +340,7 @@ void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs)
     }
     if ((flags & PreviewWindowFlag) == 0 && hasWindow) {
         // The owner cleared the window flag: the window goes now.
-        job_.ShowPreviewFrame(previewBitmap_, hookFrameNumber_, ptsUs);
+        job_.ShowPreviewFrame(previewBitmap_, frameNumber, ptsUs);
     }
     if (flags == 0)
         return;
@@ -350,7 +351,7 @@ void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs)
     job_.LastPreviewTime = now;
     if ((flags & PreviewBitmapFlag) && job_.PreviewCallback) {
         if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
-            job_.PreviewCallback(&job_, &previewBitmap_, hookFrameNumber_, ptsUs);
+            job_.PreviewCallback(&job_, &previewBitmap_, frameNumber, ptsUs);
         } else {
             Log(llError, std::string("Cannot initialize the toRGB conversion context"));
             std::lock_guard lock(PreviewLock());
@@ -359,7 +360,7 @@ void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs)
     } else if (flags & PreviewWindowFlag) {
         if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
             // A window the user closed clears its own flag.
-            job_.ShowPreviewFrame(previewBitmap_, hookFrameNumber_, ptsUs);
+            job_.ShowPreviewFrame(previewBitmap_, frameNumber, ptsUs);
         } else {
             Log(llError, std::string("Cannot initialize the toRGB conversion context"));
             std::lock_guard lock(PreviewLock());
