@@ -27,6 +27,7 @@ namespace tessaro {
 struct TStageFrame {
     AVFramePtr Frame;
     int64_t Pts = 0;          // µs, the input stream's clock at this frame
+    int64_t DurationUs = 0;   // how long the frame lasts
     float Quality = 0;        // of the decoded picture
     int HookFrameNumber = 0;  // pictures decoded so far by the job
     bool Output = true;       // at or after the start time

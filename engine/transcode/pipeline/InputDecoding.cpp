@@ -146,6 +146,7 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
             std::this_thread::sleep_for(std::chrono::microseconds(ist.Pts - now));
     }
     item.Pts = ist.Pts;
+    item.DurationUs = std::max<int64_t>(ist.NextPts - ist.Pts, 0);
     item.Quality = ist.Quality;
     item.Output = job_.StartTime == 0 || ist.Pts >= job_.StartTime;
     if (hasForeignSync_) {
@@ -195,6 +196,7 @@ void TTranscoder::HandleStageFrame(TInputStream& ist, TStageFrame& item)
 {
     AVFrame* frame = item.Frame.get();
     ist.FramePts = item.Pts;
+    ist.FrameDurationUs = item.DurationUs;
     ist.FrameQuality = item.Quality;
     if (!item.SyncPts.empty())
         for (size_t n = 0; n < ost_.size() && n < item.SyncPts.size(); ++n)

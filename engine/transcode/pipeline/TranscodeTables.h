@@ -81,6 +81,7 @@ struct TInputStream {
     // frame in hand as the decoding side saw it, and the stage's work buffers,
     // which are reused for every frame and only grow.
     int64_t FramePts = 0;  // µs
+    int64_t FrameDurationUs = 0;
     float FrameQuality = 0;
     int HookFrameNumber = 0;
     std::vector<uint8_t> Samples;   // decoded sound as interleaved s16

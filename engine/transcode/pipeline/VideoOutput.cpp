@@ -225,11 +225,10 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
     // After a seek back to a key frame the pictures that end before the start
     // are dropped, as the audio path drops its samples before the start; the
     // picture the start falls in is kept.
-    if (ost.SyncIst == &ist && syncIpts < 0) {
-        const int64_t lastsUs = std::max<int64_t>(ist.NextPts - ist.Pts, 0);
-        if (ist.Pts - job_.StartTime + lastsUs <= 0)
-            return 0;
-    }
+    // The frame in hand's own clock: the loop's has moved on when the output
+    // side runs on a stage thread.
+    if (ost.SyncIst == &ist && syncIpts < 0 && ist.FramePts - job_.StartTime + ist.FrameDurationUs <= 0)
+        return 0;
     ++ost.Shared->FramesOffered;
     if (job_.VideoSyncMethod != 0) {
         const double vdelta = syncIpts - static_cast<double>(ost.SyncOpts);

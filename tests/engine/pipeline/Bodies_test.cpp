@@ -169,7 +169,7 @@ TEST_F(BodiesTest, TwoPassLibx264GivesTheSameLogAndPackets)
                                                         {"acodec", "aac"}},
                     out, false, pipelined);
             if (std::string(pass) == "1")
-                logs[body] = FileBytes(folder + "/ffmpeg2pass-0.log");
+                logs[body] = FileBytes(out + "-ffmpeg2pass-0.log");  // the log sits beside its output
         }
     }
     std::filesystem::current_path(previous);
