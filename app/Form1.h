@@ -31,6 +31,7 @@ class TAVProbe;
 class TFFConverter;
 class TClipPlayerView;
 class TFFPlayer;
+class TMergePlan;
 class TForm_seting;
 class TForm_SavePro;
 enum TPlayState : int;
@@ -202,6 +203,9 @@ public:
     void AddCrop1Click(QObject* sender) override;
     void button_mergeClick(QObject* sender) override;
     void Merge1Click(QObject* sender) override;
+    // After the merge dialog's OK: the singles that stayed keep their place,
+    // returning members and every merged item are appended as tasks.
+    void RebuildMergeGroups(const TMergePlan& plan);
     void INFO1Click(QObject* sender) override;
     void Information1Click(QObject* sender) override;
 

@@ -1,23 +1,274 @@
 // The editing commands: effect, clip, crop, merge and information.
 #include "app/Form1.h"
 
+#include <set>
+
+#include "app/TimeTexts.h"
+#include "app/panel/PanelValues.h"
+#include "app/profiles/Profiles.h"
+#include "app/tasks/MergeLists.h"
 #include "app/tasks/TaskGlobals.h"
+#include "app/tasks/TaskRecord.h"
+#include "editing/clip/ClipTrack.h"
+#include "editing/merge/MergePlan.h"
+#include "forms/Form_Merge.h"
+#include "forms/Form_clip.h"
 #include "forms/Form_info.h"
+#include "media/player/FFPlayer.h"
 #include "media/probe/AVProbe.h"
+#include "platform/core/MainThread.h"
+#include "platform/ui/ModalResult.h"
 
 namespace tessaro {
+
+namespace {
+
+// What the probe reads of a file; only the path when it cannot open it.
+TProbeFacts ReadFacts(TAVProbe& probe, const std::string& path)
+{
+    TProbeFacts facts;
+    facts.Path = path;
+    try {
+        if (probe.LoadFile(path)) {
+            probe.GetFileInfoText(facts.InfoText);
+            TFileStreamInfo file;
+            probe.GetFileStreamInfo(file);
+            facts.Duration = file.Duration;
+            facts.AudioStreams = probe.AudioStreamCount();
+            facts.VideoStreams = probe.VideoStreamCount();
+            if (facts.VideoStreams > 0) {
+                TVideoStreamInfo video;
+                probe.GetVideoStreamInfo(video);
+                facts.Width = video.Width;
+                facts.Height = video.Height;
+            }
+        }
+    } catch (...) {
+    }
+    probe.CloseFile();
+    return facts;
+}
+
+TTree MemberRecord(const TProbeFacts& facts, int32_t id)
+{
+    const TTree file = NewTaskRecord(facts, id);
+    TTree m;
+    m.SourceFile = file.SourceFile;
+    m.Caption = file.Caption;
+    m.TaskId = id;
+    m.DurationText = file.DurationText;
+    m.SizeText = file.SizeText;
+    m.HasAudio = file.HasAudio;
+    m.HasVideo = file.HasVideo;
+    m.SourceWidth = file.SourceWidth;
+    m.SourceHeight = file.SourceHeight;
+    m.Duration = file.Duration;
+    m.Volume = -1;
+    return m;
+}
+
+TTree NewGroupRecord(const TMergedItem& item)
+{
+    TTree g;
+    g.TaskId = item.Id;
+    g.SourceFile = g.OutputName = item.Name;
+    g.Caption = FileNameOf(item.Name);
+    g.IsMergeGroup = true;
+    g.HasAudio = false;
+    g.ProfileName = g.EstimatedSize = g.State = kNoText;
+    g.ProfileIndex = -1;
+    g.Volume = -1;
+    return g;
+}
+
+}  // namespace
 
 void TForm1::button_effectClick(QObject* sender) {}
 void TForm1::Effects1Click(QObject* sender) {}
 void TForm1::Effect1Click(QObject* sender) {}
-void TForm1::button_clipClick(QObject* sender) {}
-void TForm1::Clip1Click(QObject* sender) {}
-void TForm1::AddClip1Click(QObject* sender) {}
+
+void TForm1::button_clipClick(QObject*)
+{
+    TTaskNode* root = SelectedRoot();
+    if (!root || !Form_clip)
+        return;
+    CurrentTask = &root->Data;
+    if (root->Data.IsMergeGroup)
+        return;
+    TTree& task = root->Data;
+    Form_clip->SourcePath = task.SourceFile;
+    Form_clip->Player = FFPlayer.get();
+    Form_clip->MainWindow = this;
+    FFPlayer->Stop(true);
+    // Cancel gives the task back the range it had.
+    const int64_t start = task.ClipStart, end = task.ClipEnd;
+    ClipPlayer = Form_clip;
+    const int result = Form_clip->ShowModal();
+    ClipPlayer = nullptr;
+    setEnabled(true);
+    if (result != mrOk) {
+        task.ClipStart = start;
+        task.ClipEnd = end;
+        return;
+    }
+    if (task.ClipStart == 0 && task.ClipEnd == 0)
+        return;
+    task.HasClip = true;
+    task.EstimatedSize = EstimatedSizeText(task.ClipEnd - task.ClipStart, task.AudioBitrate, task.VideoBitrate);
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->Child(i)->Data.Caption == kClipMarker) {
+            delete root->Child(i);
+            break;
+        }
+    TTaskNode* clip = Tree1->AddChild(root, MarkerRecord(kClipMarker), true);
+    Tree1->clearSelection();
+    Tree1->SelectOnly(clip);
+    for (const std::string& line : ClipDetailLines(task.ClipStart, task.ClipEnd))
+        Tree1->AddChild(clip, MarkerRecord(line), false);
+    clip->setExpanded(true);
+    Tree1->viewport()->update();
+}
+
+void TForm1::Clip1Click(QObject* sender)
+{
+    if (button_clip->isEnabled())
+        button_clipClick(sender);
+}
+
+void TForm1::AddClip1Click(QObject* sender)
+{
+    if (button_clip->isEnabled())
+        button_clipClick(sender);
+}
+
 void TForm1::Button_CropClick(QObject* sender) {}
 void TForm1::Crop1Click(QObject* sender) {}
 void TForm1::AddCrop1Click(QObject* sender) {}
-void TForm1::button_mergeClick(QObject* sender) {}
-void TForm1::Merge1Click(QObject* sender) {}
+
+void TForm1::button_mergeClick(QObject*)
+{
+    if (!Form_Merge)
+        return;
+    Tree1->clearSelection();
+    TMergePlan plan;
+    if (MergeGroupRecords)
+        MergeGroupRecords->clear();
+    for (int i = 0; i < Tree1->RootCount(); ++i) {
+        const TTaskNode* root = Tree1->RootAt(i);
+        if (!root->Data.IsMergeGroup) {
+            plan.Singles.push_back({root->Data.SourceFile, root->Data.TaskId});
+            continue;
+        }
+        TMergedItem item;
+        item.Name = root->Data.SourceFile;
+        item.Id = root->Data.TaskId;
+        item.Saved = root->Data;
+        for (int c = 0; c < root->childCount() && root->Child(c)->Data.Caption != kEffectMarker; ++c)
+            item.Members.push_back({root->Child(c)->Data.SourceFile, root->Child(c)->Data.TaskId});
+        if (MergeGroupRecords)
+            MergeGroupRecords->push_back(item);
+        plan.Items.push_back(std::move(item));
+    }
+    TForm_Merge& dialog = *Form_Merge;
+    dialog.Plan = std::move(plan);
+    dialog.ShowSingles();
+    dialog.ShowItems();
+    dialog.ShowMembers();
+    dialog.UnreadableReason = [this](const std::string& path) -> std::string {
+        probeOpenPath_.clear();
+        std::string reason;
+        try {
+            if (!probe_->LoadFile(path))
+                reason = probe_->LastErrMsg().empty() ? path + ": the file cannot be read." : probe_->LastErrMsg();
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        probe_->CloseFile();
+        return reason;
+    };
+    if (dialog.ShowModal() != mrOk)
+        return;
+    RebuildMergeGroups(dialog.Plan);
+}
+
+void TForm1::RebuildMergeGroups(const TMergePlan& plan)
+{
+    Busy = true;
+    CurrentTask = nullptr;
+    probeOpenPath_.clear();
+    // The single files that stay single keep their place; everything else goes.
+    std::set<int32_t> singles;
+    for (const TMergeEntry& e : plan.Singles)
+        singles.insert(e.Id);
+    std::set<int32_t> kept;
+    for (int i = Tree1->RootCount() - 1; i >= 0; --i) {
+        TTaskNode* root = Tree1->RootAt(i);
+        if (singles.count(root->Data.TaskId))
+            kept.insert(root->Data.TaskId);
+        else
+            delete root;
+    }
+
+    // Members that stand alone again come back as new tasks with their ids.
+    for (const TMergeEntry& e : plan.Singles) {
+        if (kept.count(e.Id))
+            continue;
+        const TProbeFacts facts = ReadFacts(*probe_, e.Path);
+        ProcessMessages();
+        TTaskNode* node = Tree1->AddRoot(NewTaskRecord(facts, e.Id));
+        Label7->setText(QString::fromStdString(TotalTimeTextOf(facts.InfoText)));
+        Tree1->SelectOnly(node);
+        ApplyProfile(DefaultProfile);
+    }
+
+    for (const TMergedItem& item : plan.Items) {
+        TTree record;
+        if (item.Saved) {
+            record = *item.Saved;
+            // A rename names the group and its output.
+            record.SourceFile = record.OutputName = item.Name;
+            record.Caption = FileNameOf(item.Name);
+            record.State = kStateReady;
+        } else {
+            record = NewGroupRecord(item);
+        }
+        TTaskNode* group = Tree1->AddRoot(record);
+        if (!item.Saved)
+            Tree1->SelectOnly(group);
+        TGroupFacts facts;
+        for (const TMergeEntry& m : item.Members) {
+            const TTree member = MemberRecord(ReadFacts(*probe_, m.Path), TakeTaskId());
+            Tree1->AddChild(group, member, false);
+            AddMemberFacts(facts, member);
+        }
+        TTree& g = group->Data;
+        g.Duration = facts.Duration;
+        if (g.ProfileIndex != -1)
+            g.EstimatedSize = EstimatedSizeText(g.Duration, g.AudioBitrate, g.VideoBitrate);
+        g.DurationText = GroupDurationText(facts.Duration);
+        g.HasVideo = facts.HasVideo;
+        g.SourceWidth = facts.Width;
+        g.SourceHeight = facts.Height;
+        // A restored group keeps its own profile.
+        if (!item.Saved)
+            ApplyProfile(DefaultProfile);
+        if (g.HasEffect) {
+            TTaskNode* effect = Tree1->AddChild(group, MarkerRecord(kEffectMarker), true);
+            for (const std::string& line : EffectDetailLines(g))
+                Tree1->AddChild(effect, MarkerRecord(line), false);
+        }
+    }
+    Busy = false;
+    Tree1->viewport()->update();
+    UpdateCommands();
+}
+
+void TForm1::Merge1Click(QObject* sender)
+{
+    if (button_merge->isEnabled())
+        button_mergeClick(sender);
+}
+
 void TForm1::INFO1Click(QObject* sender) { Information1Click(sender); }
 
 void TForm1::Information1Click(QObject*)

@@ -66,9 +66,7 @@ void TForm1::FormCreate(QObject*)
     video_name1->setText(QString::fromStdString(SetupIni().ReadString(kSetup, "OutputDir", DefaultOutputFolder())));
 
     OldFilmLines = std::make_unique<TOldFilmLineList>();
-    MergeGroupPaths = std::make_unique<std::vector<TStringList>>();
-    MergeGroupIds = std::make_unique<std::vector<TStringList>>();
-    MergeGroupRecords = std::make_unique<std::vector<TTree>>();
+    MergeGroupRecords = std::make_unique<std::vector<TMergedItem>>();
     EngineTaskIds.Clear();
 
     Tree1->clear();
@@ -136,8 +134,6 @@ void TForm1::FormDestroy(QObject*)
 {
     try {
         OldFilmLines.reset();
-        MergeGroupPaths.reset();
-        MergeGroupIds.reset();
         MergeGroupRecords.reset();
         EngineTaskIds.Clear();
     } catch (...) {

@@ -2,8 +2,10 @@
 
 #include "app/Form1.h"
 #include "forms/Form_About.h"
+#include "forms/Form_Merge.h"
 #include "forms/Form_Preferences.h"
 #include "forms/Form_Update.h"
+#include "forms/Form_clip.h"
 #include "forms/Form_info.h"
 #include "forms/LOGO_FLASH.h"
 
@@ -24,10 +26,12 @@ const std::vector<TStartupForm>& StartupForms()
 {
     // The main window makes its own profile settings and save-profile
     // dialogs. Forms of later features join at their places: Form_Convert
-    // right after Form1; Form_effect, Form_Merge and Form_clip before
-    // Form_Preferences; Form_crop between Form_About and Form_Update.
+    // right after Form1; Form_effect before Form_Merge; Form_crop between
+    // Form_About and Form_Update.
     static const std::vector<TStartupForm> forms = {
         Entry("Form1", Form1),
+        Entry("Form_Merge", Form_Merge),
+        Entry("Form_clip", Form_clip),
         Entry("Form_Preferences", Form_Preferences),
         Entry("Form_info", Form_info),
         Entry("LOGO_FLASH", LOGO_FLASH),

@@ -2,8 +2,6 @@
 
 namespace tessaro {
 
-std::unique_ptr<std::vector<TStringList>> MergeGroupPaths;
-std::unique_ptr<std::vector<TStringList>> MergeGroupIds;
-std::unique_ptr<std::vector<TTree>> MergeGroupRecords;
+std::unique_ptr<std::vector<TMergedItem>> MergeGroupRecords;
 
 }  // namespace tessaro

@@ -404,6 +404,24 @@ QImage StartPicture()
     return image;
 }
 
+// A track marker, 9 x 13: a pointer up to the track over a stem.
+QImage MarkerStrip()
+{
+    const int w = 9, h = 13;
+    QImage strip = Blank(w * 4, h, QColor(238, 242, 246));
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fills[4] = {kBlue, QColor(20, 90, 180), QColor(16, 70, 150), QColor(168, 176, 184)};
+    for (int s = 0; s < 4; ++s) {
+        const double x = s * w;
+        p.setPen(Qt::NoPen);
+        p.setBrush(fills[s]);
+        p.drawPolygon(QPolygonF{QPointF(x + 4.5, 0), QPointF(x + 9, 5), QPointF(x + 9, 13), QPointF(x, 13),
+                                QPointF(x, 5)});
+    }
+    return strip;
+}
+
 using Painter = std::function<QImage()>;
 
 std::map<QString, Painter> Catalogue()
@@ -450,6 +468,8 @@ std::map<QString, Painter> Catalogue()
     for (const char* name : {"ImageList1/0", "ImageList1/1", "ImageList2/0", "ImageList2/1", "ImageList2/2",
                              "ImageList2/3", "ImageList2/4", "ImageList2/5"})
         c[name] = [name] { return ListIcon(name); };
+    c["buttons/clip/ZofButton_start"] = MarkerStrip;
+    c["buttons/clip/ZofButoon_end"] = MarkerStrip;
     c["player/SOUND_ON"] = [] { return Speaker(true); };
     c["player/SOUND_OFF"] = [] { return Speaker(false); };
     c["player/PLAY_BAR"] = PlayBar;

@@ -88,7 +88,7 @@ TEST_F(ShellTest, FirstStartWithoutSetupIni_CountsTheDayAndChecksEveryDay)
     EXPECT_EQ(form->Label_folder->text(), "Output Folder:");
     EXPECT_EQ(SharedProbe, &form->Probe());
     EXPECT_EQ(NextTaskId, 0);
-    EXPECT_TRUE(OldFilmLines && MergeGroupPaths && MergeGroupIds && MergeGroupRecords);
+    EXPECT_TRUE(OldFilmLines && MergeGroupRecords);
     EXPECT_GT(Profiles.size(), 0u);
 
     Form_Preferences->ComboBox3->setCurrentIndex(0);  // "Every Day"
@@ -169,9 +169,9 @@ TEST_F(ShellTest, CloseAfterABatch_StopsTheEngineAndFreesTheProbe)
 TEST_F(ShellTest, Destroy_FreesTheLists)
 {
     Create();
-    MergeGroupPaths->emplace_back();
+    MergeGroupRecords->emplace_back();
     form.reset();
-    EXPECT_FALSE(OldFilmLines || MergeGroupPaths || MergeGroupIds || MergeGroupRecords);
+    EXPECT_FALSE(OldFilmLines || MergeGroupRecords);
 }
 
 TEST_F(ShellTest, SecondStart_BringsTheWindowBackFromTheTaskbarOrTheTray)

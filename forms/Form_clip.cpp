@@ -1,0 +1,168 @@
+#include "forms/Form_clip.h"
+
+#include "platform/ui/ModalResult.h"
+#include "resources/ProgramPictures.h"
+
+namespace tessaro {
+
+TForm_clip* Form_clip = nullptr;
+
+namespace {
+
+TZofButton* PictureButton(QWidget* parent, const char* name, const char* spoken, int x, int y)
+{
+    auto* button = new TZofButton(parent, name);
+    button->setAccessibleName(spoken);
+    button->SetPicture(ProgramPicture(QString("buttons/%1").arg(name)));
+    button->move(x, y);
+    return button;
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(x, y, w, 18);
+    return label;
+}
+
+}  // namespace
+
+TForm_clip::TForm_clip(QWidget* parent) : TForm(parent)
+{
+    setObjectName("Form_clip");
+    setWindowTitle("Clip");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(450, 524);
+    CreateComponents();
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    OnHide = [this](QObject* s) { FormClose(s); };
+}
+
+void TForm_clip::CreateComponents()
+{
+    display = new TPlayerHostPanel(this);
+    display->setObjectName("display");
+    display->setGeometry(20, 6, 400, 300);
+
+    Label8 = AddLabel(this, "Label8", "00:00:00.000", 22, 310, 80);
+    Label9 = AddLabel(this, "Label9", "/", 104, 310, 8);
+    Label7 = AddLabel(this, "Label7", "00:00:00.000", 114, 310, 80);
+
+    SOUND_ON = new TZofImage(this, "SOUND_ON");
+    SOUND_ON->SetPicture(ProgramPicture("player/SOUND_ON"));
+    SOUND_ON->setGeometry(330, 311, 18, 16);
+    SOUND_ON->OnClick = [this](QObject* s) { SOUND_ONClick(s); };
+    SOUND_OFF = new TZofImage(this, "SOUND_OFF");
+    SOUND_OFF->SetPicture(ProgramPicture("player/SOUND_OFF"));
+    SOUND_OFF->setGeometry(330, 311, 18, 16);
+    SOUND_OFF->OnClick = [this](QObject* s) { SOUND_OFFClick(s); };
+    SOUND_OFF->hide();
+    SOUND_VOL = new TSkinSlider("SOUND_VOL", this);
+    SOUND_VOL->setOrientation(Qt::Horizontal);
+    SOUND_VOL->setGeometry(352, 311, 76, 16);
+    SOUND_VOL->setRange(0, 128);
+    SOUND_VOL->setValue(128);
+    SOUND_VOL->setEnabled(false);
+    SOUND_VOL->OnChange = [this](QObject* s) { SOUND_VOLChange(s); };
+
+    bsSkinSlider2 = new TSkinSlider("bsSkinSlider2", this);
+    bsSkinSlider2->setOrientation(Qt::Horizontal);
+    bsSkinSlider2->setGeometry(22, 334, 407, 16);
+    bsSkinSlider2->setRange(0, 407);
+    bsSkinSlider2->setEnabled(false);
+    bsSkinSlider2->OnChange = [this](QObject* s) { bsSkinSlider2Change(s); };
+    bsSkinSlider2->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        bsSkinSlider2MouseDown(s, b, m, x, y);
+    };
+    bsSkinSlider2->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+        bsSkinSlider2MouseUp(s, b, m, x, y);
+    };
+    PLAY_BAR = new QLabel(bsSkinSlider2);
+    PLAY_BAR->setObjectName("PLAY_BAR");
+    PLAY_BAR->setPixmap(QPixmap::fromImage(ProgramPicture("player/PLAY_BAR")));
+    PLAY_BAR->setGeometry(0, 5, 1, 6);
+    PLAY_BAR->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // The track: the file from 22 to 421, the range highlighted between the markers.
+    Image_clip = new QLabel(this);
+    Image_clip->setObjectName("Image_clip");
+    Image_clip->setGeometry(28, 358, 395, 5);
+    Image_clip->setAutoFillBackground(true);
+    QPalette highlight = Image_clip->palette();
+    highlight.setColor(QPalette::Window, QColor(40, 118, 212));
+    Image_clip->setPalette(highlight);
+    ZofButton_start = PictureButton(this, "clip/ZofButton_start", "Start marker", 22, 364);
+    ZofButton_start->setObjectName("ZofButton_start");
+    ZofButoon_end = PictureButton(this, "clip/ZofButoon_end", "End marker", 421, 364);
+    ZofButoon_end->setObjectName("ZofButoon_end");
+    for (TZofButton* marker : {ZofButton_start, ZofButoon_end}) {
+        marker->resize(9, 13);
+        marker->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+            ZofButton_startMouseDown(s, b, m, x, y);
+        };
+        marker->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+            ZofButton_startMouseUp(s, b, m, x, y);
+        };
+    }
+    ZofButton_start->OnMouseMove = [this](QObject* s, Qt::KeyboardModifiers m, int x, int y) {
+        ZofButton_startMouseMove(s, m, x, y);
+    };
+    ZofButoon_end->OnMouseMove = [this](QObject* s, Qt::KeyboardModifiers m, int x, int y) {
+        ZofButoon_endMouseMove(s, m, x, y);
+    };
+
+    int x = 22;
+    ZofButton_play = PictureButton(this, "main/ZofButton_play", "Play", x, 384);
+    ZofButton_play->setObjectName("ZofButton_play");
+    ZofButton_pause = PictureButton(this, "main/ZofButton_pause", "Pause", x += 34, 384);
+    ZofButton_pause->setObjectName("ZofButton_pause");
+    ZofButton_stop = PictureButton(this, "main/ZofButton_stop", "Stop", x += 34, 384);
+    ZofButton_stop->setObjectName("ZofButton_stop");
+    ZofButton_play1 = PictureButton(this, "clip/ZofButton_play1", "Play the range", x += 46, 384);
+    ZofButton_play1->setObjectName("ZofButton_play1");
+    ZofButton1 = PictureButton(this, "clip/ZofButton1", "Start at the player's position", x += 46, 384);
+    ZofButton1->setObjectName("ZofButton1");
+    ZofButton2 = PictureButton(this, "clip/ZofButton2", "End at the player's position", x += 34, 384);
+    ZofButton2->setObjectName("ZofButton2");
+    for (TZofButton* b : {ZofButton_play, ZofButton_pause, ZofButton_stop, ZofButton_play1, ZofButton1, ZofButton2})
+        b->setEnabled(false);
+    ZofButton_play->OnClick = [this](QObject* s) { ZofButton_playClick(s); };
+    ZofButton_pause->OnClick = [this](QObject* s) { ZofButton_pauseClick(s); };
+    ZofButton_stop->OnClick = [this](QObject* s) { ZofButton_stopClick(s); };
+    ZofButton_play1->OnClick = [this](QObject* s) { ZofButton_play1Click(s); };
+    ZofButton1->OnClick = [this](QObject* s) { ZofButton1Click(s); };
+    ZofButton2->OnClick = [this](QObject* s) { ZofButton2Click(s); };
+
+    Label1 = AddLabel(this, "Label1", "Start Time:", 22, 424, 76);
+    Edit1 = new TSkinEdit("Edit1", this);
+    Edit1->setGeometry(100, 422, 100, 22);
+    QObject::connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
+    bsSkinButton1 = new TSkinButton("bsSkinButton1", "OK", this);
+    bsSkinButton1->setGeometry(206, 422, 40, 22);
+    bsSkinButton1->OnClick = [this](QObject* s) { bsSkinButton1Click(s); };
+
+    Label2 = AddLabel(this, "Label2", "End Time:", 22, 452, 76);
+    Edit2 = new TSkinEdit("Edit2", this);
+    Edit2->setGeometry(100, 450, 100, 22);
+    QObject::connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(Edit2); });
+    bsSkinButton2 = new TSkinButton("bsSkinButton2", "OK", this);
+    bsSkinButton2->setGeometry(206, 450, 40, 22);
+    bsSkinButton2->OnClick = [this](QObject* s) { bsSkinButton2Click(s); };
+
+    bsSkinButton3 = new TSkinButton("bsSkinButton3", "Reset", this);
+    bsSkinButton3->setGeometry(270, 422, 70, 22);
+    bsSkinButton3->OnClick = [this](QObject* s) { bsSkinButton3Click(s); };
+    Label4 = AddLabel(this, "Label4", "Length:", 270, 452, 50);
+    Label3 = AddLabel(this, "Label3", "00:00:00.000", 322, 452, 100);
+
+    Button_OK = new TSkinButton("Button_OK", "OK", this);
+    Button_OK->setGeometry(266, 488, 78, 26);
+    Button_OK->ModalResult = mrOk;
+    button_cancel = new TSkinButton("button_cancel", "Cancel", this);
+    button_cancel->setGeometry(352, 488, 78, 26);
+    button_cancel->ModalResult = mrCancel;
+    button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };
+}
+
+}  // namespace tessaro
