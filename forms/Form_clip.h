@@ -89,8 +89,9 @@ private:
     void CreateComponents();
     void PlaceStart(int x);
     void PlaceEnd(int x);
-    // The highlight follows the markers; the length label follows the range.
-    void RangeChanged();
+    // The highlight follows the markers (or spans the whole file); the length
+    // label follows the range.
+    void RangeChanged(bool wholeFile = false);
     void ShowStart();
     void ShowEnd();
     bool NothingOpen() const;

@@ -31,9 +31,9 @@ int ScreenX(QObject* sender, int x)
 void TForm_clip::PlaceStart(int x) { ZofButton_start->move(x, ZofButton_start->y()); }
 void TForm_clip::PlaceEnd(int x) { ZofButoon_end->move(x, ZofButoon_end->y()); }
 
-void TForm_clip::RangeChanged()
+void TForm_clip::RangeChanged(bool wholeFile)
 {
-    const TClipHighlight h = HighlightFor(StartMarker(), EndMarker());
+    const TClipHighlight h = wholeFile ? kWholeFileHighlight : HighlightFor(StartMarker(), EndMarker());
     Image_clip->setGeometry(h.Left, Image_clip->y(), std::max(h.Width, 0), Image_clip->height());
     Label3->setText(TimeText(ClipRangeEnd - ClipRangeStart));
 }
@@ -91,10 +91,9 @@ void TForm_clip::FormActivate(QObject*)
         ClipRangeEnd = CurrentTask->ClipEnd;
         ShowStart();
         ShowEnd();
-        PlaceStart(MarkerForTime(ClipRangeStart, Duration));
-        PlaceEnd(MarkerForTime(ClipRangeEnd, Duration));
-        if (EndMarker() < StartMarker() + kMarkerGap)
-            PlaceEnd(MarkerForTime(ClipRangeEnd, Duration, kEndMarkerOffset));
+        const TMarkerPair markers = MarkersForRange(ClipRangeStart, ClipRangeEnd, Duration);
+        PlaceStart(markers.Start);
+        PlaceEnd(markers.End);
     } else {
         PlaceStart(kTrackStart);
         PlaceEnd(kTrackEnd);
@@ -103,7 +102,7 @@ void TForm_clip::FormActivate(QObject*)
         ShowStart();
         ShowEnd();
     }
-    RangeChanged();
+    RangeChanged(!CurrentTask->HasClip);
     ZofButton1->setEnabled(false);
     ZofButton2->setEnabled(false);
     if (MainWindow)
@@ -186,7 +185,7 @@ void TForm_clip::bsSkinButton3Click(QObject*)
     ClipRangeEnd = MarkerTime(kTrackEnd, TrackPixelTime(Duration));
     ShowStart();
     ShowEnd();
-    RangeChanged();
+    RangeChanged(true);
     ZofButton_play1->setEnabled(false);
 }
 

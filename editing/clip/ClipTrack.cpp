@@ -32,6 +32,14 @@ int MarkerForTime(int64_t time_us, int64_t duration_us, int offset)
     return offset + static_cast<int>(std::clamp(pixels, -limit, limit));
 }
 
+TMarkerPair MarkersForRange(int64_t start_us, int64_t end_us, int64_t duration_us)
+{
+    TMarkerPair m{MarkerForTime(start_us, duration_us), MarkerForTime(end_us, duration_us)};
+    if (m.End < m.Start + kMarkerGap)
+        m.End = MarkerForTime(end_us, duration_us, kEndMarkerOffset);
+    return m;
+}
+
 TClipHighlight HighlightFor(int startMarker, int endMarker)
 {
     return {startMarker + kMarkerGap, endMarker - startMarker - 5};

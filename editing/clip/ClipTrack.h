@@ -26,12 +26,23 @@ int64_t MarkerTime(int marker, int64_t pixelTime_us);
 // the marker stands at Offset, or at the track's far end.
 int MarkerForTime(int64_t time_us, int64_t duration_us, int offset = kTrackStart);
 
+// The markers of a range the task already has: from the times, the end
+// marker moved 6 pixels further right when the two would stand less than 6
+// pixels apart.
+struct TMarkerPair {
+    int Start = kTrackStart;
+    int End = kTrackEnd;
+};
+TMarkerPair MarkersForRange(int64_t start_us, int64_t end_us, int64_t duration_us);
+
 // The highlighted range between the markers.
 struct TClipHighlight {
     int Left = 0;
     int Width = 0;
 };
 TClipHighlight HighlightFor(int startMarker, int endMarker);
+// The whole file, as a reset shows it.
+constexpr TClipHighlight kWholeFileHighlight{28, 395};
 
 // One mouse step of a drag: the marker's new position.
 int DragStartMarker(int start, int end, int dx);
