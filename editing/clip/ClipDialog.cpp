@@ -38,8 +38,18 @@ void TForm_clip::RangeChanged(bool wholeFile)
     Label3->setText(TimeText(ClipRangeEnd - ClipRangeStart));
 }
 
-void TForm_clip::ShowStart() { Edit1->setText(TimeText(ClipRangeStart)); }
-void TForm_clip::ShowEnd() { Edit2->setText(TimeText(ClipRangeEnd)); }
+// The change handlers store the range: an unchanged text raises no change.
+void TForm_clip::ShowStart()
+{
+    Edit1->setText(TimeText(ClipRangeStart));
+    Edit1Change(Edit1);
+}
+
+void TForm_clip::ShowEnd()
+{
+    Edit2->setText(TimeText(ClipRangeEnd));
+    Edit2Change(Edit2);
+}
 
 void TForm_clip::Edit1Change(QObject*)
 {
