@@ -32,7 +32,7 @@ TZofButton* PictureButton(QWidget* parent, const char* name, const char* spoken,
 TSkinButton* AddButton(QWidget* parent, const char* name, const char* caption, int x, int y)
 {
     auto* button = new TSkinButton(name, caption, parent);
-    button->setGeometry(x, y, 78, 26);
+    button->setGeometry(x, y, 84, 26);
     return button;
 }
 
