@@ -36,6 +36,7 @@ TForm_clip::TForm_clip(QWidget* parent) : TForm(parent)
     setFixedSize(450, 524);
     CreateComponents();
     OnActivate = [this](QObject* s) { FormActivate(s); };
+    OnShow = [this](QObject*) { activated_ = false; };
     OnHide = [this](QObject* s) { FormClose(s); };
 }
 

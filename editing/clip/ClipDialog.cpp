@@ -65,6 +65,9 @@ void TForm_clip::Edit2Change(QObject*)
 
 void TForm_clip::FormActivate(QObject*)
 {
+    if (activated_)
+        return;
+    activated_ = true;
     ProcessMessages();
     if (!Player || !CurrentTask) {
         Close();
