@@ -324,6 +324,7 @@ int main(int argc, char** argv)
         {"odd_321x241.mp4", "mp4", {"mpeg4", 321, 241, {25, 1}, 12}, {"aac", 44100, 2}, 2.0},
         {"wide_854x480.mp4", "mp4", {"mpeg4", 854, 480, {25, 1}, 12}, {}, 1.0},
         {"clip-äöü-日本.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 2.0},
+        {"long_6s.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 6.0},
     };
     try {
         for (const ClipRecipe& clip : clips)

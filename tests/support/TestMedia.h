@@ -23,6 +23,7 @@ std::string MediaFolder();
 //   odd_321x241.mp4   MPEG-4 321x241 + AAC
 //   wide_854x480.mp4  MPEG-4 854x480 25 fps, 1 s, no sound (a width not a multiple of 8)
 //   clip-äöü-日本.mp4  MPEG-4 320x240 + AAC under a non-ASCII name
+//   long_6s.mp4       MPEG-4 320x240 25 fps GOP 12 + AAC, 6 s (ranges inside a file)
 //   empty.mp4         zero bytes
 //   garbage.avi       64 KiB of random bytes
 //   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)
