@@ -92,6 +92,10 @@ std::string TTranscoder::PassTwoRefusal(AVCodecContext* enc, const AVCodec* code
         AVDictionary* copy = nullptr;
         if (options && *options)
             ff::av_dict_copy(&copy, *options, 0);
+        // The copy of a threaded process starts no threads of its own; the
+        // rate control's verdict does not depend on them.
+        enc->thread_count = 1;
+        ff::av_dict_set(&copy, "threads", "1", 0);
         const int result = ff::avcodec_open2(enc, codec, &copy);
         ::_exit(result < 0 ? 1 : 0);
     }

@@ -98,11 +98,12 @@ struct TOutputShared {
     AVCodecContext* Encoder = nullptr;  // owned by the output file record
     TOutputStreamSetup* Setup = nullptr;
     // The stream's own clock in its time base: the end of the last packet
-    // written (atomic: the loop reads it while a stage writes), and the last
-    // dts, which stays strictly increasing.
+    // written and whether one was (atomic: the loop's progress report reads
+    // them while a stage writes), and the last dts, which stays strictly
+    // increasing.
     std::atomic<int64_t> EndTime{0};
     int64_t LastDts = NoPtsValue;
-    bool Written = false;
+    std::atomic<bool> Written{false};
     bool EncoderFlushed = false;
     // Audio: the encoder's samples waiting for a whole frame, and the next pts
     // (the frames' own counter, monotonic).
