@@ -1,10 +1,12 @@
 #include "app/Form1.h"
 
 #include "app/tasks/TaskGlobals.h"
+#include "editing/pipeline/FrameEffects.h"
 #include "engine/converter/FFConverter.h"
 #include "forms/Form_SavePro.h"
 #include "forms/Form_seting.h"
 #include "media/player/FFPlayer.h"
+#include "media/sound/CompletionSound.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/Application.h"
 
