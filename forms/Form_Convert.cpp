@@ -57,13 +57,13 @@ void TForm_Convert::CreateComponents()
     PREVIEW_CHECK->OnClick = [this](QObject* s) { PREVIEW_CHECKClick(s); };
 
     Button_SP = new TSkinButton("Button_SP", "Start", this);
-    Button_SP->setGeometry(304, 258, 86, 28);
+    Button_SP->setGeometry(292, 258, 92, 28);
     Button_SP->OnClick = [this](QObject* s) { Button_SPClick(s); };
     Button_cancel = new TSkinButton("Button_cancel", "Cancel", this);
-    Button_cancel->setGeometry(400, 258, 86, 28);
+    Button_cancel->setGeometry(390, 258, 92, 28);
     Button_cancel->OnClick = [this](QObject* s) { Button_cancelClick(s); };
     Button2 = new TSkinButton("Button2", "Background", this);
-    Button2->setGeometry(496, 258, 92, 28);
+    Button2->setGeometry(488, 258, 104, 28);
     Button2->OnClick = [this](QObject* s) { Button2Click(s); };
 
     Timer1 = new QTimer(this);

@@ -16,6 +16,12 @@ void TCompletionSound::Stop()
     stop_ = false;
 }
 
+void TCompletionSound::WaitForEnd()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
 void TCompletionSound::Play(const std::string& file)
 {
     Stop();

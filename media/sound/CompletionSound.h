@@ -20,6 +20,8 @@ public:
     void Play(const std::string& file);
     // Cuts the sound off and waits for its thread.
     void Stop();
+    // Waits until the sound has played to its end.
+    void WaitForEnd();
     // How many sounds played to their end (tests).
     int PlayedCount() const { return played_; }
 
