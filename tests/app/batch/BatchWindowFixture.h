@@ -48,7 +48,8 @@ protected:
     }
     void TearDown() override
     {
-        form->Converter().Stop(true);
+        if (form)
+            form->Converter().Stop(true);
         delete Form_Preferences;
         Form_Preferences = nullptr;
         delete Form_Convert;
