@@ -31,13 +31,13 @@
 namespace tessaro {
 
 class TAVProbe;
+class TClipPlayerView;
 class TCompletionSound;
 class TCustomFFConverter;
 class TFFConverter;
-class TClipPlayerView;
-class TOverlaySource;
 class TFFPlayer;
 class TMergePlan;
+class TOverlaySource;
 class TForm_seting;
 class TForm_SavePro;
 enum TPlayState : int;
