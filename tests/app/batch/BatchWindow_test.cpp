@@ -1,6 +1,8 @@
 #include "BatchWindowFixture.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <fstream>
 
@@ -148,6 +150,12 @@ TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
         EXPECT_TRUE(w.InModalLoop());
         EXPECT_TRUE(w.ClockRunning());
         EXPECT_FALSE(w.Button2->isEnabled());
+        // Esc asks the same question.
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &esc);
+        EXPECT_TRUE(w.InModalLoop());
+        EXPECT_EQ(script->PendingMessages(), 0u);
 
         // OK: the batch stops and the window closes.
         script->ExpectMessage(kStopQuestionText, mrOk);
@@ -238,6 +246,21 @@ TEST_F(BatchWindowTest, TheAfterDoneMenuAndThePreferencesStayInStep)
     EXPECT_EQ(shell[1].Action, TShellAction::saShowFile);
     EXPECT_EQ(shell[1].Target, existing);
     EXPECT_EQ(shell[2].Action, TShellAction::saOpen);
+}
+
+TEST_F(BatchWindowTest, OpenWindowBringsTheProgramBackFromTheTray)
+{
+    form->show();
+    Form_Convert->show();
+    form->SendToTray();
+    EXPECT_TRUE(form->InTray());
+    EXPECT_TRUE(Form_Convert->isVisible() || Form_Convert->isMinimized());
+    form->OpenWindow1Click(form->OpenWindow1);
+    EXPECT_FALSE(form->InTray());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(Form_Convert->isVisible());
+    Form_Convert->hide();
 }
 
 TEST_F(BatchWindowTest, TheTraysExitWithoutABatchClosesTheProgram)
