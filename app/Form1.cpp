@@ -27,6 +27,9 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1()
 {
     CallHandler([this] { FormDestroy(this); });
+    // The chime stops before the player, whose end may close SDL's audio.
+    if (completionSound_)
+        completionSound_->Stop();
     // The player goes first: its threads may still deliver into the panel.
     FFPlayer.reset();
     if (SharedProbe == probe_.get())
