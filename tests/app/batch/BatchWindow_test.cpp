@@ -135,6 +135,16 @@ TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
         EXPECT_FALSE(w.ClockRunning());
         EXPECT_EQ(form->Pause1->text(), "Resume");
 
+        // The join pass waits while the engine still works: its timer stays on.
+        form->Timer_merge->start();
+        form->Timer_mergeTimer(form->Timer_merge);
+        EXPECT_TRUE(form->Timer_merge->isActive());
+        EXPECT_EQ(engine.TasksCount(), 4);  // two files and the two members
+        form->Timer_merge->stop();
+        // Pressing start while the engine works does nothing.
+        form->ZofButton_RUNClick(form->ZofButton_RUN);
+        EXPECT_TRUE(w.InModalLoop());
+
         // The tray's Exit answered Cancel leaves the paused batch paused.
         script->ExpectMessage(kStopQuestionText, mrCancel);
         form->Exit2Click(form->Exit2);
