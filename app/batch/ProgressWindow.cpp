@@ -2,14 +2,14 @@
 // clock, the close query, "Background" and the preview box.
 #include "app/batch/ProgressWindow.h"
 
-#include <QPainter>
 #include <QPixmap>
+
+#include <vector>
 
 #include "app/TimeTexts.h"
 #include "app/batch/BatchProgress.h"
 #include "app/batch/ClipText.h"
 #include "app/batch/PreviewFit.h"
-#include "app/controls/ZofButton.h"
 #include "engine/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "platform/ui/MessageService.h"
@@ -199,14 +199,25 @@ void TForm_Convert::PaintPreviewBlack()
 
 void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
 {
-    if (bitmap.Width() * bitmap.Height() == 0)
+    const int sw = bitmap.Width(), sh = bitmap.Height();
+    if (sw * sh == 0)
         return;
-    const TRect target = FitRect({0, 0, bitmap.Width(), bitmap.Height()},
-                                 {0, 0, previewCanvas_.width(), previewCanvas_.height()});
-    {
-        QPainter painter(&previewCanvas_);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(target.Left, target.Top, target.Width(), target.Height()), BitmapToImage(bitmap));
+    const TRect target = FitRect({0, 0, sw, sh}, {0, 0, previewCanvas_.width(), previewCanvas_.height()});
+    const int tw = target.Width(), th = target.Height();
+    if (tw <= 0 || th <= 0)
+        return;
+    // Only the box's own pixels are sampled (nearest neighbour): the task's
+    // thread waits while a preview frame is drawn.
+    std::vector<int> columns(static_cast<size_t>(tw));
+    for (int x = 0; x < tw; ++x)
+        columns[static_cast<size_t>(x)] = 3 * static_cast<int>(static_cast<int64_t>(x) * sw / tw);
+    for (int y = 0; y < th; ++y) {
+        const uint8_t* in = bitmap.ScanLine(static_cast<int>(static_cast<int64_t>(y) * sh / th));
+        auto* out = reinterpret_cast<QRgb*>(previewCanvas_.scanLine(target.Top + y)) + target.Left;
+        for (int x = 0; x < tw; ++x) {
+            const uint8_t* p = in + columns[static_cast<size_t>(x)];
+            out[x] = qRgb(p[2], p[1], p[0]);
+        }
     }
     ShowPreviewCanvas();
 }

@@ -1,6 +1,7 @@
 // A batch converted from the main window (progress window, preview, tray,
 // events) against the same tasks converted by the engine alone. Prints both
-// wall times (median of three runs) and the window's share (goal: at most 2 %).
+// wall times (median of five runs, the two kinds taking turns) and the
+// window's share (goal: at most 2 %).
 #include <QEventLoop>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kFiles = 4;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr const char* kProfile = "MPEG-4 MP4 Video (*.mp4)";
 
 double Median(std::vector<double> v)
