@@ -56,6 +56,8 @@ double EngineAlone(const std::vector<TTree>& tasks, const std::string& outputFol
     TTaskOptionContext context;
     context.OutputFolder = outputFolder;
     context.ProgramFolder = ProgramFolder();
+    // From the first task added, as the window's start command counts.
+    const Clock::time_point start = Clock::now();
     for (TTree task : tasks) {
         TInputOptions input = BuildInputOptions(task, context);
         const int index = engine.AddTask(input.FileName, &input);
@@ -67,7 +69,6 @@ double EngineAlone(const std::vector<TTree>& tasks, const std::string& outputFol
         if (info.TaskIndex == -1)
             done.quit();
     };
-    const Clock::time_point start = Clock::now();
     engine.StartTask(1);
     done.exec();
     return std::chrono::duration<double>(Clock::now() - start).count();
