@@ -1,10 +1,12 @@
 #include "app/Form1.h"
 
 #include "app/tasks/TaskGlobals.h"
+#include "editing/pipeline/FrameEffects.h"
 #include "engine/converter/FFConverter.h"
 #include "forms/Form_SavePro.h"
 #include "forms/Form_seting.h"
 #include "media/player/FFPlayer.h"
+#include "media/sound/CompletionSound.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/Application.h"
 
@@ -25,6 +27,9 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1()
 {
     CallHandler([this] { FormDestroy(this); });
+    // The chime stops before the player, whose end may close SDL's audio.
+    if (completionSound_)
+        completionSound_->Stop();
     // The player goes first: its threads may still deliver into the panel.
     FFPlayer.reset();
     if (SharedProbe == probe_.get())

@@ -19,19 +19,25 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/profiles/UserProfiles.h"
+#include "engine/converter/ConverterEvents.h"
+#include "engine/converter/OptionRecords.h"
 #include "forms/Form1.h"
 #include "platform/core/StringList.h"
 
 namespace tessaro {
 
 class TAVProbe;
-class TFFConverter;
 class TClipPlayerView;
+class TCompletionSound;
+class TCustomFFConverter;
+class TFFConverter;
 class TFFPlayer;
 class TMergePlan;
+class TOverlaySource;
 class TForm_seting;
 class TForm_SavePro;
 enum TPlayState : int;
@@ -146,11 +152,26 @@ public:
     void StartConversion1Click(QObject* sender) override;
     void Timer_mergeTimer(QObject* sender) override;
     void Timer_closeTimer(QObject* sender) override;
+    void FFConverterProgress(TCustomFFConverter* sender, PProgressInfo info);
+    void FFConverterPreviewBitmap(TCustomFFConverter* sender, const TPreviewInfo& info);
+    // On the task's conversion thread: reads task records only.
+    void FFConverterCustomHook(TCustomFFConverter* sender, PHookInfo info);
+    void FFConverterTerminate(TCustomFFConverter* sender, const TTerminateInfo& info);
     TFFConverter& Converter() { return *FFConverter; }
     std::unique_ptr<TFFConverter> FFConverter;
     TStringList EngineTaskIds;
     bool JoinOutputs = false;
     bool JoinPass = false;
+    // The option builders for CurrentTask.
+    TInputOptions BuildInputOptions();
+    TOutputOptions BuildOutputOptions();
+    int AddTaskInput(int taskIndex, TInputOptions& input, bool first);
+    bool SetTaskOutput(int taskIndex, TOutputOptions& output);
+    // The root (or any node, when AllLevels) whose record has this id; null when none.
+    TTaskNode* NodeOfTaskId(int32_t id, bool allLevels = false) const;
+    // The batch has ended: the progress window at "Finish", the tray at 100 %.
+    void ShowBatchFinished();
+    TCompletionSound& CompletionSound() { return *completionSound_; }
 
     // ---- After done and tray (Form1AfterDone.cpp) ----
     void NoActions1Click(QObject* sender) override;
@@ -161,8 +182,21 @@ public:
     void ShutDown1Click(QObject* sender) override;
     void OpenWindow1Click(QObject* sender) override;
     void TrayIcon1DblClick(QObject* sender) override;
+    void TrayIcon1MouseDown(QObject* sender) override;
+    void TrayIcon1MouseUp(QObject* sender) override;
     void Pause1Click(QObject* sender) override;
     void Exit2Click(QObject* sender) override;
+    // The preferences' After Done combo checks the menu item of its index.
+    void BindAfterDoneMenu();
+    // Runs the chosen action of a finished batch.
+    void RunAfterDoneAction();
+    // Sends the program to the tray (or minimises it without a tray).
+    void SendToTray();
+    // The program sits in the tray (sent there and not brought back).
+    bool InTray() const;
+    // The tray's picture (0 to 10) and hint.
+    void SetTrayImage(int index, const std::string& hint);
+    int TrayImage() const { return trayImage_; }
 
     // ---- Player panel (Form1Player.cpp) ----
     void ZofButton_playClick(QObject* sender) override;
@@ -234,6 +268,25 @@ private:
     bool ClipDialogShowing() const;
     void ClipPlayerPosition(int64_t pts);
     bool seekSliderHeld_ = false;  // the left mouse button is down on bsSkinSlider2
+    // Batch. The hook's tables are built when a batch starts and only read
+    // while it runs (conversion threads): engine task index to task id, and
+    // task id to its record.
+    std::vector<int32_t> hookIds_;
+    std::unordered_map<int32_t, TTree*> hookRecords_;
+    std::unique_ptr<TOverlaySource> overlay_;
+    std::unique_ptr<TCompletionSound> completionSound_;
+    // Merge groups of the member round: engine task index to group number
+    // (-1 for a plain file), and which groups lost a member.
+    std::vector<int> memberGroups_;
+    std::vector<bool> groupFailed_;
+    bool userStopped_ = false;
+    int failureNoticesOpen_ = 0;
+    bool afterDonePending_ = false;
+    void BindProgressWindow();
+    void FinishBatch(bool withAfterDone);
+    // Tray.
+    bool inTray_ = false;
+    int trayImage_ = 0;
 };
 
 }  // namespace tessaro

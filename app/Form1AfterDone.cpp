@@ -1,17 +1,192 @@
-// The After Done menu and the tray.
+// The After Done menu and actions, and the tray icon with its menu.
 #include "app/Form1.h"
 
-namespace tessaro {
+#include <QCursor>
+#include <QSystemTrayIcon>
 
-void TForm1::NoActions1Click(QObject* sender) {}
-void TForm1::Exit3Click(QObject* sender) {}
-void TForm1::OpenDestinationFolder1Click(QObject* sender) {}
-void TForm1::ExitandOpenDestinaltionFolder1Click(QObject* sender) {}
-void TForm1::RestartComputer1Click(QObject* sender) {}
-void TForm1::ShutDown1Click(QObject* sender) {}
-void TForm1::OpenWindow1Click(QObject* sender) {}
-void TForm1::TrayIcon1DblClick(QObject* sender) {}
-void TForm1::Pause1Click(QObject* sender) {}
-void TForm1::Exit2Click(QObject* sender) {}
+#include <filesystem>
+
+#include "app/batch/ProgressWindow.h"
+#include "engine/converter/FFConverter.h"
+#include "forms/Form_Convert.h"
+#include "forms/Form_Preferences.h"
+#include "platform/core/MainThread.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/PowerService.h"
+#include "platform/ui/ShellService.h"
+#include "platform/ui/WindowPlacement.h"
+#include "resources/ProgramPictures.h"
+
+namespace tessaro {
+namespace {
+
+enum TAfterDone { adNothing, adExit, adOpenFolder, adExitAndOpenFolder, adRestart, adShutDown };
+
+}  // namespace
+
+// ---- After Done ---------------------------------------------------------------
+
+void TForm1::BindAfterDoneMenu()
+{
+    if (!Form_Preferences)
+        return;
+    Form_Preferences->CheckAfterDoneItem = [this](int index) {
+        QAction* items[] = {NoActions1, Exit3, OpenDestinationFolder1, ExitandOpenDestinaltionFolder1,
+                            RestartComputer1, ShutDown1};
+        items[index]->setChecked(true);
+    };
+}
+
+namespace {
+
+// The menu moves the preferences' combo, whose change checks the menu item.
+void ChooseAfterDone(QAction* item, int index)
+{
+    if (Form_Preferences)
+        Form_Preferences->ComboBox1->setCurrentIndex(index);
+    else
+        item->setChecked(true);
+}
+
+}  // namespace
+
+void TForm1::NoActions1Click(QObject*) { ChooseAfterDone(NoActions1, adNothing); }
+void TForm1::Exit3Click(QObject*) { ChooseAfterDone(Exit3, adExit); }
+void TForm1::OpenDestinationFolder1Click(QObject*) { ChooseAfterDone(OpenDestinationFolder1, adOpenFolder); }
+void TForm1::ExitandOpenDestinaltionFolder1Click(QObject*)
+{
+    ChooseAfterDone(ExitandOpenDestinaltionFolder1, adExitAndOpenFolder);
+}
+void TForm1::RestartComputer1Click(QObject*) { ChooseAfterDone(RestartComputer1, adRestart); }
+void TForm1::ShutDown1Click(QObject*) { ChooseAfterDone(ShutDown1, adShutDown); }
+
+void TForm1::RunAfterDoneAction()
+{
+    const int action = Form_Preferences ? Form_Preferences->ComboBox1->currentIndex() : adNothing;
+    auto openFolder = [this] {
+        std::error_code error;
+        if (!LastOutputFile.empty() && std::filesystem::is_regular_file(LastOutputFile, error))
+            ShellShowFile(LastOutputFile);
+        else
+            ShellOpen(video_name1->text().toStdString());
+    };
+    switch (action) {
+    case adExit:
+        Form_Convert->Button_SPClick(Form_Convert->Button_SP);
+        Timer_close->start();
+        break;
+    case adOpenFolder:
+        openFolder();
+        break;
+    case adExitAndOpenFolder:
+        Form_Convert->Button_SPClick(Form_Convert->Button_SP);
+        openFolder();
+        Timer_close->start();
+        break;
+    case adRestart:
+        PowerService().Reboot();
+        break;
+    case adShutDown:
+        PowerService().PowerOff();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- tray ---------------------------------------------------------------------
+
+void TForm1::SetTrayImage(int index, const std::string& hint)
+{
+    trayImage_ = std::clamp(index, 0, 10);
+    TrayIcon1->setIcon(QIcon(QPixmap::fromImage(ProgramListImage("Tray_icon", trayImage_))));
+    TrayIcon1->setToolTip(QString::fromStdString(hint));
+}
+
+bool TForm1::InTray() const
+{
+    if (!inTray_)
+        return false;
+    // Minimised for want of a tray: brought back by the window manager counts as restored.
+    return QSystemTrayIcon::isSystemTrayAvailable() || isMinimized();
+}
+
+void TForm1::SendToTray()
+{
+    inTray_ = true;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+        if (Form_Convert)
+            Form_Convert->hide();
+        TrayIcon1->show();
+    } else {
+        // Without a tray the windows stay reachable from the task bar.
+        showMinimized();
+        if (Form_Convert)
+            Form_Convert->showMinimized();
+    }
+}
+
+void TForm1::OpenWindow1Click(QObject*)
+{
+    inTray_ = false;
+    showNormal();
+    TrayIcon1->hide();
+    if (Form_Convert) {
+        Form_Convert->raise();
+        ProcessMessages();
+        Form_Convert->showNormal();
+        BringToFront(*Form_Convert);
+    }
+}
+
+void TForm1::TrayIcon1DblClick(QObject* sender) { OpenWindow1Click(sender); }
+
+void TForm1::TrayIcon1MouseDown(QObject*) { BringToFront(*this); }
+
+void TForm1::TrayIcon1MouseUp(QObject*)
+{
+    BringToFront(*this);
+    TrayPopupMenu2->popup(QCursor::pos());
+}
+
+void TForm1::Pause1Click(QObject*)
+{
+    if (!Form_Convert)
+        return;
+    if (Pause1->text() == "Pause") {
+        Pause1->setText("Resume");
+        FFConverter->Pause();
+        Form_Convert->Button_SP->setText("Resume");
+        Form_Convert->SetClockRunning(false);
+    } else {
+        Pause1->setText("Pause");
+        FFConverter->Resume();
+        Form_Convert->Button_SP->setText("Pause");
+        Form_Convert->SetClockRunning(true);
+    }
+}
+
+void TForm1::Exit2Click(QObject*)
+{
+    if (FFConverter->Tag != 1 || !Form_Convert) {
+        close();
+        return;
+    }
+    // A batch the user had paused stays paused when he thinks better of it.
+    const bool wasPaused = Form_Convert->Button_SP->text() == "Resume";
+    FFConverter->Pause();
+    if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
+        if (!wasPaused)
+            FFConverter->Resume();
+        return;
+    }
+    JoinPass = true;
+    userStopped_ = true;
+    Form_Convert->SetClockRunning(false);
+    FFConverter->Stop(false);
+    Form_Convert->Close();
+}
 
 }  // namespace tessaro

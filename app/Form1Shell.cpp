@@ -82,6 +82,7 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::FormShow(QObject*)
 {
+    BindAfterDoneMenu();
     ProcessMessages();
     std::optional<int> interval;
     if (Form_Preferences)

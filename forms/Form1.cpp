@@ -176,8 +176,14 @@ void TForm1Layout::CreateMenus()
     TrayIcon1->setObjectName("TrayIcon1");
     TrayIcon1->setIcon(QIcon(QPixmap::fromImage(ProgramListImage("Tray_icon", 0))));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
+        if (reason == QSystemTrayIcon::DoubleClick) {
             CallHandler([this] { TrayIcon1DblClick(TrayIcon1); });
+        } else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context ||
+                   reason == QSystemTrayIcon::MiddleClick) {
+            // Qt reports a click once it is over: down and up together.
+            CallHandler([this] { TrayIcon1MouseDown(TrayIcon1); });
+            CallHandler([this] { TrayIcon1MouseUp(TrayIcon1); });
+        }
     });
 }
 

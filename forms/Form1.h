@@ -226,6 +226,8 @@ public:
     // Tray.
     virtual void OpenWindow1Click(QObject* sender) {}
     virtual void TrayIcon1DblClick(QObject* sender) {}
+    virtual void TrayIcon1MouseDown(QObject* sender) {}
+    virtual void TrayIcon1MouseUp(QObject* sender) {}
     virtual void Pause1Click(QObject* sender) {}
     virtual void Exit2Click(QObject* sender) {}
     // After done.

@@ -13,6 +13,7 @@ packages=(
   libjpeg-dev libpng-dev libtiff-dev libgif-dev
   libcurl4-openssl-dev libssl-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core locales
+  dbus python3-dbusmock
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "forms/Form_About.h"
+#include "forms/Form_Convert.h"
 #include "forms/Form_Merge.h"
 #include "forms/Form_Preferences.h"
 #include "forms/Form_Update.h"
@@ -25,11 +26,11 @@ TStartupForm Entry(const char* name, T*& global)
 const std::vector<TStartupForm>& StartupForms()
 {
     // The main window makes its own profile settings and save-profile
-    // dialogs. Forms of later features join at their places: Form_Convert
-    // right after Form1; Form_effect before Form_Merge; Form_crop between
-    // Form_About and Form_Update.
+    // dialogs. Forms of later features join at their places: Form_effect
+    // before Form_Merge; Form_crop between Form_About and Form_Update.
     static const std::vector<TStartupForm> forms = {
         Entry("Form1", Form1),
+        Entry("Form_Convert", Form_Convert),
         Entry("Form_Merge", Form_Merge),
         Entry("Form_clip", Form_clip),
         Entry("Form_Preferences", Form_Preferences),

@@ -234,4 +234,11 @@
     X(SDL_OpenAudioDevice) \
     X(SDL_CloseAudioDevice) \
     X(SDL_PauseAudioDevice) \
-    X(SDL_MixAudioFormat)
+    X(SDL_MixAudioFormat) \
+    X(SDL_InitSubSystem) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_RWFromFile) \
+    X(SDL_LoadWAV_RW) \
+    X(SDL_FreeWAV) \
+    X(SDL_QueueAudio) \
+    X(SDL_GetQueuedAudioSize)

@@ -1,0 +1,227 @@
+// The progress window's handlers: the start, pause and resume button, the
+// clock, the close query, "Background" and the preview box.
+#include "app/batch/ProgressWindow.h"
+
+#include <QPixmap>
+
+#include <vector>
+
+#include "app/TimeTexts.h"
+#include "app/batch/BatchProgress.h"
+#include "app/batch/ClipText.h"
+#include "app/batch/PreviewFit.h"
+#include "engine/converter/FFConverter.h"
+#include "forms/Form_Convert.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/ModalResult.h"
+
+namespace tessaro {
+
+void TForm_Convert::FormCreate(QObject*)
+{
+    previewCanvas_ = QImage(Image_preview->width(), Image_preview->height(), QImage::Format_RGB32);
+    PaintPreviewBlack();
+    PREVIEW_CHECK->setChecked(true);
+    if (Hooks.Converter)
+        Hooks.Converter->SetPreviewBitmap(true);
+    Image_preview->show();
+}
+
+void TForm_Convert::PrepareBatch()
+{
+    SetGauge(Main_Gauge, 0, "");
+    SetGauge(Gauge, 0, "");
+    Button_SP->setText("Start");
+    startPending_ = true;
+}
+
+void TForm_Convert::FormActivate(QObject*)
+{
+    // Activation comes again when the window is brought back from the tray.
+    if (!startPending_)
+        return;
+    startPending_ = false;
+    DotsPhase = 1;
+    if (Hooks.EnableMainWindow)
+        Hooks.EnableMainWindow(false);
+    TFFConverter& converter = *Hooks.Converter;
+    std::string first;
+    if (converter.TasksCount() > 0) {
+        TOutputOptions output;
+        converter.GetOutputOptions(0, 0, output);
+        first = output.FileName;
+    }
+    Label1->setText(QString::fromStdString(
+        ShortenClipText("Current Clip [1/" + std::to_string(converter.TasksCount()) + "]: " + first)));
+    ElapsedTime = 0;
+    RemainingTime.reset();
+    Label5->setText(QString::fromStdString(FormatClock(0)));
+    Label7->setText(QString::fromStdString(FormatClock(0)));
+    PaintPreviewBlack();
+    Button_SPClick(Button_SP);
+    if (PREVIEW_CHECK->isChecked())
+        converter.SetPreviewBitmap(true);
+}
+
+void TForm_Convert::SetClockRunning(bool running)
+{
+    if (running)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void TForm_Convert::Button_SPClick(QObject*)
+{
+    TFFConverter& converter = *Hooks.Converter;
+    const QString caption = Button_SP->text();
+    try {
+        if (caption == "Start") {
+            converter.Tag = 1;
+            converter.StartTask(1);
+            Button2->setEnabled(true);
+            SetClockRunning(true);
+            if (Hooks.SetTrayPauseItem)
+                Hooks.SetTrayPauseItem("Pause", true);
+            Button_SP->setText("Pause");
+        } else if (caption == "Pause") {
+            converter.Pause();
+            SetClockRunning(false);
+            if (Hooks.SetTrayPauseItem)
+                Hooks.SetTrayPauseItem("Resume", true);
+            Button_SP->setText("Resume");
+        } else if (caption == "Resume") {
+            converter.Resume();
+            SetClockRunning(true);
+            if (Hooks.SetTrayPauseItem)
+                Hooks.SetTrayPauseItem("Pause", true);
+            Button_SP->setText("Pause");
+        } else if (caption == "Finish") {
+            SetClockRunning(false);
+            Close();
+        }
+    } catch (...) {
+        SetClockRunning(false);
+        throw;
+    }
+}
+
+void TForm_Convert::Button_cancelClick(QObject*) { Close(); }
+
+void TForm_Convert::Timer1Timer(QObject*)
+{
+    ElapsedTime += 1000000;
+    Label5->setText(QString::fromStdString(FormatClock(ElapsedTime)));
+    RemainingTime = RemainingTimeEstimate(Main_Gauge->maximum(), Main_Gauge->value(), ElapsedTime, RemainingTime);
+    Label7->setText(QString::fromStdString(RemainingTimeText(RemainingTime)));
+    // Until the first progress report replaces it with a percentage.
+    const QString text = Gauge->format();
+    if (text.isEmpty() || text.contains('C')) {
+        const std::string converting = ConvertingText(DotsPhase);
+        Gauge->setFormat(QString::fromStdString(converting));
+        Main_Gauge->setFormat(QString::fromStdString(converting));
+        DotsPhase = DotsPhase >= 4 ? 1 : DotsPhase + 1;
+        Gauge->setValue(Gauge->value() >= 99 ? 1 : Gauge->value() + 1);
+    }
+}
+
+void TForm_Convert::FormCloseQuery(QObject*, bool& canClose)
+{
+    try {
+        Button2->setEnabled(false);
+        if (Hooks.InTray && Hooks.InTray()) {
+            SetClockRunning(false);
+            canClose = true;
+            return;
+        }
+        const QString caption = Button_SP->text();
+        if (caption == "Finish" || caption == "Start") {
+            SetClockRunning(false);
+            canClose = true;
+            return;
+        }
+        if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
+            canClose = false;
+            return;
+        }
+        if (Hooks.StopConfirmed)
+            Hooks.StopConfirmed();
+        Hooks.Converter->Stop(true);
+        SetClockRunning(false);
+        canClose = true;
+    } catch (...) {
+        SetClockRunning(false);
+        canClose = true;
+    }
+}
+
+void TForm_Convert::FormClose(QObject*)
+{
+    Hooks.Converter->Tag = 0;
+    if (Hooks.EnableMainWindow)
+        Hooks.EnableMainWindow(true);
+    if (Hooks.Closed)
+        Hooks.Closed();
+    PREVIEW_CHECK->setEnabled(true);
+}
+
+void TForm_Convert::Button2Click(QObject*)
+{
+    if (Hooks.SendToTray)
+        Hooks.SendToTray();
+}
+
+void TForm_Convert::PREVIEW_CHECKClick(QObject*)
+{
+    if (PREVIEW_CHECK->isChecked()) {
+        if (Hooks.Converter)
+            Hooks.Converter->SetPreviewBitmap(true);
+        Image_preview->show();
+    } else {
+        Image_preview->hide();
+        if (Hooks.Converter)
+            Hooks.Converter->SetPreviewBitmap(false);
+    }
+}
+
+void TForm_Convert::SetGauge(TSkinGauge* gauge, int value, const std::string& text)
+{
+    gauge->setRange(0, 100);
+    gauge->setValue(std::clamp(value, 0, 100));
+    gauge->setFormat(QString::fromStdString(text));
+}
+
+void TForm_Convert::PaintPreviewBlack()
+{
+    previewCanvas_.fill(Qt::black);
+    ShowPreviewCanvas();
+}
+
+void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
+{
+    const int sw = bitmap.Width(), sh = bitmap.Height();
+    if (sw * sh == 0)
+        return;
+    const TRect target = FitRect({0, 0, sw, sh}, {0, 0, previewCanvas_.width(), previewCanvas_.height()});
+    const int tw = target.Width(), th = target.Height();
+    if (tw <= 0 || th <= 0)
+        return;
+    // Only the box's own pixels are sampled (nearest neighbour): the task's
+    // thread waits while a preview frame is drawn.
+    std::vector<int> columns(static_cast<size_t>(tw));
+    for (int x = 0; x < tw; ++x)
+        columns[static_cast<size_t>(x)] = 3 * static_cast<int>(static_cast<int64_t>(x) * sw / tw);
+    for (int y = 0; y < th; ++y) {
+        const uint8_t* in = bitmap.ScanLine(static_cast<int>(static_cast<int64_t>(y) * sh / th));
+        auto* out = reinterpret_cast<QRgb*>(previewCanvas_.scanLine(target.Top + y)) + target.Left;
+        for (int x = 0; x < tw; ++x) {
+            const uint8_t* p = in + columns[static_cast<size_t>(x)];
+            out[x] = qRgb(p[2], p[1], p[0]);
+        }
+    }
+    ShowPreviewCanvas();
+}
+
+void TForm_Convert::ShowPreviewCanvas() { Image_preview->setPixmap(QPixmap::fromImage(previewCanvas_)); }
+
+}  // namespace tessaro

@@ -1,0 +1,100 @@
+// The progress window: the current clip, the task and batch gauges, the
+// clock, the preview box, pause and resume, stop, and "Background" to the
+// tray. The layout is built here; the handlers are the batch's
+// (app/batch/ProgressWindow.cpp). It reaches the main window only through
+// the hooks the main window sets.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core/Bitmap.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/SkinControls.h"
+
+namespace tessaro {
+
+class TFFConverter;
+
+// What the progress window asks of the main window.
+struct TConvertHooks {
+    TFFConverter* Converter = nullptr;
+    std::function<void(bool enabled)> EnableMainWindow;
+    // The user confirmed stopping: no join pass follows.
+    std::function<void()> StopConfirmed;
+    // The window closed: temporary merge files go, the join flags are cleared.
+    std::function<void()> Closed;
+    // The program sits in the tray.
+    std::function<bool()> InTray;
+    std::function<void()> SendToTray;
+    // The tray menu's "Pause" item: its caption ("Pause" or "Resume") and enabled state.
+    std::function<void(const std::string& caption, bool enabled)> SetTrayPauseItem;
+};
+
+class TForm_Convert : public TForm {
+public:
+    explicit TForm_Convert(QWidget* parent = nullptr);
+
+    QLabel* Image_preview;  // 278 x 210 paint box
+    QLabel* Label1;         // current clip
+    QLabel* Label2;         // "Current Progress:"
+    QLabel* Label3;         // "Total Progress:"
+    QLabel* Label4;         // "Elapsed time:"
+    QLabel* Label6;         // "Remaining time:"
+    QLabel* Label5;         // elapsed
+    QLabel* Label7;         // remaining
+    TSkinGauge* Gauge;
+    TSkinGauge* Main_Gauge;
+    TSkinButton* Button_SP;
+    TSkinButton* Button_cancel;
+    TSkinButton* Button2;  // "Background"
+    TSkinCheckBox* PREVIEW_CHECK;
+    QTimer* Timer1;  // the clock, 1000 ms
+
+    TConvertHooks Hooks;
+
+    // The clock of the batch and the last estimate, in microseconds.
+    int64_t ElapsedTime = 0;
+    std::optional<int64_t> RemainingTime;
+    int32_t DotsPhase = 1;
+
+    void FormCreate(QObject* sender);
+    void FormActivate(QObject* sender);
+    void Button_SPClick(QObject* sender);
+    void Button_cancelClick(QObject* sender);
+    void Timer1Timer(QObject* sender);
+    void FormCloseQuery(QObject* sender, bool& canClose);
+    void FormClose(QObject* sender);
+    void Button2Click(QObject* sender);
+    void PREVIEW_CHECKClick(QObject* sender);
+
+    // Readies the window for a batch: gauges at 0 with no text, "Start";
+    // the next activation starts the batch.
+    void PrepareBatch();
+    // The clock.
+    void SetClockRunning(bool running);
+    bool ClockRunning() const { return Timer1->isActive(); }
+    // The preview box.
+    void PaintPreviewBlack();
+    void DrawPreviewFitted(const TBitmap& bitmap);
+    const QImage& PreviewCanvas() const { return previewCanvas_; }
+    // A gauge's value with its text.
+    static void SetGauge(TSkinGauge* gauge, int value, const std::string& text);
+
+private:
+    void CreateComponents();
+    void ShowPreviewCanvas();
+    bool startPending_ = false;
+    QImage previewCanvas_;
+};
+
+// Created at start-up right after the main window; reused for every batch.
+extern TForm_Convert* Form_Convert;
+
+}  // namespace tessaro

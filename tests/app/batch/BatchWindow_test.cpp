@@ -1,0 +1,284 @@
+#include "BatchWindowFixture.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <fstream>
+
+#include "app/batch/ProgressWindow.h"
+#include "engine/converter/FFmpeg.h"
+#include "media/sound/CompletionSound.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/ShellService.h"
+
+namespace tessaro::test {
+namespace {
+
+constexpr const char* kFailureNotice =
+    "Current file can not be conversion! Please modify its profile settings.\nTip: If your video does not contain "
+    "sound, so the video can not be conversion.";
+
+std::string Text(const QWidget* w)
+{
+    if (auto* l = dynamic_cast<const QLabel*>(w))
+        return l->text().toStdString();
+    if (auto* b = dynamic_cast<const QAbstractButton*>(w))
+        return b->text().toStdString();
+    return {};
+}
+std::string GaugeText(const TSkinGauge* g) { return g->format().toStdString(); }
+
+TEST_F(BatchWindowTest, TheClockCountsAndEstimatesAndAnimatesUntilTheFirstReport)
+{
+    TForm_Convert& w = *Form_Convert;
+    w.Hooks.Converter = &form->Converter();
+    w.PrepareBatch();
+    w.Timer1Timer(w.Timer1);
+    EXPECT_EQ(Text(w.Label5), "00:00:01");
+    EXPECT_EQ(Text(w.Label7), "??:??:??");
+    const char* dots[] = {"Converting.", "Converting..", "Converting...", "Converting", "Converting."};
+    EXPECT_EQ(GaugeText(w.Gauge), dots[0]);
+    for (int i = 1; i < 5; ++i) {
+        w.Timer1Timer(w.Timer1);
+        EXPECT_EQ(GaugeText(w.Gauge), dots[i]);
+        EXPECT_EQ(GaugeText(w.Main_Gauge), dots[i]);
+        EXPECT_EQ(w.Gauge->value(), i + 1);
+    }
+    // Overall 25 % after 60 s: 75 / 25 x 60 s remain.
+    TForm_Convert::SetGauge(w.Main_Gauge, 25, "25 %");
+    TForm_Convert::SetGauge(w.Gauge, 40, "40 %");
+    w.ElapsedTime = 59000000;
+    w.Timer1Timer(w.Timer1);
+    EXPECT_EQ(Text(w.Label5), "00:01:00");
+    EXPECT_EQ(Text(w.Label7), "00:03:00");
+    EXPECT_EQ(GaugeText(w.Gauge), "40 %");
+    EXPECT_EQ(w.Gauge->value(), 40);
+}
+
+TEST_F(BatchWindowTest, APreviewFrameIsFittedIntoTheBox)
+{
+    TBitmap frame(320, 240);
+    frame.Clear(0xFFFFFF);
+    Form_Convert->DrawPreviewFitted(frame);
+    const QImage& canvas = Form_Convert->PreviewCanvas();
+    ASSERT_EQ(canvas.size(), QSize(278, 210));
+    EXPECT_EQ(qGray(canvas.pixel(100, 0)), 0);
+    EXPECT_EQ(qGray(canvas.pixel(100, 1)), 255);
+    EXPECT_EQ(qGray(canvas.pixel(277, 208)), 255);
+    EXPECT_EQ(qGray(canvas.pixel(100, 209)), 0);
+}
+
+TEST_F(BatchWindowTest, ProgressFillsTheGaugesTheTrayAndTheCancelButton)
+{
+    AddFiles({"mpeg4_mp3.avi", "video_only.mp4", "mpeg2_mp2.mpg", "odd_321x241.mp4"});
+    for (int i = 0; i < 4; ++i) {
+        CurrentTask = &Task(i);
+        TInputOptions input = form->BuildInputOptions();
+        const int index = form->AddTaskInput(-1, input, true);
+        ASSERT_EQ(index, i);
+        TOutputOptions output = form->BuildOutputOptions();
+        ASSERT_TRUE(form->SetTaskOutput(index, output));
+    }
+    CurrentTask = nullptr;
+    ASSERT_EQ(form->EngineTaskIds.Count(), 4);
+    form->Converter().Tag = 1;
+    TForm_Convert& w = *Form_Convert;
+    TProgressInfo info;
+    info.TaskIndex = 2;
+    info.CurrentDuration = 500;
+    info.TotalDuration = 1000;
+    form->FFConverterProgress(&form->Converter(), &info);
+    EXPECT_EQ(GaugeText(w.Gauge), "50 %");
+    EXPECT_EQ(w.Main_Gauge->value(), 62);
+    EXPECT_EQ(GaugeText(w.Main_Gauge), "62 %");
+    EXPECT_EQ(form->TrayImage(), 6);
+    EXPECT_EQ(Task(2).State, "Converting");
+    EXPECT_EQ(Task(1).State, "Ready");
+    EXPECT_EQ(Text(w.Label1).substr(0, 19), "Current Clip [3/4]:");
+    EXPECT_NE(form->TrayIcon1->toolTip().toStdString().find("62 % Processed"), std::string::npos);
+
+    const struct {
+        int64_t current;
+        bool before, after;
+    } cancel[] = {{0, true, false}, {10, false, true}, {890, false, true}, {900, false, false}, {950, true, true}};
+    for (const auto& c : cancel) {
+        w.Button_cancel->setEnabled(c.before);
+        info.CurrentDuration = c.current;
+        form->FFConverterProgress(&form->Converter(), &info);
+        EXPECT_EQ(w.Button_cancel->isEnabled(), c.after) << c.current;
+    }
+    info.TotalDuration = -1;
+    form->FFConverterProgress(&form->Converter(), &info);
+    EXPECT_EQ(GaugeText(w.Gauge), "0 %");
+    // Nothing happens once the batch is over.
+    form->Converter().Tag = 0;
+    info.TaskIndex = 0;
+    info.TotalDuration = 1000;
+    form->FFConverterProgress(&form->Converter(), &info);
+    EXPECT_EQ(Task(0).State, "Ready");
+    form->Converter().ClearTasks();
+}
+
+TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
+{
+    AddFiles({"mpeg4_mp3.avi", "mpeg2_mp2.mpg"});
+    MakeMergeGroup("Holiday", {0, 1}, "MPEG-4 MP4 Video (*.mp4)");
+    Form_Preferences->ComboBox1->setCurrentIndex(2);  // open the folder when done
+    StartBatch([this](TForm_Convert& w) {
+        TFFConverter& engine = form->Converter();
+        EXPECT_EQ(Text(w.Button_SP), "Pause");
+        EXPECT_TRUE(w.ClockRunning());
+        EXPECT_TRUE(w.Button2->isEnabled());
+        w.Button_SPClick(w.Button_SP);
+        EXPECT_EQ(Text(w.Button_SP), "Resume");
+        EXPECT_FALSE(w.ClockRunning());
+        EXPECT_EQ(form->Pause1->text(), "Resume");
+
+        // The join pass waits while the engine still works: its timer stays on.
+        form->Timer_merge->start();
+        form->Timer_mergeTimer(form->Timer_merge);
+        EXPECT_TRUE(form->Timer_merge->isActive());
+        EXPECT_EQ(engine.TasksCount(), 4);  // two files and the two members
+        form->Timer_merge->stop();
+        // Pressing start while the engine works does nothing.
+        form->ZofButton_RUNClick(form->ZofButton_RUN);
+        EXPECT_TRUE(w.InModalLoop());
+
+        // The tray's Exit answered Cancel leaves the paused batch paused.
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        form->Exit2Click(form->Exit2);
+        EXPECT_TRUE(engine.Tasks.Items(0)->Paused());
+        EXPECT_TRUE(w.InModalLoop());
+
+        // Resumed, then Cancel answered Cancel: running on, Background stays off.
+        w.Button_SPClick(w.Button_SP);
+        EXPECT_FALSE(engine.Tasks.Items(0)->Paused());
+        EXPECT_TRUE(w.ClockRunning());
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Button_cancelClick(w.Button_cancel);
+        EXPECT_TRUE(w.InModalLoop());
+        EXPECT_TRUE(w.ClockRunning());
+        EXPECT_FALSE(w.Button2->isEnabled());
+        // Esc asks the same question.
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &esc);
+        EXPECT_TRUE(w.InModalLoop());
+        EXPECT_EQ(script->PendingMessages(), 0u);
+
+        // OK: the batch stops and the window closes.
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Button_cancelClick(w.Button_cancel);
+        return mrNone;
+    });
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(script->ShellRequests().empty());  // no after-done action after a stop
+    EXPECT_TRUE(std::filesystem::is_empty(Folder() + "Merge"));
+    for (int i = 0; i < form->Tree1->RootCount(); ++i)
+        EXPECT_EQ(Task(i).State, "Ready") << i;
+    EXPECT_EQ(form->Converter().Tag, 0);
+    EXPECT_TRUE(form->ZofButton_RUN->isEnabled());
+}
+
+TEST_F(BatchWindowTest, AFinishedBatchInTheTrayWithExitEndsTheProgramAndChimes)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    Form_Preferences->ComboBox1->setCurrentIndex(1);
+    Form_Preferences->Sound_complete->setChecked(true);
+    form->show();
+    StartBatch([this](TForm_Convert& w) {
+        w.Button2Click(w.Button2);
+        EXPECT_TRUE(form->InTray());
+        return mrNone;
+    });
+    EXPECT_EQ(Text(Form_Convert->Button_SP), "Finish");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->TrayImage(), 10);
+    EXPECT_EQ(form->TrayIcon1->toolTip().toStdString(), "100 % Processed");
+    EXPECT_EQ(Task(0).State, "Done");
+    form->CompletionSound().WaitForEnd();
+    EXPECT_EQ(form->CompletionSound().PlayedCount(), 1);
+    form->Timer_close->stop();
+}
+
+TEST_F(BatchWindowTest, AGroupThatLostAMemberIsNotJoinedAndTheBatchStillEnds)
+{
+    // The file without sound cannot become audio: that member fails.
+    AddFiles({"video_only.mp4", "audio.wav", "mpeg4_mp3.avi"});
+    TTaskNode* group = MakeMergeGroup("Songs", {0, 1}, "MP3 Audio (*.mp3)");
+    for (int i = 0; i < 3; ++i)
+        Root(i)->SetCheckedQuietly(false);
+    ApplyProfileTo(Task(2), "MP3 Audio (*.mp3)");
+    Root(2)->SetCheckedQuietly(true);
+    Form_Preferences->ComboBox1->setCurrentIndex(3);  // close the window, open the folder
+    size_t messagesAtShell = 0;
+    TShellHandler scriptShell = SetShellHandler([&](const TShellRequest& r) {
+        messagesAtShell = script->Messages().size();
+        return true;
+    });
+    script->ExpectMessage(kFailureNotice);
+    StartBatch([](TForm_Convert&) { return mrNone; });
+    SetShellHandler(scriptShell);
+    EXPECT_EQ(messagesAtShell, 1u);  // the action waited for the notice
+    EXPECT_EQ(Text(Form_Convert->Button_SP), "Finish");
+    EXPECT_EQ(form->EngineTaskIds.Count(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(Folder() + "Merge"));
+    EXPECT_TRUE(std::filesystem::exists(OutputFolder() + "mpeg4_mp3_(new).mp3"));
+    EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "Songs_(new).mp3"));
+    EXPECT_EQ(group->Data.State, "Ready");
+    form->Timer_close->stop();
+}
+
+TEST_F(BatchWindowTest, TheAfterDoneMenuAndThePreferencesStayInStep)
+{
+    EXPECT_TRUE(form->NoActions1->isChecked());
+    EXPECT_EQ(Form_Preferences->ComboBox1->currentIndex(), 0);
+    form->ShutDown1Click(form->ShutDown1);
+    EXPECT_EQ(Form_Preferences->ComboBox1->currentIndex(), 5);
+    EXPECT_TRUE(form->ShutDown1->isChecked());
+    Form_Preferences->ComboBox1->setCurrentIndex(1);
+    EXPECT_TRUE(form->Exit3->isChecked());
+    form->OpenDestinationFolder1Click(form->OpenDestinationFolder1);
+    EXPECT_TRUE(form->OpenDestinationFolder1->isChecked());
+
+    // The folder opens when no task has finished, or the last output is gone.
+    form->RunAfterDoneAction();
+    const std::string existing = OutputFolder() + "kept.mp4";
+    std::ofstream(existing) << "x";
+    form->LastOutputFile = existing;
+    form->RunAfterDoneAction();
+    form->LastOutputFile = OutputFolder() + "gone.mp4";
+    form->RunAfterDoneAction();
+    const auto& shell = script->ShellRequests();
+    ASSERT_EQ(shell.size(), 3u);
+    EXPECT_EQ(shell[0].Action, TShellAction::saOpen);
+    EXPECT_EQ(shell[1].Action, TShellAction::saShowFile);
+    EXPECT_EQ(shell[1].Target, existing);
+    EXPECT_EQ(shell[2].Action, TShellAction::saOpen);
+}
+
+TEST_F(BatchWindowTest, OpenWindowBringsTheProgramBackFromTheTray)
+{
+    form->show();
+    Form_Convert->show();
+    form->SendToTray();
+    EXPECT_TRUE(form->InTray());
+    EXPECT_TRUE(Form_Convert->isVisible() || Form_Convert->isMinimized());
+    form->OpenWindow1Click(form->OpenWindow1);
+    EXPECT_FALSE(form->InTray());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(Form_Convert->isVisible());
+    Form_Convert->hide();
+}
+
+TEST_F(BatchWindowTest, TheTraysExitWithoutABatchClosesTheProgram)
+{
+    form->show();
+    form->Exit2Click(form->Exit2);
+    EXPECT_FALSE(form->isVisible());
+}
+
+}  // namespace
+}  // namespace tessaro::test
