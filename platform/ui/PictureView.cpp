@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tessaro {
 
@@ -47,10 +48,10 @@ void TPictureView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::black);
     const TRect view = ViewRect();
     if (view.Width() > 0 && view.Height() > 0) {
-        // The rows are stored bottom-up: the image reads the buffer from its last row.
-        const int stride = bitmap_.Stride();
-        const uchar* top = bitmap_.Bits() + static_cast<size_t>(bitmap_.Height() - 1) * stride;
-        const QImage picture(top, bitmap_.Width(), bitmap_.Height(), -stride, QImage::Format_BGR888);
+        // The rows are stored bottom-up; the image takes them top-down.
+        QImage picture(bitmap_.Width(), bitmap_.Height(), QImage::Format_BGR888);
+        for (int y = 0; y < bitmap_.Height(); ++y)
+            std::memcpy(picture.scanLine(y), bitmap_.ScanLine(y), static_cast<size_t>(bitmap_.Width()) * 3);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QRect(view.Left, view.Top, view.Width(), view.Height()), picture);
     }
