@@ -10,6 +10,7 @@
 #include "forms/Form_crop.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/ProgramFolder.h"
@@ -19,7 +20,8 @@ namespace tessaro {
 void TForm_crop::FormCreate(QObject*)
 {
     CropProbe = std::make_unique<TAVProbe>();
-    if (!CropProbe->AVLibLoaded() && !CropProbe->LoadAVLib(ProgramFolder() + "LibAV"))
+    // A program that is ending has already said that the libraries are missing.
+    if (!ApplicationTerminated() && !CropProbe->AVLibLoaded() && !CropProbe->LoadAVLib(ProgramFolder() + "LibAV"))
         MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
 }
 

@@ -11,6 +11,7 @@
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Random.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/ProgramFolder.h"
@@ -30,7 +31,8 @@ constexpr int kOldFilmPage = 8;
 void TForm_effect::FormCreate(QObject*)
 {
     EffectProbe = std::make_unique<TAVProbe>();
-    if (!EffectProbe->AVLibLoaded() && !EffectProbe->LoadAVLib(ProgramFolder() + "LibAV"))
+    // A program that is ending has already said that the libraries are missing.
+    if (!ApplicationTerminated() && !EffectProbe->AVLibLoaded() && !EffectProbe->LoadAVLib(ProgramFolder() + "LibAV"))
         MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
 }
 
