@@ -193,3 +193,27 @@ TEST_F(EffectCropDialogTest, ACropConvertsToThePictureOfTheRegion)
 
 }  // namespace
 }  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+TEST_F(EffectCropDialogTest, AFileWithoutPicturesClosesBothDialogsAndChangesNothing)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    // The file went bad after it was added.
+    PreviewFile = MediaPath("garbage.avi");
+    int actions = 0;
+    script->OnModal("Form_effect", [&](TForm&) { ++actions; return mrOk; });
+    script->OnModal("Form_crop", [&](TForm&) { ++actions; return mrOk; });
+    form->button_effectClick(form->button_effect);
+    PreviewFile = MediaPath("garbage.avi");
+    form->Button_CropClick(form->Button_Crop);
+    EXPECT_EQ(actions, 0);
+    EXPECT_EQ(script->ModalForms(), (std::vector<std::string>{"Form_effect", "Form_crop"}));
+    EXPECT_FALSE(Task(0).HasEffect);
+    EXPECT_FALSE(Task(0).HasCrop);
+    EXPECT_EQ(Root(0)->childCount(), 0);
+}
+
+}  // namespace
+}  // namespace tessaro::test
