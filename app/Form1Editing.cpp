@@ -5,6 +5,7 @@
 
 #include "app/TimeTexts.h"
 #include "app/panel/PanelValues.h"
+#include "app/profiles/ProfileCommands.h"
 #include "app/profiles/Profiles.h"
 #include "app/tasks/MergeLists.h"
 #include "app/tasks/TaskGlobals.h"
@@ -13,11 +14,15 @@
 #include "editing/merge/MergePlan.h"
 #include "forms/Form_Merge.h"
 #include "forms/Form_clip.h"
+#include "forms/Form_crop.h"
+#include "forms/Form_effect.h"
 #include "forms/Form_info.h"
 #include "media/player/FFPlayer.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"
+#include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/ProgramFolder.h"
 
 namespace tessaro {
 
@@ -81,11 +86,70 @@ TTree NewGroupRecord(const TMergedItem& item)
     return g;
 }
 
+// The task of the first selected node; null with none.
+TTaskNode* SelectedTaskNode(const TTaskTree& tree)
+{
+    TTaskNode* node = tree.FirstSelected();
+    return node ? node->Root() : nullptr;
+}
+
+// Replaces the task's marker node of this caption by a new, checked one with
+// the given lines, selected and expanded.
+void PutMarkerNode(TTaskTree& tree, TTaskNode* task, const std::string& caption,
+                   const std::vector<std::string>& lines)
+{
+    for (int i = task->childCount() - 1; i >= 0; --i)
+        if (task->Child(i)->Data.Caption == caption)
+            delete task->Child(i);
+    TTaskNode* marker = tree.AddChild(task, MarkerRecord(caption), true);
+    tree.clearSelection();
+    tree.SelectOnly(marker);
+    for (const std::string& line : lines)
+        tree.AddChild(marker, MarkerRecord(line), false);
+    marker->setExpanded(true);
+}
+
 }  // namespace
 
-void TForm1::button_effectClick(QObject* sender) {}
-void TForm1::Effects1Click(QObject* sender) {}
-void TForm1::Effect1Click(QObject* sender) {}
+void TForm1::button_effectClick(QObject*)
+{
+    TTaskNode* node = SelectedTaskNode(*Tree1);
+    if (!node || node->Data.IsMergeGroup || !node->Data.HasVideo || !Form_effect)
+        return;
+    SharedProbe->CloseFile();
+    probeOpenPath_.clear();
+    if (!SharedProbe->LoadFile(ProgramFolder() + "data/oldfilm.dat")) {
+        MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+        return;
+    }
+    CurrentTask = &node->Data;
+    if (Form_effect->ShowModal() != mrOk)
+        return;
+    TTree& task = node->Data;
+    task.HasEffect = true;
+    const std::pair<const char*, int32_t> values[] = {
+        {"Brightness = ", task.Brightness}, {"Contrast = ", task.Contrast}, {"Saturation = ", task.Saturation},
+        {"Mosaic = ", task.Mosaic},         {"Blur = ", task.Blur},         {"Sharpen = ", task.Sharpen},
+        {"Emboss = ", task.Emboss},         {"Noise = ", task.Noise},       {"Old Film = ", task.OldFilm},
+        {"Red = ", task.Red},               {"Green = ", task.Green},       {"Blue = ", task.Blue}};
+    std::vector<std::string> lines;
+    for (const auto& [caption, value] : values)
+        if (value != 0)
+            lines.push_back(caption + std::to_string(value));
+    PutMarkerNode(*Tree1, node, kEffectMarker, lines);
+}
+
+void TForm1::Effects1Click(QObject*)
+{
+    if (button_effect->isEnabled())
+        button_effectClick(button_effect);
+}
+
+void TForm1::Effect1Click(QObject*)
+{
+    if (button_effect->isEnabled())
+        button_effectClick(button_effect);
+}
 
 void TForm1::button_clipClick(QObject*)
 {
@@ -141,9 +205,28 @@ void TForm1::AddClip1Click(QObject* sender)
         button_clipClick(sender);
 }
 
-void TForm1::Button_CropClick(QObject* sender) {}
-void TForm1::Crop1Click(QObject* sender) {}
-void TForm1::AddCrop1Click(QObject* sender) {}
+void TForm1::Button_CropClick(QObject*)
+{
+    TTaskNode* node = SelectedTaskNode(*Tree1);
+    if (!node || node->Data.IsMergeGroup || !node->Data.HasVideo || !Form_crop)
+        return;
+    CurrentTask = &node->Data;
+    ZofButton_stopClick(ZofButton_stop);
+    if (Form_crop->ShowModal() != mrOk)
+        return;
+    TTree& task = node->Data;
+    if (Form_crop->edit_x->value() <= 0 || Form_crop->edit_y->value() <= 0)
+        return;
+    task.HasCrop = true;
+    PutMarkerNode(*Tree1, node, kCropMarker,
+                  {"Left = " + std::to_string(task.CropLeft), "Right   = " + std::to_string(task.CropRight),
+                   "Top = " + std::to_string(task.CropTop), "Bottom = " + std::to_string(task.CropBottom),
+                   "Cropped area size = " + std::to_string(task.CropRight - task.CropLeft) + " X " +
+                       std::to_string(task.CropBottom - task.CropTop)});
+}
+
+void TForm1::Crop1Click(QObject*) { Button_CropClick(Button_Crop); }
+void TForm1::AddCrop1Click(QObject*) { Button_CropClick(Button_Crop); }
 
 void TForm1::button_mergeClick(QObject*)
 {

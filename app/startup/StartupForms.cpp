@@ -7,6 +7,8 @@
 #include "forms/Form_Preferences.h"
 #include "forms/Form_Update.h"
 #include "forms/Form_clip.h"
+#include "forms/Form_crop.h"
+#include "forms/Form_effect.h"
 #include "forms/Form_info.h"
 #include "forms/LOGO_FLASH.h"
 
@@ -26,17 +28,18 @@ TStartupForm Entry(const char* name, T*& global)
 const std::vector<TStartupForm>& StartupForms()
 {
     // The main window makes its own profile settings and save-profile
-    // dialogs. Forms of later features join at their places: Form_effect
-    // before Form_Merge; Form_crop between Form_About and Form_Update.
+    // dialogs.
     static const std::vector<TStartupForm> forms = {
         Entry("Form1", Form1),
         Entry("Form_Convert", Form_Convert),
+        Entry("Form_effect", Form_effect),
         Entry("Form_Merge", Form_Merge),
         Entry("Form_clip", Form_clip),
         Entry("Form_Preferences", Form_Preferences),
         Entry("Form_info", Form_info),
         Entry("LOGO_FLASH", LOGO_FLASH),
         Entry("Form_About", Form_About),
+        Entry("Form_crop", Form_crop),
         Entry("Form_Update", Form_Update),
     };
     return forms;

@@ -20,6 +20,7 @@ std::string MediaFolder();
 //   mpeg2_mp2.ts      the same in MPEG-TS
 //   audio.mp3, audio.wav   44.1 kHz stereo tone (MP3, PCM s16le)
 //   video_only.mp4    MPEG-4 320x240 25 fps, no sound
+//   mpeg4_640x480.mp4 MPEG-4 640x480 25 fps + AAC
 //   odd_321x241.mp4   MPEG-4 321x241 + AAC
 //   wide_854x480.mp4  MPEG-4 854x480 25 fps, 1 s, no sound (a width not a multiple of 8)
 //   clip-äöü-日本.mp4  MPEG-4 320x240 + AAC under a non-ASCII name

@@ -1,0 +1,219 @@
+// The crop dialog's handlers: activation from the task record, the band and
+// the four typed edges, the preview render and its timer, and closing. The
+// edits hold the crop in picture pixels: a typed edge is kept as typed and
+// the band follows it at the view's scale.
+#include <algorithm>
+
+#include "app/profiles/ProfileCommands.h"
+#include "app/tasks/TTree.h"
+#include "app/tasks/TaskGlobals.h"
+#include "forms/Form_crop.h"
+#include "media/probe/AVProbe.h"
+#include "platform/core/MainThread.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/ProgramFolder.h"
+
+namespace tessaro {
+
+void TForm_crop::FormCreate(QObject*)
+{
+    CropProbe = std::make_unique<TAVProbe>();
+    // A program that is ending has already said that the libraries are missing.
+    if (!ApplicationTerminated() && !CropProbe->AVLibLoaded() && !CropProbe->LoadAVLib(ProgramFolder() + "LibAV"))
+        MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+}
+
+void TForm_crop::FormDestroy(QObject*)
+{
+    Timer1->stop();
+    CropProbe.reset();
+}
+
+TPictureRegion TForm_crop::TypedEdges() const
+{
+    return {edit1->value(), edit3->value(), edit2->value(), edit4->value()};
+}
+
+void TForm_crop::ShowEdges(const TPictureRegion& r)
+{
+    const bool wasBusy = Busy;
+    Busy = true;
+    edit1->setValue(r.Left);
+    edit2->setValue(r.Right);
+    edit3->setValue(r.Top);
+    edit4->setValue(r.Bottom);
+    edit_x->setValue(r.Width());
+    edit_y->setValue(r.Height());
+    Busy = wasBusy;
+}
+
+void TForm_crop::PlaceBandOnView()
+{
+    const TRect whole{0, 0, Image32->width(), Image32->height()};
+    Image32->SetBand(ClipToView(whole, CropScale.View));
+}
+
+void TForm_crop::FormActivate(QObject*)
+{
+    ProcessMessages();
+    if (!CurrentTask || !CropProbe || !CropProbe->LoadFile(PreviewFile) || CropProbe->VideoStreamCount() <= 0) {
+        Close();
+        return;
+    }
+    const TTree& task = *CurrentTask;
+    CropProbe->DecodeNextFrame(-1);
+    CropProbe->AssignPictureTo(CropFrame);
+    if (!CropProbe->DecodeNextFrame(-1))
+        Close();
+    Image32->Bitmap() = CropFrame;
+    Image32->Changed();
+    Image->Bitmap() = CropFrame;
+    Image->Changed();
+    CropScale = ScaleOf(Image32->ViewRect(), CropFrame.Width(), CropFrame.Height());
+
+    const bool wasBusy = Busy;
+    Busy = true;
+    edit1->setMaximum(CropFrame.Width());
+    edit2->setMaximum(CropFrame.Width());
+    edit3->setMaximum(CropFrame.Height());
+    edit4->setMaximum(CropFrame.Height());
+    Busy = wasBusy;
+
+    TRect start{0, 0, Image32->width(), Image32->height()};
+    if (task.CropFrameLeft != task.CropFrameRight && task.CropFrameTop != task.CropFrameBottom)
+        start = {task.CropViewLeft, task.CropViewTop, task.CropViewRight, task.CropViewBottom};
+    Image32->SetBand(ClipToView(start, CropScale.View));
+    edgesTyped_ = false;
+
+    if (PREVIEW_CHECK->isChecked()) {
+        Timer1->start();
+    } else {
+        Timer1->stop();
+        RenderCropPreview();
+    }
+}
+
+void TForm_crop::RenderCropPreview()
+{
+    if (CropRendering || CropFrame.Width() <= 0)
+        return;
+    CropRendering = true;
+    ++RenderCount;
+    if (edgesTyped_) {
+        CropRegion = TypedEdges();
+        const bool wasBusy = Busy;
+        Busy = true;
+        edit_x->setValue(CropRegion.Width());
+        edit_y->setValue(CropRegion.Height());
+        Busy = wasBusy;
+    } else {
+        CropRegion = RegionOfBand(Image32->Band(), CropScale);
+        ShowEdges(CropRegion);
+    }
+    const TPictureRegion& r = CropRegion;
+    TBitmap part(std::max(r.Width(), 1), std::max(r.Height(), 1));
+    part.Draw(-r.Left, -r.Top, Image32->Bitmap());
+    Image->Bitmap() = std::move(part);
+    Image->Changed();
+    CropRendering = false;
+}
+
+void TForm_crop::EdgeTyped(TSkinSpinEdit* edit, TCropEdge edge, TSkinSpinEdit* opposite)
+{
+    if (Busy)
+        return;
+    const int value = CropEdgeAfterGapRule(edge, edit->value(), opposite->value(), edit->maximum());
+    if (value != edit->value()) {
+        Busy = true;
+        edit->setValue(value);
+        Busy = false;
+    }
+    edgesTyped_ = true;
+    Image32->SetBand(BandOfRegion(TypedEdges(), CropScale));
+    if (!Timer1->isActive())
+        RenderCropPreview();
+}
+
+void TForm_crop::edit1Change(QObject*) { EdgeTyped(edit1, TCropEdge::Left, edit2); }
+void TForm_crop::edit2Change(QObject*) { EdgeTyped(edit2, TCropEdge::Right, edit1); }
+void TForm_crop::edit3Change(QObject*) { EdgeTyped(edit3, TCropEdge::Top, edit4); }
+void TForm_crop::edit4Change(QObject*) { EdgeTyped(edit4, TCropEdge::Bottom, edit3); }
+
+void TForm_crop::bsSkinButton14Click(QObject*)
+{
+    edgesTyped_ = false;
+    PlaceBandOnView();
+    if (!Timer1->isActive())
+        RenderCropPreview();
+}
+
+void TForm_crop::PREVIEW_CHECKClick(QObject*)
+{
+    if (PREVIEW_CHECK->isChecked())
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void TForm_crop::Timer1Timer(QObject*)
+{
+    if (CropRendering || !CropProbe)
+        return;
+    CropProbe->DecodeNextFrame(-1);
+    CropProbe->AssignPictureTo(Image32->Bitmap());
+    if (CropProbe->DecodeNextFrame(-1)) {
+        RenderCropPreview();
+        return;
+    }
+    // At the end the file plays again from its start; a file that yields no
+    // picture even then ends the tick instead of trying for ever.
+    if (CropProbe->EndOfStream() && CropProbe->Seek(0, 0))
+        CropProbe->DecodeNextFrame(-1);
+    Image32->Changed();
+}
+
+void TForm_crop::RubberbandChanged()
+{
+    edgesTyped_ = false;
+    if (!Timer1->isActive())
+        RenderCropPreview();
+}
+
+void TForm_crop::Button_OKClick(QObject*)
+{
+    Timer1->stop();
+    if (CurrentTask) {
+        TTree& task = *CurrentTask;
+        task.CropScaleX = CropScale.RatioX;
+        task.CropScaleY = CropScale.RatioY;
+        task.CropFrameLeft = CropRegion.Left;
+        task.CropFrameTop = CropRegion.Top;
+        task.CropFrameRight = CropRegion.Right;
+        task.CropFrameBottom = CropRegion.Bottom;
+        task.CropLeft = edit1->value();
+        task.CropRight = edit2->value();
+        task.CropTop = edit3->value();
+        task.CropBottom = edit4->value();
+        const TRect band = RoundBand(Image32->Band());
+        CropRegion = {band.Left, band.Top, band.Right, band.Bottom};
+        task.CropViewLeft = band.Left;
+        task.CropViewTop = band.Top;
+        task.CropViewRight = band.Right;
+        task.CropViewBottom = band.Bottom;
+    }
+    FormClose(this);
+    SetModalResult(mrOk);
+}
+
+void TForm_crop::button_cancelClick(QObject*) { Close(); }
+
+void TForm_crop::FormClose(QObject*)
+{
+    Timer1->stop();
+    if (CropProbe)
+        CropProbe->CloseFile();
+}
+
+}  // namespace tessaro

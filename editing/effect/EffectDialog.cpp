@@ -1,0 +1,300 @@
+// The effect dialog's handlers: activation from the task record, the twelve
+// sliders and their edits, the band, the preview render and its timer, and
+// closing. A render runs the same Old Film step and effect chain as the
+// conversion, on the region of the picture under the band.
+#include <algorithm>
+
+#include "app/profiles/ProfileCommands.h"
+#include "app/tasks/TaskGlobals.h"
+#include "editing/effects/OldFilmLines.h"
+#include "forms/Form_effect.h"
+#include "media/probe/AVProbe.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Random.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/ProgramFolder.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr TColor kScratchColor = 0;
+
+// Page indexes in the order of the slider numbers 1 to 12.
+constexpr int kSliderOrder[12] = {0, 3, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr int kOldFilmPage = 8;
+
+}  // namespace
+
+void TForm_effect::FormCreate(QObject*)
+{
+    EffectProbe = std::make_unique<TAVProbe>();
+    // A program that is ending has already said that the libraries are missing.
+    if (!ApplicationTerminated() && !EffectProbe->AVLibLoaded() && !EffectProbe->LoadAVLib(ProgramFolder() + "LibAV"))
+        MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+}
+
+void TForm_effect::FormDestroy(QObject*)
+{
+    Timer1->stop();
+    overlay_.reset();
+    EffectProbe.reset();
+}
+
+int TForm_effect::PageOf(QObject* sender) const
+{
+    for (size_t i = 0; i < Pages.size(); ++i)
+        if (sender == Pages[i].Slider || sender == Pages[i].Edit || sender == Pages[i].Restore)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEffectValues TForm_effect::SliderValues() const
+{
+    TEffectValues v;
+    int32_t* fields[12] = {&v.Brightness, &v.Contrast, &v.Saturation, &v.Mosaic, &v.Blur, &v.Sharpen,
+                           &v.Emboss,     &v.Noise,    &v.OldFilm,    &v.Red,    &v.Green, &v.Blue};
+    for (size_t i = 0; i < 12; ++i)
+        *fields[i] = Pages[i].Slider->value();
+    return v;
+}
+
+bool TForm_effect::NextFramePair()
+{
+    EffectProbe->DecodeNextFrame(-1);
+    EffectProbe->AssignPictureTo(EffectFrame);
+    if (EffectProbe->DecodeNextFrame(-1))
+        return true;
+    // At the end the file plays again from its start; a file that yields no
+    // picture even then ends the tick instead of trying for ever.
+    if (EffectProbe->EndOfStream() && EffectProbe->Seek(0, 0))
+        EffectProbe->DecodeNextFrame(-1);
+    return false;
+}
+
+void TForm_effect::FormActivate(QObject*)
+{
+    EffectActive = false;
+    closingWithOk_ = false;
+    ProcessMessages();
+    if (CurrentTask) {
+        const TTree& t = *CurrentTask;
+        atActivation_ = {t.EffectWholeFrame, t.EffectViewLeft, t.EffectViewTop, t.EffectViewRight,
+                         t.EffectViewBottom, t.EffectLeft,     t.EffectTop,     t.EffectRight,
+                         t.EffectBottom};
+        snapshotTaken_ = true;
+    }
+    if (!CurrentTask || !EffectProbe || !EffectProbe->LoadFile(PreviewFile) || EffectProbe->VideoStreamCount() <= 0) {
+        Close();
+        return;
+    }
+    TTree& task = *CurrentTask;
+
+    EffectProbe->DecodeNextFrame(-1);
+    EffectProbe->AssignPictureTo(EffectFrame);
+    if (!EffectProbe->DecodeNextFrame(-1))
+        Close();
+    Image32->Bitmap() = EffectFrame;
+    Image32->Changed();
+    Image->Bitmap() = EffectFrame;
+    Image->Changed();
+    EffectDib.LoadFromBitmap(EffectFrame);
+
+    if (SharedProbe)
+        SharedProbe->Seek(0, 0);
+    overlay_ = std::make_unique<TProbeOverlaySource>(SharedProbe);
+
+    EffectScale = ScaleOf(Image32->ViewRect(), EffectFrame.Width(), EffectFrame.Height());
+    if (task.EffectLeft == task.EffectRight || task.EffectTop == task.EffectBottom)
+        Image32->SetBand({0, 0, double(Image32->width()), double(Image32->height())});
+    else
+        Image32->SetBand({double(task.EffectViewLeft), double(task.EffectViewTop), double(task.EffectViewRight),
+                          double(task.EffectViewBottom)});
+
+    const int32_t values[12] = {task.Brightness, task.Contrast, task.Saturation, task.Mosaic,
+                                task.Blur,       task.Sharpen,  task.Emboss,     task.Noise,
+                                task.OldFilm,    task.Red,      task.Green,      task.Blue};
+    for (size_t i = 0; i < 12; ++i)
+        Pages[i].Slider->setValue(values[i]);
+
+    if (PREVIEW_CHECK->isChecked()) {
+        Timer1->start();
+    } else {
+        Timer1->stop();
+        RenderEffectPreview();
+    }
+    EffectActive = true;
+}
+
+void TForm_effect::RenderEffectPreview()
+{
+    if (EffectRendering || !CurrentTask || EffectFrame.Width() <= 0)
+        return;
+    EffectRendering = true;
+    ++RenderCount;
+    TTree& task = *CurrentTask;
+    Image->Bitmap() = EffectFrame;
+
+    const TRect band = RoundBand(Image32->Band());
+    task.EffectViewLeft = band.Left;
+    task.EffectViewTop = band.Top;
+    task.EffectViewRight = band.Right;
+    task.EffectViewBottom = band.Bottom;
+    EffectRegion = RegionOfBand(Image32->Band(), EffectScale);
+    const TPictureRegion& r = EffectRegion;
+
+    TBitmap region(std::max(r.Width(), 1), std::max(r.Height(), 1));
+    region.Draw(-r.Left, -r.Top, EffectFrame);
+    const TEffectValues values = SliderValues();
+    if (values.OldFilm != 0 && OldFilmLines)
+        ApplyOldFilm(region, *OldFilmLines, overlay_.get());
+    EffectDib.LoadFromBitmap(region);
+    ApplyEffectChain(EffectDib, values);
+    EffectDib.Draw(Image->Bitmap(), r.Left, r.Top);
+    Image->Changed();
+
+    if (EffectActive)
+        task.EffectWholeFrame = CoversPicture(r, EffectFrame.Width(), EffectFrame.Height());
+    EffectRendering = false;
+}
+
+void TForm_effect::RebuildOldFilmLines()
+{
+    if (!OldFilmLines)
+        return;
+    OldFilmLines->clear();
+    // Lines are drawn on the region in picture pixels, so they start across
+    // the region's own width.
+    const int width = std::max(RegionOfBand(Image32->Band(), EffectScale).Width(), 1);
+    const int count = bsSkinSlider9->value() / 5 + 1;
+    for (int i = 0; i < count; ++i)
+        OldFilmLines->emplace_back(
+            new TOLDLine(Random(width), 10 + Random(90), (Random(10) - 5) / 5.0, kScratchColor));
+}
+
+void TForm_effect::SliderChange(QObject* sender)
+{
+    const int page = PageOf(sender);
+    if (page < 0)
+        return;
+    const bool wasBusy = Busy;
+    Busy = true;
+    Pages[size_t(page)].Edit->setValue(Pages[size_t(page)].Slider->value());
+    Busy = wasBusy;
+    if (page == kOldFilmPage)
+        RebuildOldFilmLines();
+    RenderEffectPreview();
+}
+
+void TForm_effect::EditChange(QObject* sender)
+{
+    const int page = PageOf(sender);
+    if (Busy || page < 0)
+        return;
+    TEffectPage& p = Pages[size_t(page)];
+    const int before = p.Slider->value();
+    p.Slider->setValue(p.Edit->value());
+    // A slider already at its limit reports no change: the edit is set to the
+    // limit here, once.
+    if (p.Slider->value() == before && p.Edit->value() != before) {
+        Busy = true;
+        p.Edit->setValue(before);
+        Busy = false;
+    }
+}
+
+void TForm_effect::RestoreClick(QObject* sender)
+{
+    const int page = PageOf(sender);
+    if (page >= 0)
+        Pages[size_t(page)].Slider->setValue(0);
+}
+
+void TForm_effect::bsSkinButton14Click(QObject*)
+{
+    for (int page : kSliderOrder)
+        Pages[size_t(page)].Slider->setValue(0);
+}
+
+void TForm_effect::bsSkinButton6Click(QObject*)
+{
+    Image32->SetBand({0, 0, double(Image32->width()), double(Image32->height())});
+    RenderEffectPreview();
+}
+
+void TForm_effect::PREVIEW_CHECKClick(QObject*)
+{
+    if (PREVIEW_CHECK->isChecked())
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void TForm_effect::Timer1Timer(QObject*)
+{
+    if (EffectRendering || !EffectProbe)
+        return;
+    if (!NextFramePair())
+        return;
+    Image32->Bitmap() = EffectFrame;
+    Image32->Changed();
+    RenderEffectPreview();
+}
+
+void TForm_effect::RubberbandChanged()
+{
+    if (!Timer1->isActive())
+        RenderEffectPreview();
+}
+
+void TForm_effect::Button_OKClick(QObject*)
+{
+    Timer1->stop();
+    if (CurrentTask) {
+        TTree& task = *CurrentTask;
+        task.EffectScaleX = EffectScale.RatioX;
+        task.EffectScaleY = EffectScale.RatioY;
+        task.EffectLeft = EffectRegion.Left;
+        task.EffectTop = EffectRegion.Top;
+        task.EffectRight = EffectRegion.Right;
+        task.EffectBottom = EffectRegion.Bottom;
+        const TEffectValues v = SliderValues();
+        task.Brightness = v.Brightness, task.Mosaic = v.Mosaic, task.Contrast = v.Contrast;
+        task.Saturation = v.Saturation, task.Blur = v.Blur, task.Sharpen = v.Sharpen, task.Emboss = v.Emboss;
+        task.Noise = v.Noise, task.OldFilm = v.OldFilm, task.Red = v.Red, task.Green = v.Green, task.Blue = v.Blue;
+    }
+    closingWithOk_ = true;
+    FormClose(this);
+    SetModalResult(mrOk);
+}
+
+void TForm_effect::button_cancelClick(QObject*) { Close(); }
+
+void TForm_effect::FormClose(QObject*)
+{
+    Timer1->stop();
+    // The renders wrote the band and the whole-frame flag into the task: any
+    // close but OK gives the task back as it came.
+    if (!closingWithOk_ && CurrentTask && snapshotTaken_) {
+        TTree& task = *CurrentTask;
+        task.EffectWholeFrame = atActivation_.WholeFrame;
+        task.EffectViewLeft = atActivation_.ViewLeft;
+        task.EffectViewTop = atActivation_.ViewTop;
+        task.EffectViewRight = atActivation_.ViewRight;
+        task.EffectViewBottom = atActivation_.ViewBottom;
+        task.EffectLeft = atActivation_.Left;
+        task.EffectTop = atActivation_.Top;
+        task.EffectRight = atActivation_.Right;
+        task.EffectBottom = atActivation_.Bottom;
+    }
+    snapshotTaken_ = false;
+    overlay_.reset();
+    if (SharedProbe)
+        SharedProbe->CloseFile();
+    if (EffectProbe)
+        EffectProbe->CloseFile();
+}
+
+}  // namespace tessaro

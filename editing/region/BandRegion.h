@@ -1,0 +1,43 @@
+// The arithmetic between a selection band in control pixels and a region of
+// the picture in picture pixels, shared by the effect and crop dialogs, and
+// the crop dialog's rules for its four typed edges.
+#pragma once
+
+#include "platform/core/Bitmap.h"
+#include "platform/core/PictureFit.h"
+
+namespace tessaro {
+
+// Left and top inclusive, right and bottom exclusive, in picture pixels.
+struct TPictureRegion {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool operator==(const TPictureRegion&) const = default;
+};
+
+// Where the picture shows and how many picture pixels one control pixel holds.
+struct TBandScale {
+    TRect View;
+    double RatioX = 0, RatioY = 0;
+};
+TBandScale ScaleOf(const TRect& view, int pictureWidth, int pictureHeight);
+
+// The band's edges rounded, halves to even.
+TRect RoundBand(const TFloatRect& band);
+// A rectangle clipped to the displayed picture.
+TFloatRect ClipToView(const TRect& band, const TRect& view);
+// The band's part of the picture: clipped to the view's right and bottom,
+// moved to its origin, scaled to picture pixels.
+TPictureRegion RegionOfBand(const TFloatRect& band, const TBandScale& scale);
+// The band over a region of the picture, unrounded.
+TFloatRect BandOfRegion(const TPictureRegion& region, const TBandScale& scale);
+// The region covers the whole picture.
+bool CoversPicture(const TPictureRegion& region, int pictureWidth, int pictureHeight);
+
+// A typed edge of the crop: the changed edge keeps at least 10 pixels from
+// its opposite, moved 20 pixels from it otherwise, then held to 0..limit.
+enum class TCropEdge { Left, Right, Top, Bottom };
+int CropEdgeAfterGapRule(TCropEdge edge, int value, int opposite, int limit);
+
+}  // namespace tessaro

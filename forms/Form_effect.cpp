@@ -1,0 +1,117 @@
+#include "forms/Form_effect.h"
+
+#include <QWidget>
+
+#include "media/probe/AVProbe.h"
+#include "platform/ui/ModalResult.h"
+
+namespace tessaro {
+
+TForm_effect* Form_effect = nullptr;
+
+TForm_effect::TForm_effect(QWidget* parent) : TForm(parent)
+{
+    CreateComponents();
+    FormCreate(this);
+}
+
+TForm_effect::~TForm_effect() { FormDestroy(this); }
+
+void TForm_effect::CreateComponents()
+{
+    setObjectName("Form_effect");
+    setWindowTitle("Effect");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(615, 375);
+    OnActivate = [this](QObject* s) { FormActivate(s); };
+    OnClose = [this](QObject* s) { FormClose(s); };
+
+    Image32 = new TPictureView("Image32", this);
+    Image32->setGeometry(12, 10, 280, 209);
+    Image32->SetBandVisible(true);
+    Image = new TPictureView("Image", this);
+    Image->setGeometry(323, 10, 280, 209);
+
+    bsSkinButton6 = new TSkinButton("bsSkinButton6", "Restore", this);
+    bsSkinButton6->setGeometry(112, 224, 80, 24);
+    bsSkinButton6->OnClick = [this](QObject* s) { bsSkinButton6Click(s); };
+
+    bsSkinPageControl1 = new TSkinPageControl("bsSkinPageControl1", this);
+    bsSkinPageControl1->setGeometry(12, 254, 591, 76);
+    struct Row {
+        const char* caption;
+        const char* label;
+        const char* edit;
+        const char* slider;
+        const char* restore;
+        int min, max;
+    };
+    // Page order; the design names keep their numbers and their case.
+    static const Row rows[12] = {
+        {"Brightness", "Brightness：", "Edit1", "bsSkinSlider1", "bsSkinButton1", -255, 255},
+        {"Contrast", "Contrast：", "Edit3", "bsSkinSlider3", "bsSkinButton3", -255, 255},
+        {"Saturation", "Saturation：", "Edit4", "bsSkinSlider4", "bsSkinButton4", -255, 255},
+        {"Mosaic", "Mosaic：", "Edit2", "bsSkinSlider2", "bsSkinButton2", 0, 30},
+        {"Blur", "Blur：", "Edit5", "bsSkinSlider5", "bsSkinButton5", 0, 10},
+        {"Sharpen", "Sharpen：", "edit6", "bsSkinSlider6", "bsSkinButton7", 0, 10},
+        {"Emboss", "Emboss：", "edit7", "bsSkinSlider7", "bsSkinButton8", 0, 10},
+        {"Noise", "Noise：", "edit8", "bsSkinSlider8", "bsSkinButton9", 0, 255},
+        {"Old Film", "Old Film：", "edit9", "bsSkinSlider9", "bsSkinButton10", 0, 30},
+        {"Red", "Red：", "edit10", "bsSkinSlider10", "bsSkinButton11", -255, 255},
+        {"Green", "Green：", "edit11", "bsSkinSlider11", "bsSkinButton12", -255, 255},
+        {"Blue", "Blue：", "edit12", "bsSkinSlider12", "bsSkinButton13", -255, 255},
+    };
+    for (size_t i = 0; i < 12; ++i) {
+        const Row& r = rows[i];
+        auto* page = new QWidget;
+        page->setObjectName(QString("bsSkinTabSheet%1").arg(i + 1));
+        TEffectPage& p = Pages[i];
+        p.Label = new QLabel(QString::fromUtf8(r.label), page);
+        p.Label->setObjectName(QString("Label%1").arg(i + 1));
+        p.Label->setGeometry(10, 12, 90, 22);
+        p.Edit = new TSkinSpinEdit(r.edit, page);
+        p.Edit->setGeometry(100, 12, 60, 22);
+        p.Edit->setRange(-255, 255);
+        p.Edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        p.Edit->setValue(0);
+        p.Slider = new TSkinSlider(r.slider, page);
+        p.Slider->setGeometry(172, 12, 300, 22);
+        p.Slider->setRange(r.min, r.max);
+        p.Slider->setValue(0);
+        p.Restore = new TSkinButton(r.restore, "Restore", page);
+        p.Restore->setGeometry(486, 10, 80, 26);
+        p.Slider->OnChange = [this](QObject* s) { SliderChange(s); };
+        p.Edit->OnChange = [this](QObject* s) { EditChange(s); };
+        p.Restore->OnClick = [this](QObject* s) { RestoreClick(s); };
+        bsSkinPageControl1->addTab(page, r.caption);
+    }
+    Edit1 = Pages[0].Edit, Edit3 = Pages[1].Edit, Edit4 = Pages[2].Edit, Edit2 = Pages[3].Edit;
+    Edit5 = Pages[4].Edit, edit6 = Pages[5].Edit, edit7 = Pages[6].Edit, edit8 = Pages[7].Edit;
+    edit9 = Pages[8].Edit, edit10 = Pages[9].Edit, edit11 = Pages[10].Edit, edit12 = Pages[11].Edit;
+    bsSkinSlider1 = Pages[0].Slider, bsSkinSlider3 = Pages[1].Slider, bsSkinSlider4 = Pages[2].Slider;
+    bsSkinSlider2 = Pages[3].Slider, bsSkinSlider5 = Pages[4].Slider, bsSkinSlider6 = Pages[5].Slider;
+    bsSkinSlider7 = Pages[6].Slider, bsSkinSlider8 = Pages[7].Slider, bsSkinSlider9 = Pages[8].Slider;
+    bsSkinSlider10 = Pages[9].Slider, bsSkinSlider11 = Pages[10].Slider, bsSkinSlider12 = Pages[11].Slider;
+
+    PREVIEW_CHECK = new TSkinCheckBox("PREVIEW_CHECK", "Preview", this);
+    PREVIEW_CHECK->setGeometry(14, 340, 90, 24);
+    PREVIEW_CHECK->setChecked(true);
+    PREVIEW_CHECK->OnClick = [this](QObject* s) { PREVIEW_CHECKClick(s); };
+    bsSkinButton14 = new TSkinButton("bsSkinButton14", "Default", this);
+    bsSkinButton14->setGeometry(335, 338, 84, 27);
+    bsSkinButton14->OnClick = [this](QObject* s) { bsSkinButton14Click(s); };
+    Button_OK = new TSkinButton("Button_OK", "OK", this);
+    Button_OK->setGeometry(427, 338, 84, 27);
+    Button_OK->OnClick = [this](QObject* s) { Button_OKClick(s); };
+    button_cancel = new TSkinButton("button_cancel", "Cancel", this);
+    button_cancel->setGeometry(519, 338, 84, 27);
+    button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    Image32->OnBandChanged = [this] { RubberbandChanged(); };
+}
+
+}  // namespace tessaro

@@ -1,0 +1,62 @@
+// A picture view: the picture centred and scaled to fit with nearest-neighbour
+// sampling on a black background, optionally carrying a selection band that
+// the user moves by dragging its inside and resizes by its eight handles.
+// The band lives in control pixels, unrounded, as the dialogs place it.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/core/Bitmap.h"
+#include "platform/core/PictureFit.h"
+
+namespace tessaro {
+
+class TPictureView : public QWidget {
+public:
+    TPictureView(const QString& name, QWidget* parent);
+
+    // The picture shown; call Changed after drawing into it.
+    TBitmap& Bitmap() { return bitmap_; }
+    const TBitmap& Bitmap() const { return bitmap_; }
+    void Changed() { update(); }
+    // Where the picture shows, in control pixels.
+    TRect ViewRect() const;
+
+    // A view with a band shows it and lets the user drag it.
+    void SetBandVisible(bool visible);
+    bool BandVisible() const { return bandVisible_; }
+    const TFloatRect& Band() const { return band_; }
+    // Placing the band from code reports nothing.
+    void SetBand(const TFloatRect& band);
+    // Raised at every step of a drag or resize by the user.
+    std::function<void()> OnBandChanged;
+
+    // Half the size of a handle square; a press this close to a handle grabs it.
+    static constexpr int kHandleReach = 4;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Which edges a grab moves: all four for a move.
+    struct TGrab {
+        bool left = false, top = false, right = false, bottom = false;
+        bool Any() const { return left || top || right || bottom; }
+    };
+    TGrab GrabAt(QPointF p) const;
+    void UpdateCursor(const TGrab& grab);
+
+    TBitmap bitmap_;
+    bool bandVisible_ = false;
+    TFloatRect band_;
+    TGrab grab_;
+    QPointF grabStart_;
+    TFloatRect bandAtGrab_;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,219 @@
+#include "EffectCropFixture.h"
+
+#include <cstring>
+
+#include "engine/loader/FFmpegApi.h"
+
+namespace tessaro::test {
+namespace {
+
+// The picture cropped by FFmpeg's own crop filter, through the bound functions.
+TBitmap CropByFilter(const TBitmap& picture, int x, int y, int w, int h)
+{
+    TBitmap result;
+    AVFilterGraph* graph = ff::avfilter_graph_alloc();
+    AVFilterContext* source = nullptr;
+    AVFilterContext* sink = nullptr;
+    const std::string args = "video_size=" + std::to_string(picture.Width()) + "x" +
+                             std::to_string(picture.Height()) + ":pix_fmt=" + std::to_string(AV_PIX_FMT_BGR24) +
+                             ":time_base=1/25:pixel_aspect=1/1";
+    AVFrame* in = ff::av_frame_alloc();
+    AVFrame* out = ff::av_frame_alloc();
+    const std::string crop = "crop=" + std::to_string(w) + ":" + std::to_string(h) + ":" + std::to_string(x) +
+                             ":" + std::to_string(y) + ":exact=1";
+    AVFilterInOut* outputs = ff::avfilter_inout_alloc();
+    AVFilterInOut* inputs = ff::avfilter_inout_alloc();
+    bool ok = ff::avfilter_graph_create_filter(&source, ff::avfilter_get_by_name("buffer"), "in", args.c_str(),
+                                               nullptr, graph) >= 0 &&
+              ff::avfilter_graph_create_filter(&sink, ff::avfilter_get_by_name("buffersink"), "out", nullptr,
+                                               nullptr, graph) >= 0;
+    if (ok) {
+        outputs->name = ff::av_strdup("in");
+        outputs->filter_ctx = source;
+        inputs->name = ff::av_strdup("out");
+        inputs->filter_ctx = sink;
+        ok = ff::avfilter_graph_parse_ptr(graph, crop.c_str(), &inputs, &outputs, nullptr) >= 0 &&
+             ff::avfilter_graph_config(graph, nullptr) >= 0;
+    }
+    if (ok) {
+        in->width = picture.Width();
+        in->height = picture.Height();
+        in->format = AV_PIX_FMT_BGR24;
+        in->pts = 0;
+        ok = ff::av_frame_get_buffer(in, 0) >= 0;
+        for (int row = 0; ok && row < picture.Height(); ++row)
+            std::memcpy(in->data[0] + row * in->linesize[0], picture.ScanLine(row), size_t(picture.Width()) * 3);
+        ok = ok && ff::av_buffersrc_add_frame_flags(source, in, 0) >= 0 && ff::av_buffersink_get_frame(sink, out) >= 0;
+    }
+    EXPECT_TRUE(ok);
+    if (ok && out->format == AV_PIX_FMT_BGR24) {
+        result.SetSize(out->width, out->height);
+        for (int row = 0; row < out->height; ++row)
+            std::memcpy(result.ScanLine(row), out->data[0] + row * out->linesize[0], size_t(out->width) * 3);
+    }
+    ff::avfilter_inout_free(&inputs);
+    ff::avfilter_inout_free(&outputs);
+    ff::av_frame_free(&in);
+    ff::av_frame_free(&out);
+    ff::avfilter_graph_free(&graph);
+    return result;
+}
+
+TEST_F(EffectCropDialogTest, TheFirstOpeningShowsTheWholePictureAndOkListsIt)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    OpenCrop([](TForm_crop& f) {
+        f.Timer1Timer(f.Timer1);
+        EXPECT_EQ(f.edit1->value(), 0);
+        EXPECT_EQ(f.edit2->value(), 640);
+        EXPECT_EQ(f.edit3->value(), 0);
+        EXPECT_EQ(f.edit4->value(), 480);
+        EXPECT_EQ(f.edit_x->value(), 640);
+        EXPECT_EQ(f.edit_y->value(), 480);
+        EXPECT_EQ(f.Image32->Band().Right, 279);  // the band covers the displayed picture only
+        EXPECT_EQ(f.Image->Bitmap().Width(), 640);
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree& t = Task(0);
+    EXPECT_TRUE(t.HasCrop);
+    EXPECT_EQ(t.CropFrameRight, 640);
+    EXPECT_EQ(t.CropViewRight, 279);
+    EXPECT_EQ(t.CropViewBottom, 209);
+    TTaskNode* marker = ChildNamed(Root(0), "Crop");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->Checked());
+    EXPECT_TRUE(marker->isExpanded());
+    EXPECT_EQ(Lines(marker), (std::vector<std::string>{"Left = 0", "Right   = 640", "Top = 0", "Bottom = 480",
+                                                       "Cropped area size = 640 X 480"}));
+}
+
+TEST_F(EffectCropDialogTest, TypedEdgesKeepTheirGapAndTheirPicturePixels)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    OpenCrop([](TForm_crop& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        f.bsSkinButton14Click(f.bsSkinButton14);
+        f.edit1->setValue(635);
+        EXPECT_EQ(f.edit1->value(), 620);
+        EXPECT_EQ(f.edit_x->value(), 20);
+        // A render or a tick later it is still 620, not read back through the band.
+        f.PREVIEW_CHECK->setChecked(true);
+        f.Timer1Timer(f.Timer1);
+        EXPECT_EQ(f.edit1->value(), 620);
+        EXPECT_NEAR(f.Image32->Band().Left, 620 * 279.0 / 640, 1e-9);
+        EXPECT_EQ(f.Image->Bitmap().Width(), 20);
+        f.PREVIEW_CHECK->setChecked(false);
+
+        // Default with "Preview" off shows the whole picture at once.
+        const int renders = f.RenderCount;
+        f.bsSkinButton14Click(f.bsSkinButton14);
+        EXPECT_EQ(f.RenderCount, renders + 1);
+        EXPECT_EQ(f.edit1->value(), 0);
+        EXPECT_EQ(f.edit2->value(), 640);
+        EXPECT_EQ(f.edit_x->value(), 640);
+
+        f.edit2->setValue(5);
+        EXPECT_EQ(f.edit2->value(), 20);
+        f.bsSkinButton14Click(f.bsSkinButton14);
+        f.edit1->setValue(10);
+        f.edit2->setValue(15);
+        EXPECT_EQ(f.edit2->value(), 30);
+        EXPECT_EQ(f.edit_x->value(), 20);
+        f.edit4->setValue(5);
+        EXPECT_EQ(f.edit4->value(), 20);
+        f.edit3->setValue(475);
+        EXPECT_EQ(f.edit3->value(), 0);  // 20 above the bottom is as far as it goes
+        f.edit1->setValue(635);
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree& t = Task(0);
+    EXPECT_EQ(t.CropLeft, 10);  // 635 against right 30: moved to 10
+    EXPECT_EQ(t.CropRight, 30);
+    EXPECT_EQ(t.CropTop, 0);
+    EXPECT_EQ(t.CropBottom, 20);
+    EXPECT_EQ(t.CropFrameLeft, 10);
+    EXPECT_EQ(Lines(ChildNamed(Root(0), "Crop")).back(), "Cropped area size = 20 X 20");
+}
+
+TEST_F(EffectCropDialogTest, ABandOffThePictureGivesNoCrop)
+{
+    AddFiles({"h264_aac.mp4"});  // 1280x720: bars above and below the picture
+    form->Tree1->SelectOnly(Root(0));
+    OpenCrop([](TForm_crop& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        f.Image32->SetBand({10, 190, 50, 205});
+        Drag(f.Image32, {20, 195}, {21, 195});
+        EXPECT_LE(f.edit_y->value(), 0);
+        EXPECT_EQ(f.Image->Bitmap().Height(), 1);
+        f.Button_OKClick(f.Button_OK);
+    });
+    EXPECT_FALSE(Task(0).HasCrop);
+    EXPECT_EQ(ChildNamed(Root(0), "Crop"), nullptr);
+    EXPECT_EQ(Task(0).CropViewTop, 190);
+}
+
+TEST_F(EffectCropDialogTest, ACropConvertsToThePictureOfTheRegion)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    OpenCrop([](TForm_crop& f) {
+        f.Timer1Timer(f.Timer1);  // the first tick fills the edits
+        f.PREVIEW_CHECK->setChecked(false);
+        f.edit1->setValue(100);
+        f.edit2->setValue(540);
+        f.edit3->setValue(60);
+        f.edit4->setValue(420);
+        EXPECT_EQ(f.edit_x->value(), 440);
+        EXPECT_EQ(f.edit_y->value(), 360);
+        // The preview is the same part of the shown picture.
+        const TBitmap& part = f.Image->Bitmap();
+        ASSERT_EQ(part.Width(), 440);
+        ASSERT_EQ(part.Height(), 360);
+        EXPECT_EQ(std::memcmp(part.ScanLine(0), f.Image32->Bitmap().ScanLine(60) + 300, 440 * 3), 0);
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree t = Task(0);
+    ASSERT_TRUE(t.HasCrop);
+    EXPECT_EQ(Lines(ChildNamed(Root(0), "Crop")),
+              (std::vector<std::string>{"Left = 100", "Right   = 540", "Top = 60", "Bottom = 420",
+                                        "Cropped area size = 440 X 360"}));
+
+    Convert(440, 360);
+    const std::vector<TBitmap> out = Pictures(OutputFile(), 5);
+    const std::vector<TBitmap> in = Pictures(t.SourceFile, 5);
+    ASSERT_EQ(out.size(), 5u);
+    ASSERT_EQ(in.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(out[i].Width(), 440);
+        ASSERT_EQ(out[i].Height(), 360);
+        const TBitmap expected = CropByFilter(in[i], 100, 60, 440, 360);
+        ASSERT_EQ(expected.Width(), 440);
+        EXPECT_GT(Psnr(out[i], {0, 0, 440, 360}, expected, {0, 0, 440, 360}), 30) << "frame " << i;
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
+
+namespace tessaro::test {
+namespace {
+
+TEST_F(EffectCropDialogTest, AFileWithoutPicturesClosesBothDialogsAndChangesNothing)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    // The file went bad after it was added.
+    PreviewFile = MediaPath("garbage.avi");
+    int actions = 0;
+    script->OnModal("Form_effect", [&](TForm&) { ++actions; return mrOk; });
+    script->OnModal("Form_crop", [&](TForm&) { ++actions; return mrOk; });
+    form->button_effectClick(form->button_effect);
+    PreviewFile = MediaPath("garbage.avi");
+    form->Button_CropClick(form->Button_Crop);
+    EXPECT_EQ(actions, 0);
+    EXPECT_EQ(script->ModalForms(), (std::vector<std::string>{"Form_effect", "Form_crop"}));
+    EXPECT_FALSE(Task(0).HasEffect);
+    EXPECT_FALSE(Task(0).HasCrop);
+    EXPECT_EQ(Root(0)->childCount(), 0);
+}
+
+}  // namespace
+}  // namespace tessaro::test
