@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "media/player/FFPlayer.h"
+#include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
 #include "platform/core/Format.h"
 
@@ -44,7 +44,7 @@ bool PrepareConverter(TPlaybackState& playback, AVFrame* frame)
 // Converts the frame into AudioBuf2; the byte count, or -1.
 int ConvertFrame(TPlaybackState& playback, AVFrame* frame)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     const int channels = playback.AudioChannels;
     if (frame->format == AV_SAMPLE_FMT_S16 && frame->ch_layout.nb_channels == channels &&
         frame->sample_rate == playback.AudioSampleRate) {
@@ -81,7 +81,7 @@ int AudioBytesPending(const TPlaybackState& playback) { return playback.AudioBuf
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len)
 {
     TPlaybackState& playback = *static_cast<TPlaybackState*>(userdata);
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     player.LastAudioCallbackTime = ff::av_gettime();
     // SDL2 hands the buffer over unfilled.
     std::memset(stream, 0, len);
@@ -103,9 +103,9 @@ void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len)
         }
         int n = std::min(len, playback.AudioBufSize - playback.AudioBufIndex);
         // The buffer is silence already: muting writes nothing more.
-        if (!player.Mute)
+        if (!player.Muted())
             ff::SDL_MixAudioFormat(stream, playback.AudioBuf + playback.AudioBufIndex, AUDIO_S16SYS, n,
-                                   player.AudioVolume);
+                                   player.Volume());
         len -= n;
         stream += n;
         playback.AudioBufIndex += n;
@@ -114,7 +114,7 @@ void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len)
 
 int DecodeAudioFrame(TPlaybackState& playback, double& pts)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     AVCodecContext* decoder = playback.AudioDecoder.get();
     AVFrame* frame = playback.AudioFrame.get();
     AVPacket* packet = playback.AudioPacket.get();

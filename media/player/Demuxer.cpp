@@ -13,7 +13,7 @@
 #include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "media/player/AudioPath.h"
-#include "media/player/FFPlayer.h"
+#include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlaybackSync.h"
 #include "media/player/SubtitlePath.h"
@@ -71,7 +71,7 @@ void QueuePacket(TPlaybackState& playback, AVPacket* packet)
 
 void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     AVFormatContext* context = playback.FormatContext.get();
     int64_t target = playback.SeekPos;
     int64_t relative = playback.SeekRel;
@@ -142,7 +142,7 @@ int DemuxInterrupt(void* opaque)
     return playback != nullptr && playback->AbortRequest ? 1 : 0;
 }
 
-std::shared_ptr<TPlaybackState> OpenPlayback(TCustomPlayer& player, const std::string& fileName, bool startPaused)
+std::shared_ptr<TPlaybackState> OpenPlayback(TPlaybackHost& player, const std::string& fileName, bool startPaused)
 {
     std::shared_ptr<TPlaybackState> playback;
     try {
@@ -178,7 +178,7 @@ std::shared_ptr<TPlaybackState> OpenPlayback(TCustomPlayer& player, const std::s
     }
     PollOpenStatus(*playback, 0);
     if (playback->OpenStatus > 0) {
-        if (!playback->HasVideo() && !player.DisableDisplay)
+        if (!playback->HasVideo() && !player.Request().DisableDisplay)
             playback->ShowMode = 1;
         try {
             playback->RefreshThreadHandle = std::thread(RefreshThread, std::ref(*playback));
@@ -211,7 +211,7 @@ void ClosePlayback(TPlaybackState& playback)
 
 void DemuxThread(TPlaybackState& playback)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     const TPlayerSettings& settings = player.Settings();
     bool endOfInput = false;
 
@@ -241,8 +241,9 @@ void DemuxThread(TPlaybackState& playback)
     context->interrupt_callback.callback = DemuxInterrupt;
     context->interrupt_callback.opaque = &playback;
     AVDictionary* options = nullptr;
-    if (player.FrameWidth > 0 && player.FrameHeight > 0)
-        ff::av_dict_set(&options, "video_size", Format("%dx%d", player.FrameWidth, player.FrameHeight).c_str(), 0);
+    const TPlaybackRequest request = player.Request();
+    if (request.FrameWidth > 0 && request.FrameHeight > 0)
+        ff::av_dict_set(&options, "video_size", Format("%dx%d", request.FrameWidth, request.FrameHeight).c_str(), 0);
     ff::av_dict_set(&options, "framerate", "25", 0);
     const std::string name = ToFFmpegFileName(playback.FileName);
     // On failure the context is freed.
@@ -273,16 +274,16 @@ void DemuxThread(TPlaybackState& playback)
 
     for (unsigned i = 0; i < context->nb_streams; ++i)
         context->streams[i]->discard = AVDISCARD_ALL;
-    int video = player.DisableVideo
+    int video = request.DisableVideo
                     ? -1
                     : ChooseStream(context, AVMEDIA_TYPE_VIDEO, settings.WantedStreamIndex[AVMEDIA_TYPE_VIDEO], -1);
-    int audio = player.DisableAudio
+    int audio = request.DisableAudio
                     ? -1
                     : ChooseStream(context, AVMEDIA_TYPE_AUDIO, settings.WantedStreamIndex[AVMEDIA_TYPE_AUDIO], video);
-    int subtitle = player.DisableVideo ? -1
-                                       : ChooseStream(context, AVMEDIA_TYPE_SUBTITLE,
-                                                      settings.WantedStreamIndex[AVMEDIA_TYPE_SUBTITLE],
-                                                      audio >= 0 ? audio : video);
+    int subtitle = request.DisableVideo ? -1
+                                        : ChooseStream(context, AVMEDIA_TYPE_SUBTITLE,
+                                                       settings.WantedStreamIndex[AVMEDIA_TYPE_SUBTITLE],
+                                                       audio >= 0 ? audio : video);
     if (audio >= 0)
         OpenStreamComponent(playback, audio);
     if (video >= 0)
@@ -364,7 +365,7 @@ void DemuxThread(TPlaybackState& playback)
 
 int OpenStreamComponent(TPlaybackState& playback, int index)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     const TPlayerSettings& settings = player.Settings();
     AVFormatContext* context = playback.FormatContext.get();
     if (index < 0 || index >= static_cast<int>(context->nb_streams))

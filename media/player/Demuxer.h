@@ -9,12 +9,12 @@
 namespace tessaro {
 
 struct TPlaybackState;
-class TCustomPlayer;
+class TPlaybackHost;
 
 // Caller's thread: makes the playback and waits (pumping on the main thread)
 // until the demuxing thread has opened the file. Null on failure, with the
 // reason in the player's LastErrMsg.
-std::shared_ptr<TPlaybackState> OpenPlayback(TCustomPlayer& player, const std::string& fileName, bool startPaused);
+std::shared_ptr<TPlaybackState> OpenPlayback(TPlaybackHost& player, const std::string& fileName, bool startPaused);
 // Any thread but the playback's own: ends every thread of the playback and
 // frees its pictures. Touches no SDL video object.
 void ClosePlayback(TPlaybackState& playback);

@@ -103,6 +103,23 @@ bool TCustomPlayer::IsCurrent(const TPlaybackState* playback) const
     return playback_.get() == playback && playback != nullptr;
 }
 
+TPlaybackRequest TCustomPlayer::Request() const
+{
+    return TPlaybackRequest{DisableAudio, DisableVideo, DisableDisplay, FrameWidth, FrameHeight, ScreenHandle, VideoFilters};
+}
+
+void TCustomPlayer::ScreenSize(int& width, int& height) const
+{
+    width = ScreenWidth;
+    height = ScreenHeight;
+}
+
+void TCustomPlayer::SetScreenSize(int width, int height)
+{
+    ScreenWidth = width;
+    ScreenHeight = height;
+}
+
 bool TCustomPlayer::Playing() const { return CurrentPlayback() != nullptr; }
 
 bool TCustomPlayer::Open(const std::string& fileName, uintptr_t screenHandle, bool startPaused)
@@ -417,12 +434,12 @@ bool TCustomPlayer::DoHook(TPlaybackState& playback, AVFrame* picture, int width
 void TCustomPlayer::KeepShownPicture(const AVFrame* frame, int width, int height, double pts)
 {
     std::lock_guard lock(shownLock_);
-    if (shownFrame_ == nullptr)
-        shownFrame_ = ff::av_frame_alloc();
-    if (shownFrame_ == nullptr)
+    if (!shownFrame_)
+        shownFrame_.reset(ff::av_frame_alloc());
+    if (!shownFrame_)
         return;
-    ff::av_frame_unref(shownFrame_);
-    if (ff::av_frame_ref(shownFrame_, frame) < 0)
+    ff::av_frame_unref(shownFrame_.get());
+    if (ff::av_frame_ref(shownFrame_.get(), frame) < 0)
         return;
     shownWidth_ = width;
     shownHeight_ = height;
@@ -432,9 +449,9 @@ void TCustomPlayer::KeepShownPicture(const AVFrame* frame, int width, int height
 bool TCustomPlayer::CopyShownPicture(AVFrame* dest, int& width, int& height, double& pts)
 {
     std::lock_guard lock(shownLock_);
-    if (shownFrame_ == nullptr || shownFrame_->data[0] == nullptr)
+    if (!shownFrame_ || shownFrame_->data[0] == nullptr)
         return false;
-    if (ff::av_frame_ref(dest, shownFrame_) < 0)
+    if (ff::av_frame_ref(dest, shownFrame_.get()) < 0)
         return false;
     width = shownWidth_;
     height = shownHeight_;
@@ -445,9 +462,7 @@ bool TCustomPlayer::CopyShownPicture(AVFrame* dest, int& width, int& height, dou
 void TCustomPlayer::ClearShownPicture()
 {
     std::lock_guard lock(shownLock_);
-    if (shownFrame_ != nullptr && ff::av_frame_free)
-        ff::av_frame_free(&shownFrame_);
-    shownFrame_ = nullptr;
+    shownFrame_.reset();
     shownWidth_ = shownHeight_ = 0;
 }
 

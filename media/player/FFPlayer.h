@@ -14,8 +14,10 @@
 #include <mutex>
 #include <string>
 
+#include "engine/codec/FFmpegPtr.h"
 #include "engine/core/FFBaseComponent.h"
 #include "engine/logger/LogLevel.h"
+#include "media/player/PlaybackHost.h"
 #include "media/player/PlayerEvents.h"
 #include "media/player/PlayerTypes.h"
 #include "media/player/VideoDisplay.h"
@@ -29,27 +31,7 @@ class TAVProbe;
 class TFrameBitmap;
 struct TPictureConverter;
 
-// The playback settings that are fixed in this program.
-struct TPlayerSettings {
-    int WantedStreamIndex[AVMEDIA_TYPE_NB] = {-1, -1, -1, -1, -1};
-    bool AudioIsMaster = true;
-    bool FrameDrop = true;
-    bool GenerateMissingPts = false;
-    int DecoderDebug = 0;
-    int WorkaroundBugs = 1;
-    int LowResolution = 0;
-    int IdctAlgorithm = FF_IDCT_AUTO;
-    bool Fast = false;
-    AVDiscard SkipFrame = AVDISCARD_DEFAULT;
-    AVDiscard SkipIdct = AVDISCARD_DEFAULT;
-    AVDiscard SkipLoopFilter = AVDISCARD_DEFAULT;
-    int ErrorRecognition = AV_EF_CAREFUL;
-    int ErrorConcealment = 3;
-    int DecoderReorderPts = -1;
-    int WaveformRefresh_ms = 20;
-};
-
-class TCustomPlayer : public TFFBaseComponent {
+class TCustomPlayer : public TFFBaseComponent, private TPlaybackHost {
 public:
     TCustomPlayer();
     // Clears OnPosition, OnState and OnHook, stops (waiting until the event
@@ -74,7 +56,7 @@ public:
     int AudioStreamIndex() const;
     bool Paused() const;
 
-    float AspectRatio() const { return aspectRatio_; }
+    float AspectRatio() const override { return aspectRatio_; }
     void SetAspectRatio(float value);
     // The Version property.
     std::string GetVersion() const { return "2.2"; }
@@ -112,27 +94,34 @@ public:
     std::string VideoFilters;
     std::string LastErrMsg() const;
 
-    // --- The playback engine's side (media/player); not for the host. ---
-    const TPlayerSettings& Settings() const { return settings_; }
+private:
+    friend class TPlayThread;
+    friend class TEventThread;
+    friend struct TPlayerTestAccess;  // tests drive the playback side directly
+
+    // The playback threads' side.
+    const TPlayerSettings& Settings() const override { return settings_; }
+    TPlaybackRequest Request() const override;
+    bool Muted() const override { return Mute; }
+    int Volume() const override { return AudioVolume; }
+    void ScreenSize(int& width, int& height) const override;
+    void SetScreenSize(int width, int height) override;
+    bool IsCurrent(const TPlaybackState* playback) const override;
+    void ReportError(const std::string& msg, bool keep) override;
+    void SetLastErrMsg(const std::string& msg) override;
+    void Log(TLogLevel level, const std::string& msg) override;
+    TVideoDisplay& Display() override { return display_; }
+    bool PushPlayerEvent(int which) override;
+    void UpdatePosition(TPlaybackState& playback) override;
+    bool DoHook(TPlaybackState& playback, AVFrame* picture, int width, int height, double time) override;
+    void KeepShownPicture(const AVFrame* frame, int width, int height, double pts) override;
+    bool CopyShownPicture(AVFrame* dest, int& width, int& height, double& pts) override;
+    void DetachProbe() override;
+
     // The current playback, held so that it stays alive while it is used.
     std::shared_ptr<TPlaybackState> CurrentPlayback() const;
-    bool IsCurrent(const TPlaybackState* playback) const;
-    void ReportError(const std::string& msg, bool keep);
-    void SetLastErrMsg(const std::string& msg);
-    void Log(TLogLevel level, const std::string& msg);
-
-    // Manual-reset events of the playback protocol.
-    TEvent SeekDone{true};
-    TEvent PictureQueued{true};
-    TEvent PlayFinished{true};
-    std::atomic<int64_t> LastAudioCallbackTime{0};  // av_gettime of the latest callback
-    const AVPacket* FlushPacket() const { return &flushPacket_; }
-
     // Play thread.
-    TVideoDisplay& Display() { return display_; }
     void EventLoop();
-    // Any thread: pushes one of the player's own SDL events (false when SDL is not running).
-    bool PushPlayerEvent(int which);
     bool PushQuitEvent();
     bool PushRelayoutEvent();
     int PlayerEventType(int which) const { return firstEventType_ + which; }
@@ -142,7 +131,6 @@ public:
     void SetState(TPlayState state);
     void PostEvent(const TPlayerEvent& event);
     bool PopEvent(TPlayerEvent& event);
-    void UpdatePosition(TPlaybackState& playback);
     // Event thread.
     void DeliverEvent(const TPlayerEvent& event);
     // Call OnPosition / OnState with the delivery record (main thread when
@@ -150,23 +138,7 @@ public:
     void DoPosition();
     void DoState();
     void WaitForEvent() { ring_.WaitFor(); }
-    // Video thread, for every picture placed in the queue.
-    bool DoHook(TPlaybackState& playback, AVFrame* picture, int width, int height, double time);
-
-    TPlayState State() const { return state_; }
-    int64_t LastReportedPosition() const { return lastReportedPosition_; }
-    TPlayerEventRing& Ring() { return ring_; }
-
-    // The picture last shown (play thread writes, CurrentFrame reads).
-    void KeepShownPicture(const AVFrame* frame, int width, int height, double pts);
-    bool CopyShownPicture(AVFrame* dest, int& width, int& height, double& pts);
     void ClearShownPicture();
-    // Demuxing thread, when the input closes.
-    void DetachProbe();
-
-private:
-    friend class TPlayThread;
-    friend class TEventThread;
 
     void InitSettings();
     void ResetState();
@@ -202,7 +174,6 @@ private:
     bool sdlRunning_ = false;
     int firstEventType_ = 0;
     TVideoDisplay display_;  // play thread
-    AVPacket flushPacket_{};
 
     std::unique_ptr<TPlayThread> playThread_;
     std::unique_ptr<TEventThread> eventThread_;
@@ -215,7 +186,7 @@ private:
     std::unique_ptr<TFrameBitmap> hookFrame_;          // video thread; reset by Open
 
     std::mutex shownLock_;  // guards shown_*
-    AVFrame* shownFrame_ = nullptr;
+    AVFramePtr shownFrame_;
     int shownWidth_ = 0, shownHeight_ = 0;
     double shownPts_ = 0;
 };

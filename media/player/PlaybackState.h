@@ -21,7 +21,7 @@
 
 namespace tessaro {
 
-class TCustomPlayer;
+class TPlaybackHost;
 
 constexpr int SampleArraySize = 131072;
 constexpr int PictureSlotCount = 2;
@@ -57,7 +57,7 @@ struct TPlaybackState {
     TPlaybackState(const TPlaybackState&) = delete;
     TPlaybackState& operator=(const TPlaybackState&) = delete;
 
-    TCustomPlayer* Owner = nullptr;
+    TPlaybackHost* Owner = nullptr;
     std::string FileName;
 
     // Threads of the playback.

@@ -6,10 +6,11 @@
 #include <thread>
 
 #include "media/player/AudioPath.h"
-#include "media/player/FFPlayer.h"
+#include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlayerEventLoop.h"
 #include "media/player/SubtitlePath.h"
+#include "media/player/VideoDisplay.h"
 #include "media/player/VideoPath.h"
 
 namespace tessaro {
@@ -68,7 +69,7 @@ double ComputeTargetTime(TPlaybackState& playback, double pictureTime)
     return playback.FrameTimer;
 }
 
-void RequestSeek(TCustomPlayer& player, TPlaybackState& playback, int flags, int64_t position, int64_t relative)
+void RequestSeek(TPlaybackHost& player, TPlaybackState& playback, int flags, int64_t position, int64_t relative)
 {
     if (playback.SeekRequest)
         return;
@@ -80,7 +81,7 @@ void RequestSeek(TCustomPlayer& player, TPlaybackState& playback, int flags, int
     playback.SeekRequest = 1;
 }
 
-void TogglePause(TCustomPlayer& player, TPlaybackState& playback)
+void TogglePause(TPlaybackHost& player, TPlaybackState& playback)
 {
     if (player.SeekDone.WaitFor(PauseWait_ms) == TWaitResult::wrTimeout)
         player.SeekDone.SetEvent();
@@ -178,7 +179,7 @@ void ExpireSubtitles(TPlaybackState& playback)
 
 void RefreshVideo(TPlaybackState& playback, bool advance)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     if (!playback.HasVideo()) {
         if (playback.HasAudio()) {
             DisplayVideo(playback);

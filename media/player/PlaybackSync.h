@@ -8,7 +8,7 @@
 namespace tessaro {
 
 struct TPlaybackState;
-class TCustomPlayer;
+class TPlaybackHost;
 
 constexpr double SyncThreshold = 0.01;
 constexpr double NoSyncThreshold = 10.0;
@@ -30,9 +30,9 @@ double ComputeTargetTime(TPlaybackState& playback, double pictureTime);
 
 // Caller's thread: a request the demuxing thread carries out; dropped while
 // another is pending.
-void RequestSeek(TCustomPlayer& player, TPlaybackState& playback, int flags, int64_t position, int64_t relative);
+void RequestSeek(TPlaybackHost& player, TPlaybackState& playback, int flags, int64_t position, int64_t relative);
 // Caller's thread; may wait up to 250 ms twice.
-void TogglePause(TCustomPlayer& player, TPlaybackState& playback);
+void TogglePause(TPlaybackHost& player, TPlaybackState& playback);
 
 // Body of the refresh thread: asks the play thread for a refresh every 5 ms
 // (20 ms while the waveform is shown), at most one pending at a time.

@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "media/player/AudioPath.h"
-#include "media/player/FFPlayer.h"
+#include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlaybackSync.h"
 #include "media/player/PlayerEventLoop.h"
 #include "media/player/SubtitlePath.h"
+#include "media/player/VideoDisplay.h"
 #include "platform/core/Format.h"
 
 namespace tessaro {
@@ -230,7 +231,7 @@ int OutputPicture(TPlaybackState& playback, AVFrame* frame, bool hasPts, double 
 
 int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t pos)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     {
         std::unique_lock lock(playback.PictureMutex);
         if (playback.PictureCount >= PictureSlotCount && playback.RefreshPending != 1)
@@ -283,12 +284,12 @@ int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t p
 
 void VideoThread(TPlaybackState& playback)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     AVFramePtr decoded(ff::av_frame_alloc());
     AVFramePtr filtered(ff::av_frame_alloc());
     if (!decoded || !filtered)
         return;
-    const std::string filters = player.VideoFilters;
+    const std::string filters = player.Request().VideoFilters;
     const AVRational streamTimeBase = playback.VideoStream->time_base;
     TVideoFilterGraph graph;
     for (;;) {
@@ -337,7 +338,7 @@ void VideoThread(TPlaybackState& playback)
 
 void AllocPicture(TPlaybackState& playback)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     TPictureSlot& slot = playback.Pictures[playback.PictureWrite];
     OpenVideoSurface(playback, false);
     slot.Width = playback.OutputWidth & ~1;
@@ -353,12 +354,13 @@ void AllocPicture(TPlaybackState& playback)
 
 int OpenVideoSurface(TPlaybackState& playback, bool forced)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     TVideoDisplay& display = player.Display();
-    int width, height;
-    if (player.ScreenWidth > 0) {
-        width = player.ScreenWidth;
-        height = player.ScreenHeight;
+    int width, height, screenWidth, screenHeight;
+    player.ScreenSize(screenWidth, screenHeight);
+    if (screenWidth > 0) {
+        width = screenWidth;
+        height = screenHeight;
     } else if (playback.OutputWidth > 0) {
         width = playback.OutputWidth & ~1;
         height = playback.OutputHeight & ~1;
@@ -369,15 +371,14 @@ int OpenVideoSurface(TPlaybackState& playback, bool forced)
     if (!forced && display.HasWindow() && display.Width() == width && display.Height() == height &&
         playback.Width == width && playback.Height == height)
         return 0;
-    if (!display.SetMode(player.ScreenHandle, width, height)) {
+    if (!display.SetMode(player.Request().ScreenHandle, width, height)) {
         player.ReportError("SDL: could not set video mode.", false);
         return -1;
     }
     // A host window keeps its own size: it is the screen size from now on.
-    if (display.IsForeign() && player.ScreenWidth <= 0) {
-        player.ScreenWidth = display.Width();
-        player.ScreenHeight = display.Height();
-    }
+    player.ScreenSize(screenWidth, screenHeight);
+    if (display.IsForeign() && screenWidth <= 0)
+        player.SetScreenSize(display.Width(), display.Height());
     playback.Width = display.Width();
     playback.Height = display.Height();
     return 0;
@@ -421,7 +422,7 @@ SDL_Rect PictureRect(int areaWidth, int areaHeight, int pictureWidth, int pictur
 
 void DisplayPicture(TPlaybackState& playback, bool redraw)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     TVideoDisplay& display = player.Display();
     if (redraw) {
         AVFramePtr shown(ff::av_frame_alloc());
@@ -465,7 +466,7 @@ void DisplayPicture(TPlaybackState& playback, bool redraw)
 
 void DisplayWaveform(TPlaybackState& playback)
 {
-    TCustomPlayer& player = *playback.Owner;
+    TPlaybackHost& player = *playback.Owner;
     TVideoDisplay& display = player.Display();
     const int channels = std::max(1, playback.AudioChannels.load());
     const int width = playback.Width;

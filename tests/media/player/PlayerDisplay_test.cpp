@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
 #include "TestExports.h"
 #include "media/player/PlaybackState.h"
@@ -30,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        player.Display().Close();
+        TPlayerTestAccess::Host(player).Display().Close();
         ff::SDL_Quit();
     }
 
@@ -58,11 +59,11 @@ TEST_P(DisplayReadback, PictureLandsInItsRectangleOnABlackArea)
 {
     const TReadbackCase& c = GetParam();
     player.SetAspectRatio(c.aspect);
-    TVideoDisplay& display = player.Display();
+    TVideoDisplay& display = TPlayerTestAccess::Host(player).Display();
     ASSERT_TRUE(display.SetMode(0, c.areaWidth, c.areaHeight)) << ff::SDL_GetError();
 
     TPlaybackState playback;
-    playback.Owner = &player;
+    playback.Owner = &TPlayerTestAccess::Host(player);
     playback.VideoIndex = 0;
     playback.Width = display.Width();
     playback.Height = display.Height();

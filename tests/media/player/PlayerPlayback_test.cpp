@@ -6,6 +6,7 @@
 #include <vector>
 #include <thread>
 
+#include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
 #include "TestMedia.h"
 
@@ -419,12 +420,12 @@ TEST_F(PlayerClips, HdClip_SoundStartsWithTheFirstPicture)
     player.Hook = true;
     player.OnHook = [&](TCustomPlayer*, TBitmap*, int64_t) {
         int64_t none = -1;
-        callbackAtFirstPicture.compare_exchange_strong(none, player.LastAudioCallbackTime.load());
+        callbackAtFirstPicture.compare_exchange_strong(none, TPlayerTestAccess::Host(player).LastAudioCallbackTime.load());
     };
     ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return callbackAtFirstPicture >= 0; }, 5000));
     EXPECT_EQ(callbackAtFirstPicture, 0) << "the sound played before the first picture was ready";
-    ASSERT_TRUE(PumpUntil([&] { return player.LastAudioCallbackTime != 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return TPlayerTestAccess::Host(player).LastAudioCallbackTime != 0; }, 5000));
     ASSERT_TRUE(PumpUntil([&] { return player.CurrentPosition > 300000; }, 5000));
 }
 
@@ -433,7 +434,7 @@ TEST_F(PlayerClips, FilterTextThatDoesNotParse_PlaysTheSoundWithoutPictures)
     player.VideoFilters = "no_such_filter=1";
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
     // The sound does not wait for a picture that never comes.
-    ASSERT_TRUE(PumpUntil([&] { return player.LastAudioCallbackTime != 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return TPlayerTestAccess::Host(player).LastAudioCallbackTime != 0; }, 5000));
     EXPECT_EQ(FramePts(), -1);
     EXPECT_GE(player.AudioStreamIndex(), 0);
 }

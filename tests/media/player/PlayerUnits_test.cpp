@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
 #include "media/player/PacketQueue.h"
 #include "media/player/PlaybackState.h"
@@ -162,7 +163,7 @@ protected:
     void SetUp() override
     {
         BindPlayerLibraries();
-        playback.Owner = &player;
+        playback.Owner = &TPlayerTestAccess::Host(player);
         for (TPictureSlot& slot : playback.Pictures)
             slot.Frame.reset(ff::av_frame_alloc());
     }
@@ -273,8 +274,8 @@ protected:
     int64_t ReportAt(double clock)
     {
         playback.AudioClock = clock;
-        player.UpdatePosition(playback);
-        TPlayerEvent event = player.Ring().Pop();
+        TPlayerTestAccess::Host(player).UpdatePosition(playback);
+        TPlayerEvent event = TPlayerTestAccess::Ring(player).Pop();
         return event.Kind == pekPosition ? event.PTS : -1;
     }
 };
@@ -331,8 +332,8 @@ TEST_F(PositionReports, EndOfFileWithoutVideo_RaisesEndOnEveryUpdate)
     int ends = 0;
     for (int i = 0; i < 3; ++i) {
         playback.AudioClock = 2.0 + i;
-        player.UpdatePosition(playback);
-        for (TPlayerEvent e = player.Ring().Pop(); e.Kind != pekNone; e = player.Ring().Pop())
+        TPlayerTestAccess::Host(player).UpdatePosition(playback);
+        for (TPlayerEvent e = TPlayerTestAccess::Ring(player).Pop(); e.Kind != pekNone; e = TPlayerTestAccess::Ring(player).Pop())
             ends += e.Kind == pekState && e.State == psEnd;
     }
     EXPECT_EQ(ends, 3);
