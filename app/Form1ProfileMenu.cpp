@@ -9,7 +9,7 @@
 #include "app/tasks/TaskGlobals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "resources/ProgramPictures.h"
 
 namespace tessaro {

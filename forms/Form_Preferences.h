@@ -10,7 +10,7 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/SkinControls.h"
-#include "settings/SkinRadioGroup.h"
+#include "platform/ui/SkinRadioGroup.h"
 
 namespace tessaro {
 

@@ -1,7 +1,7 @@
 // The handlers of the preferences dialog.
 #include "forms/Form_Preferences.h"
 #include "platform/core/IniFile.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/PromptService.h"
 #include "platform/ui/ShellService.h"
 #include "settings/SavedPreferences.h"

@@ -16,7 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/ShellService.h"
 #include "settings/update/HttpClient.h"
 #include "settings/update/UpdateFiles.h"

@@ -17,7 +17,7 @@
 #include "app/profiles/Profiles.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 
 namespace fs = std::filesystem;

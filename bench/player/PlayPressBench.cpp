@@ -18,7 +18,7 @@
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 
 using namespace tessaro;
 using Clock = std::chrono::steady_clock;

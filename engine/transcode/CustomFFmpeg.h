@@ -27,7 +27,7 @@
 #include "engine/loader/FFmpegApi.h"
 #include "engine/transcode/JobOwners.h"
 #include "engine/transcode/JobTypes.h"
-#include "engine/transcode/PreviewWindow.h"
+#include "engine/transcode/Previewer.h"
 #include "engine/transcode/VideoHooks.h"
 #include "platform/core/Bitmap.h"
 #include "platform/core/Exceptions.h"

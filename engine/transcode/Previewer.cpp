@@ -1,5 +1,5 @@
 #include "engine/codec/CodecTexts.h"
-#include "engine/transcode/PreviewWindow.h"
+#include "engine/transcode/Previewer.h"
 #include "platform/core/MainThread.h"
 
 namespace tessaro {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/transcode/CustomFFmpeg.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/core/TextTrim.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/OptionNumbers.h"
@@ -39,17 +40,6 @@ double StrToFloatDef(const std::string& text, double fallback)
 void LogNoEffect(TCustomFFmpeg& job, const std::string& name)
 {
     FFLogger()->LogFmt(&job, llWarning, "Option %s has no effect with the installed libraries", name);
-}
-
-// Program folder with its trailing separator.
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return "./";
-    std::string path(buffer, static_cast<size_t>(n));
-    return path.substr(0, path.rfind('/') + 1);
 }
 
 void ParseMatrix(const std::string& text, std::vector<uint16_t>& matrix)

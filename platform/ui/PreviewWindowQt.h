@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/transcode/PreviewWindow.h"
+#include "platform/core/PreviewWindow.h"
 
 namespace tessaro {
 

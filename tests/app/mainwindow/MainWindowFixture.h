@@ -16,7 +16,7 @@
 #include "app/Form1.h"
 #include "app/profiles/Profiles.h"
 #include "app/tasks/TaskGlobals.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "support/TestMedia.h"
 

@@ -20,7 +20,7 @@
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/Skin.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "forms/Form_SavePro.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 
 namespace tessaro {

@@ -19,7 +19,7 @@
 #include "media/player/FFPlayer.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "settings/MakerSite.h"
 #include "support/TestMedia.h"

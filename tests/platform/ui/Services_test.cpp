@@ -11,7 +11,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/MainThread.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/SkinControls.h"
 #include "platform/ui/UiScript.h"
 

@@ -12,7 +12,7 @@
 
 #include "forms/Form_Preferences.h"
 #include "platform/core/IniFile.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "settings/SavedPreferences.h"
 

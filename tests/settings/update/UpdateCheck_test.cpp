@@ -17,7 +17,7 @@
 #include "forms/Form_Update.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "settings/support/LocalHttpServer.h"
 #include "settings/support/TestKeys.h"

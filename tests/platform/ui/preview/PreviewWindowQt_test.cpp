@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/transcode/PreviewWindow.h"
+#include "engine/transcode/Previewer.h"
 #include "platform/ui/PreviewWindowQt.h"
 
 namespace tessaro {

@@ -1,4 +1,4 @@
-#include "settings/SkinRadioGroup.h"
+#include "platform/ui/SkinRadioGroup.h"
 
 #include <QRadioButton>
 

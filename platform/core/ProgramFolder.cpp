@@ -1,4 +1,4 @@
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 
 #include <unistd.h>
 
