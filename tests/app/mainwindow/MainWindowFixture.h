@@ -18,6 +18,7 @@
 #include "app/tasks/TaskGlobals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
+#include "support/ScratchProgramFolder.h"
 #include "support/TestMedia.h"
 
 namespace tessaro::test {
@@ -26,20 +27,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        // tmpfs when there is one: every ini write syncs the file.
-        if (fs::exists("/dev/shm")) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            folder_ = "/dev/shm/tessaro_main_window_" + std::to_string(::getpid()) + "_" + info->name() + "/";
-            fs::remove_all(folder_);
-            fs::create_directories(folder_);
-        } else {
-            folder_ = MakeScratchFolder("main_window") + "/";
-        }
-        fs::copy_file(BinPath() + "/format.dat", folder_ + "format.dat");
-        fs::create_directory_symlink(LibAVPath(), folder_ + "LibAV");
-        fs::create_directories(folder_ + "Output");
-        SetProgramFolder(folder_);
+        programFolder_ = std::make_unique<TScratchProgramFolder>("main_window");
+        folder_ = programFolder_->Path();
         script = std::make_unique<TUiScript>();
         form = std::make_unique<TForm1>();
         ASSERT_TRUE(form->Created());
@@ -48,11 +37,10 @@ protected:
     {
         form.reset();
         script.reset();
-        SetProgramFolder("");
+        programFolder_.reset();
         ClearProfiles();
         Busy = false;
         PreviewFile.clear();
-        std::filesystem::remove_all(folder_);
     }
 
     std::string Folder() const { return folder_; }
@@ -103,6 +91,7 @@ protected:
     std::unique_ptr<TForm1> form;
 
 private:
+    std::unique_ptr<TScratchProgramFolder> programFolder_;
     std::string folder_;
 };
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ScratchProgramFolder.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
 #include "app/tasks/TaskGlobals.h"
@@ -105,10 +106,8 @@ int main(int argc, char** argv)
     ApplySkin(app);
 
     namespace fs = std::filesystem;
-    const std::string folder = test::MakeScratchFolder("player-panel-x") + "/";
-    fs::create_directory_symlink(test::LibAVPath(), folder + "LibAV");
-    fs::copy_file(test::BinPath() + "/format.dat", folder + "format.dat");
-    SetProgramFolder(folder);
+    test::TScratchProgramFolder programFolder("player-panel-x");
+    const std::string folder = programFolder.Path();
     auto preferences = std::make_unique<TForm_Preferences>();
     Form_Preferences = preferences.get();
     int result;

@@ -22,6 +22,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "settings/MakerSite.h"
+#include "support/ScratchProgramFolder.h"
 #include "support/TestMedia.h"
 
 namespace tessaro {
@@ -35,10 +36,8 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = test::MakeScratchFolder("shell") + "/";
-        fs::create_directory_symlink(test::LibAVPath(), folder + "LibAV");
-        fs::copy_file(test::BinPath() + "/format.dat", folder + "format.dat");
-        SetProgramFolder(folder);
+        programFolder = std::make_unique<test::TScratchProgramFolder>("shell");
+        folder = programFolder->Path();
         ClearProfiles();
     }
     void TearDown() override
@@ -47,7 +46,7 @@ protected:
         Form_Preferences = nullptr;
         form.reset();
         ClearProfiles();
-        SetProgramFolder("");
+        programFolder.reset();
         ResetApplicationTerminated();
     }
 
@@ -72,6 +71,7 @@ protected:
     std::string Date() const { return Setup().ReadString("Setup", "Date", "none"); }
     int Count() const { return Setup().ReadInteger("Setup", "Date_count", -1); }
 
+    std::unique_ptr<test::TScratchProgramFolder> programFolder;
     std::string folder;
     std::string today = "2026-12-16";
     int checks = 0;
