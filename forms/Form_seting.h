@@ -9,11 +9,12 @@
 #include <array>
 #include <functional>
 
-#include "app/tasks/TTree.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/SkinControls.h"
 
 namespace tessaro {
+
+struct TTree;
 
 class TForm_seting : public TForm {
 public:
