@@ -119,4 +119,15 @@ using AVAudioFifoPtr = std::unique_ptr<AVAudioFifo, AVAudioFifoDeleter>;
 template <typename T>
 using AVMemoryPtr = std::unique_ptr<T, AVMemoryDeleter>;
 
+// Makes Scaler fit these sizes and formats, reusing it when it already does;
+// sws_getCachedContext frees the old one when it makes another. False (and
+// Scaler empty) when none can be made.
+inline bool CacheScaler(SwsContextPtr& scaler, int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
+                        AVPixelFormat dstFormat, int flags)
+{
+    scaler.reset(ff::sws_getCachedContext(scaler.release(), srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags,
+                                          nullptr, nullptr, nullptr));
+    return scaler != nullptr;
+}
+
 }  // namespace tessaro

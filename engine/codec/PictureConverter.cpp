@@ -36,22 +36,20 @@ void ResetPictureConverter(TPictureConverter& converter)
     converter.HasCurrent = false;
 }
 
-bool ScaleToBitmap(SwsContext*& context, int flags, const uint8_t* const data[4], const int linesize[4], int pixFmt,
+bool ScaleToBitmap(SwsContextPtr& context, int flags, const uint8_t* const data[4], const int linesize[4], int pixFmt,
                    int width, int height, std::vector<uint8_t>& lines, TBitmap& bitmap)
 {
     if (bitmap.Width() != width || bitmap.Height() != height)
         bitmap.SetSize(width, height);
     if (width <= 0 || height <= 0)
         return true;
-    context = ff::sws_getCachedContext(context, width, height, static_cast<AVPixelFormat>(pixFmt), width, height,
-                                       AV_PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
-    if (context == nullptr)
+    if (!CacheScaler(context, width, height, static_cast<AVPixelFormat>(pixFmt), width, height, AV_PIX_FMT_BGR24, flags))
         return false;
     const int stride = PaddedBgrWidth(width) * TBitmap::BytesPerPixel;
     lines.resize(static_cast<size_t>(stride) * height);
     uint8_t* out[4] = {lines.data(), nullptr, nullptr, nullptr};
     int outStride[4] = {stride, 0, 0, 0};
-    ff::sws_scale(context, data, linesize, 0, height, out, outStride);
+    ff::sws_scale(context.get(), data, linesize, 0, height, out, outStride);
     const size_t rowBytes = static_cast<size_t>(width) * TBitmap::BytesPerPixel;
     for (int y = 0; y < height; ++y)
         std::memcpy(bitmap.ScanLine(y), lines.data() + static_cast<size_t>(y) * stride, rowBytes);
@@ -90,12 +88,9 @@ bool PictureToBitmap(TPictureConverter& converter, const TPicture& picture, int 
         auto& madeFor = converter.ToRGBMadeFor;
         if (!converter.ToRGB || madeFor.width != width || madeFor.height != height || madeFor.source != pixFmt ||
             madeFor.target != converter.PixelFormat) {
-            converter.ToRGB.reset(ff::sws_getCachedContext(converter.ToRGB.release(), width, height,
-                                                           static_cast<AVPixelFormat>(pixFmt), width, height,
-                                                           converter.PixelFormat, SWS_BICUBIC, nullptr, nullptr,
-                                                           nullptr));
             madeFor = {width, height, pixFmt, converter.PixelFormat};
-            if (!converter.ToRGB) {
+            if (!CacheScaler(converter.ToRGB, width, height, static_cast<AVPixelFormat>(pixFmt), width, height,
+                             converter.PixelFormat, SWS_BICUBIC)) {
                 madeFor = {};
                 return false;
             }

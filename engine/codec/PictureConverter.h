@@ -47,7 +47,7 @@ constexpr int PaddedBgrWidth(int width) { return (width + 15) & ~15; }
 // Converts the Width x Height picture into Bitmap (which takes that size)
 // through Lines, a scratch buffer of padded BGR24 lines the caller keeps.
 // Context is made or reused with sws_getCachedContext; false when it cannot be.
-bool ScaleToBitmap(SwsContext*& context, int flags, const uint8_t* const data[4], const int linesize[4], int pixFmt,
+bool ScaleToBitmap(SwsContextPtr& context, int flags, const uint8_t* const data[4], const int linesize[4], int pixFmt,
                    int width, int height, std::vector<uint8_t>& lines, TBitmap& bitmap);
 
 // Copies Picture (PixFmt, Width x Height) into converter.Bitmap, creating it

@@ -8,11 +8,8 @@ namespace tessaro {
 
 void TFrameBitmap::Reset()
 {
-    if (toRGB_ != nullptr && ff::sws_freeContext)
-        ff::sws_freeContext(toRGB_);
-    if (fromRGB_ != nullptr && ff::sws_freeContext)
-        ff::sws_freeContext(fromRGB_);
-    toRGB_ = fromRGB_ = nullptr;
+    toRGB_.reset();
+    fromRGB_.reset();
     buffer_.clear();
     Bitmap.SetSize(0, 0);
 }
@@ -31,9 +28,8 @@ bool TFrameBitmap::ToPicture(uint8_t* const data[4], const int linesize[4], int 
     const int width = Bitmap.Width(), height = Bitmap.Height();
     if (width <= 0 || height <= 0)
         return false;
-    fromRGB_ = ff::sws_getCachedContext(fromRGB_, width, height, AV_PIX_FMT_BGR24, width, height,
-                                        static_cast<AVPixelFormat>(pixFmt), SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (fromRGB_ == nullptr)
+    if (!CacheScaler(fromRGB_, width, height, AV_PIX_FMT_BGR24, width, height, static_cast<AVPixelFormat>(pixFmt),
+                     SWS_BICUBIC))
         return false;
     const int stride = width * 3;
     buffer_.resize(static_cast<size_t>(stride) * height);
@@ -41,7 +37,7 @@ bool TFrameBitmap::ToPicture(uint8_t* const data[4], const int linesize[4], int 
         std::memcpy(buffer_.data() + static_cast<size_t>(y) * stride, Bitmap.ScanLine(y), stride);
     const uint8_t* in[4] = {buffer_.data(), nullptr, nullptr, nullptr};
     int inStride[4] = {stride, 0, 0, 0};
-    ff::sws_scale(fromRGB_, in, inStride, 0, height, data, linesize);
+    ff::sws_scale(fromRGB_.get(), in, inStride, 0, height, data, linesize);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/loader/FFmpegApi.h"
+#include "engine/codec/FFmpegPtr.h"
 #include "platform/core/Bitmap.h"
 
 namespace tessaro {
@@ -28,8 +28,8 @@ public:
     TBitmap Bitmap;
 
 private:
-    SwsContext* toRGB_ = nullptr;
-    SwsContext* fromRGB_ = nullptr;
+    SwsContextPtr toRGB_;
+    SwsContextPtr fromRGB_;
     std::vector<uint8_t> buffer_;
 };
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/codec/TimeStamps.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 
 namespace tessaro {
 namespace {
 
-const AVRational MicrosecondBase{1, 1000000};
 
 // Samples v become (v × volume + 128) >> 8, clamped to 16 bits.
 void ApplyVolume(uint8_t* data, int bytes, int volume)
@@ -28,7 +28,7 @@ int64_t VideoFrameDurationUs(const TInputStream& ist, const AVFrame* frame)
 {
     const AVRational tb = ist.Stream->time_base;
     if (frame && frame->pkt_duration > 0)
-        return ff::av_rescale_q(frame->pkt_duration, tb, MicrosecondBase);
+        return ToMicroseconds(frame->pkt_duration, tb);
     AVRational rate = ist.Stream->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = ist.Stream->r_frame_rate;
@@ -48,7 +48,7 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
         ist.NextPts = ist.Pts;
     const AVRational tb = ist.Stream->time_base;
     if (packet && packet->dts != AV_NOPTS_VALUE) {
-        ist.Pts = ist.NextPts = ff::av_rescale_q(packet->dts, tb, MicrosecondBase);
+        ist.Pts = ist.NextPts = ToMicroseconds(packet->dts, tb);
     }
     const AVMediaType type = ist.Stream->codecpar->codec_type;
 
@@ -70,10 +70,10 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
             if (par->frame_size > 0 && par->sample_rate > 0)
                 ist.NextPts += 1000000LL * par->frame_size / par->sample_rate;
             else if (packet->duration > 0)
-                ist.NextPts += ff::av_rescale_q(packet->duration, tb, MicrosecondBase);
+                ist.NextPts += ToMicroseconds(packet->duration, tb);
         } else if (type == AVMEDIA_TYPE_VIDEO) {
             if (packet->duration > 0)
-                ist.NextPts += ff::av_rescale_q(packet->duration, tb, MicrosecondBase);
+                ist.NextPts += ToMicroseconds(packet->duration, tb);
             else
                 ist.NextPts += VideoFrameDurationUs(ist, nullptr);
         }
@@ -127,7 +127,7 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
 {
     const AVRational tb = ist.Stream->time_base;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-        ist.Pts = ff::av_rescale_q(frame->best_effort_timestamp, tb, MicrosecondBase);
+        ist.Pts = ToMicroseconds(frame->best_effort_timestamp, tb);
     else
         ist.Pts = ist.NextPts;
     TStageFrame item;
@@ -302,7 +302,7 @@ void TTranscoder::CopyPacket(TInputStream& ist, const AVPacket* packet)
         if (ost.SourceIndex != istIndex || ost.EncodingNeeded)
             continue;
         const AVRational otb = ost.Stream->time_base;
-        const int64_t start = ff::av_rescale_q(job_.StartTime, MicrosecondBase, otb);
+        const int64_t start = FromMicroseconds(job_.StartTime, otb);
         if (ost.FrameNumber == 0 && !(packet->flags & AV_PKT_FLAG_KEY) && !job_.CopyInitialNonKeyframes)
             continue;
         const AVMediaType type = ost.Stream->codecpar->codec_type;
@@ -319,7 +319,7 @@ void TTranscoder::CopyPacket(TInputStream& ist, const AVPacket* packet)
         out->stream_index = ost.Stream->index;
         out->pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, itb, otb) - start : AV_NOPTS_VALUE;
         out->dts = (packet->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->dts, itb, otb)
-                                                   : ff::av_rescale_q(ist.Pts, MicrosecondBase, otb)) -
+                                                   : FromMicroseconds(ist.Pts, otb)) -
                    start;
         out->duration = ff::av_rescale_q(packet->duration, itb, otb);
         out->pos = -1;

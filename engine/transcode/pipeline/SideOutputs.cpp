@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/codec/TimeStamps.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 
 namespace tessaro {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int SubtitleOutSize = 1048576;
 constexpr size_t MaxLogNameLength = 1023;
-const AVRational MicrosecondBase{1, 1000000};
 const AVRational MillisecondBase{1, 1000};
 
 double Psnr(double d) { return -10.0 * std::log10(d); }
@@ -48,8 +48,8 @@ void TTranscoder::DoSubtitleOut(TOutputStream& ost, int64_t pts, AVSubtitle* sub
     // DVB subtitles need a second packet that clears the screen.
     const int packets = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE ? 2 : 1;
     AVSubtitle local = *sub;
-    const int64_t subPts = ff::av_rescale_q(pts, ist.Stream->time_base, MicrosecondBase) +
-                           ff::av_rescale_q(sub->start_display_time, MillisecondBase, MicrosecondBase);
+    const int64_t subPts = ToMicroseconds(pts, ist.Stream->time_base) +
+                           ToMicroseconds(sub->start_display_time, MillisecondBase);
     local.end_display_time -= local.start_display_time;
     local.start_display_time = 0;
     local.pts = subPts;
@@ -64,7 +64,7 @@ void TTranscoder::DoSubtitleOut(TOutputStream& ost, int64_t pts, AVSubtitle* sub
             Fail("Subtitle encoding failed");
         std::memcpy(packet->data, subtitleOut_.get(), size);
         packet->stream_index = ost.Stream->index;
-        packet->pts = ff::av_rescale_q(subPts, MicrosecondBase, otb);
+        packet->pts = FromMicroseconds(subPts, otb);
         if (enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE) {
             const uint32_t shown = i == 0 ? local.start_display_time : local.end_display_time;
             packet->pts += ff::av_rescale_q(shown, MillisecondBase, otb);

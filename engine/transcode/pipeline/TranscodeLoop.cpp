@@ -6,13 +6,13 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/codec/TimeStamps.h"
 #include "engine/io/FormatIO.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 
 namespace tessaro {
 namespace {
 
-const AVRational MicrosecondBase{1, 1000000};
 constexpr double NoTime = 1e100;
 
 }  // namespace
@@ -28,12 +28,6 @@ TTranscoder::TTranscoder(TCustomFFmpeg& job) : job_(job)
 TTranscoder::~TTranscoder()
 {
     FreeTranscodeTables();
-    if (hookToRgb_)
-        ff::sws_freeContext(hookToRgb_);
-    if (hookFromRgb_)
-        ff::sws_freeContext(hookFromRgb_);
-    if (previewToRgb_)
-        ff::sws_freeContext(previewToRgb_);
 }
 
 double TTranscoder::OutputTime(const TOutputStream& ost) const
@@ -283,7 +277,7 @@ void TTranscoder::Loop()
             TInputStream& ist = *ist_[istIndex];
             if (!ist.Discard) {
                 const AVRational tb = ist.Stream->time_base;
-                const int64_t offset = ff::av_rescale_q(job_.InputTsOffsets[fileIndex], MicrosecondBase, tb);
+                const int64_t offset = FromMicroseconds(job_.InputTsOffsets[fileIndex], tb);
                 if (packet->dts != AV_NOPTS_VALUE)
                     packet->dts += offset;
                 if (packet->pts != AV_NOPTS_VALUE)
@@ -300,7 +294,7 @@ void TTranscoder::Loop()
                 // Discontinuity: measured against the demuxer-side packet clock.
                 if (packet->dts != AV_NOPTS_VALUE && ist.PacketNextDts != NoPtsValue && ic->iformat &&
                     (ic->iformat->flags & AVFMT_TS_DISCONT)) {
-                    int64_t pktDts = ff::av_rescale_q(packet->dts, tb, MicrosecondBase);
+                    int64_t pktDts = ToMicroseconds(packet->dts, tb);
                     int64_t delta = pktDts - ist.PacketNextDts;
                     if ((std::llabs(delta) > static_cast<int64_t>(job_.DtsDeltaThreshold * 1000000.0) ||
                          pktDts + 1 < ist.PacketDts) &&
@@ -309,15 +303,15 @@ void TTranscoder::Loop()
                         if (job_.Verbose > 2)
                             Log(llVerbose, "timestamp discontinuity %d, new offset= %d", delta,
                                 job_.InputTsOffsets[fileIndex]);
-                        int64_t shift = ff::av_rescale_q(delta, MicrosecondBase, tb);
+                        int64_t shift = FromMicroseconds(delta, tb);
                         packet->dts -= shift;
                         if (packet->pts != AV_NOPTS_VALUE)
                             packet->pts -= shift;
                     }
                 }
                 if (packet->dts != AV_NOPTS_VALUE) {
-                    ist.PacketDts = ff::av_rescale_q(packet->dts, tb, MicrosecondBase);
-                    int64_t duration = packet->duration > 0 ? ff::av_rescale_q(packet->duration, tb, MicrosecondBase) : 0;
+                    ist.PacketDts = ToMicroseconds(packet->dts, tb);
+                    int64_t duration = packet->duration > 0 ? ToMicroseconds(packet->duration, tb) : 0;
                     ist.PacketNextDts = ist.PacketDts + duration;
                 }
                 if (job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&

@@ -98,7 +98,7 @@ private:
     int DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
     void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);
-    bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context);
+    bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context);
     void ReceiveVideoPackets(TOutputStream& ost, int& encodedSize);
 
     // ---- audio path -------------------------------------------------------
@@ -170,9 +170,9 @@ private:
     int hookFrameNumber_ = 0;            // counted by the job's thread
     AVFramePtr hookFrame_;               // the pre-processed copy of a picture
     TBitmap hookBitmap_, previewBitmap_;
-    SwsContext* hookToRgb_ = nullptr;
-    SwsContext* hookFromRgb_ = nullptr;
-    SwsContext* previewToRgb_ = nullptr;
+    SwsContextPtr hookToRgb_;
+    SwsContextPtr hookFromRgb_;
+    SwsContextPtr previewToRgb_;
     std::vector<uint8_t> rgbLines_;  // padded lines between a picture and a bitmap
 };
 

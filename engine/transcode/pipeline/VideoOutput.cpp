@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/codec/TimeStamps.h"
 #include "engine/codec/PictureConverter.h"
 #include "engine/transcode/VideoHooks.h"
 #include "engine/transcode/pipeline/Transcoder.h"
@@ -13,7 +14,6 @@
 namespace tessaro {
 namespace {
 
-const AVRational MicrosecondBase{1, 1000000};
 constexpr int BicubicFlags = SWS_BICUBIC;
 
 // Rounds halves to even, as the engine's Round does.
@@ -70,7 +70,7 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
     ff::av_frame_copy_props(picture, props.get());
 }
 
-bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContext*& context)
+bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context)
 {
     return ScaleToBitmap(context, BicubicFlags, picture->data, picture->linesize, picture->format, picture->width,
                          picture->height, rgbLines_, bitmap);
@@ -94,17 +94,14 @@ void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber)
             update = false;
         }
         if (update) {
-            hookFromRgb_ = ff::sws_getCachedContext(hookFromRgb_, picture->width, picture->height, AV_PIX_FMT_BGR24,
-                                                    picture->width, picture->height,
-                                                    static_cast<AVPixelFormat>(picture->format), BicubicFlags,
-                                                    nullptr, nullptr, nullptr);
-            if (!hookFromRgb_) {
+            if (!CacheScaler(hookFromRgb_, picture->width, picture->height, AV_PIX_FMT_BGR24, picture->width,
+                             picture->height, static_cast<AVPixelFormat>(picture->format), BicubicFlags)) {
                 Log(llError, std::string("Cannot initialize the fromRGB conversion context"));
                 stopHook = true;
             } else {
                 const uint8_t* src[4] = {hookBitmap_.ScanLine(0), nullptr, nullptr, nullptr};
                 int srcStride[4] = {-hookBitmap_.Stride(), 0, 0, 0};
-                ff::sws_scale(hookFromRgb_, src, srcStride, 0, picture->height, picture->data, picture->linesize);
+                ff::sws_scale(hookFromRgb_.get(), src, srcStride, 0, picture->height, picture->data, picture->linesize);
             }
         }
     }
@@ -291,7 +288,7 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
             Fail("Video encoding failed");
         ++ost.Shared->FramesSent;
         ReceiveVideoPackets(ost, encodedSize);
-        DoPreview(final.get(), ff::av_rescale_q(pts, enc->time_base, MicrosecondBase), ist.HookFrameNumber);
+        DoPreview(final.get(), ToMicroseconds(pts, enc->time_base), ist.HookFrameNumber);
         ost.SyncOpts += 1;
         ost.FrameNumber += 1;
     }
