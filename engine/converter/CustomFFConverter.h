@@ -107,6 +107,8 @@ protected:
     void SetTriggerEventInMainThread(bool value) { triggerEventInMainThread_ = value; }
 
     // Assigned before a batch starts; read by the task and delivery threads.
+    // OnProgress and OnPreviewBitmap run while the task thread waits inside
+    // the call: they must never wait on the engine (Stop(True), ClearTasks).
     TCustomHookEvent OnCustomHook;
     TPreviewBitmapEvent OnPreviewBitmap;
     TProgressEvent OnProgress;
