@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
@@ -12,20 +13,23 @@
 
 namespace tessaro {
 
-struct AVFrameDeleter {
-    void operator()(AVFrame* p) const
+// Frees through the bound function whose table slot is Slot: with the
+// object's address for the free functions that take one (and clear it),
+// else with the object.
+template <auto* Slot>
+struct TBoundFree {
+    template <typename T>
+    void operator()(T* p) const
     {
-        if (ff::av_frame_free)
-            ff::av_frame_free(&p);
+        if (*Slot == nullptr)
+            return;
+        if constexpr (std::is_invocable_v<decltype(*Slot), T*>)
+            (*Slot)(p);
+        else
+            (*Slot)(&p);
     }
 };
-struct AVPacketDeleter {
-    void operator()(AVPacket* p) const
-    {
-        if (ff::av_packet_free)
-            ff::av_packet_free(&p);
-    }
-};
+
 struct AVCodecContextDeleter {
     void operator()(AVCodecContext* p) const
     {
@@ -54,70 +58,22 @@ struct AVFormatContextOutputDeleter {
         }
     }
 };
-struct SwsContextDeleter {
-    void operator()(SwsContext* p) const
-    {
-        if (ff::sws_freeContext)
-            ff::sws_freeContext(p);
-    }
-};
-struct SwrContextDeleter {
-    void operator()(SwrContext* p) const
-    {
-        if (ff::swr_free)
-            ff::swr_free(&p);
-    }
-};
-struct AVDictionaryDeleter {
-    void operator()(AVDictionary* p) const
-    {
-        if (ff::av_dict_free)
-            ff::av_dict_free(&p);
-    }
-};
-struct AVFilterGraphDeleter {
-    void operator()(AVFilterGraph* p) const
-    {
-        if (ff::avfilter_graph_free)
-            ff::avfilter_graph_free(&p);
-    }
-};
-struct AVFilterInOutDeleter {
-    void operator()(AVFilterInOut* p) const
-    {
-        if (ff::avfilter_inout_free)
-            ff::avfilter_inout_free(&p);
-    }
-};
-struct AVAudioFifoDeleter {
-    void operator()(AVAudioFifo* p) const
-    {
-        if (ff::av_audio_fifo_free)
-            ff::av_audio_fifo_free(p);
-    }
-};
-// Memory from av_malloc and friends.
-struct AVMemoryDeleter {
-    void operator()(void* p) const
-    {
-        if (ff::av_free)
-            ff::av_free(p);
-    }
-};
 
-using AVFramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
-using AVPacketPtr = std::unique_ptr<AVPacket, AVPacketDeleter>;
+using AVFramePtr = std::unique_ptr<AVFrame, TBoundFree<&ff::av_frame_free>>;
+using AVPacketPtr = std::unique_ptr<AVPacket, TBoundFree<&ff::av_packet_free>>;
 using AVCodecContextPtr = std::unique_ptr<AVCodecContext, AVCodecContextDeleter>;
 using AVFormatContextInputPtr = std::unique_ptr<AVFormatContext, AVFormatContextInputDeleter>;
 using AVFormatContextOutputPtr = std::unique_ptr<AVFormatContext, AVFormatContextOutputDeleter>;
-using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
-using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
-using AVDictionaryPtr = std::unique_ptr<AVDictionary, AVDictionaryDeleter>;
-using AVFilterGraphPtr = std::unique_ptr<AVFilterGraph, AVFilterGraphDeleter>;
-using AVFilterInOutPtr = std::unique_ptr<AVFilterInOut, AVFilterInOutDeleter>;
-using AVAudioFifoPtr = std::unique_ptr<AVAudioFifo, AVAudioFifoDeleter>;
+using SwsContextPtr = std::unique_ptr<SwsContext, TBoundFree<&ff::sws_freeContext>>;
+using SwrContextPtr = std::unique_ptr<SwrContext, TBoundFree<&ff::swr_free>>;
+using AVDictionaryPtr = std::unique_ptr<AVDictionary, TBoundFree<&ff::av_dict_free>>;
+using AVFilterGraphPtr = std::unique_ptr<AVFilterGraph, TBoundFree<&ff::avfilter_graph_free>>;
+using AVFilterInOutPtr = std::unique_ptr<AVFilterInOut, TBoundFree<&ff::avfilter_inout_free>>;
+using AVAudioFifoPtr = std::unique_ptr<AVAudioFifo, TBoundFree<&ff::av_audio_fifo_free>>;
+using AVBSFContextPtr = std::unique_ptr<AVBSFContext, TBoundFree<&ff::av_bsf_free>>;
+// Memory from av_malloc and friends.
 template <typename T>
-using AVMemoryPtr = std::unique_ptr<T, AVMemoryDeleter>;
+using AVMemoryPtr = std::unique_ptr<T, TBoundFree<&ff::av_free>>;
 
 // Makes Scaler fit these sizes and formats, reusing it when it already does;
 // sws_getCachedContext frees the old one when it makes another. False (and
@@ -129,5 +85,50 @@ inline bool CacheScaler(SwsContextPtr& scaler, int srcW, int srcH, AVPixelFormat
                                           nullptr, nullptr, nullptr));
     return scaler != nullptr;
 }
+
+// An AVDictionary with its own set and find; Get() answers the pointer the
+// library's calls take.
+class TDictionaryOwner {
+public:
+    TDictionaryOwner() = default;
+    TDictionaryOwner(const TDictionaryOwner&) = delete;
+    TDictionaryOwner& operator=(const TDictionaryOwner&) = delete;
+    TDictionaryOwner(TDictionaryOwner&& other) noexcept : dict_(other.dict_) { other.dict_ = nullptr; }
+    TDictionaryOwner& operator=(TDictionaryOwner&& other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            dict_ = other.dict_;
+            other.dict_ = nullptr;
+        }
+        return *this;
+    }
+    ~TDictionaryOwner() { Clear(); }
+
+    AVDictionary** Address() { return &dict_; }
+    AVDictionary* Get() const { return dict_; }
+    void Set(const char* key, const char* value)
+    {
+        if (ff::av_dict_set)
+            ff::av_dict_set(&dict_, key, value, 0);
+    }
+    int Count() const { return dict_ && ff::av_dict_count ? ff::av_dict_count(dict_) : 0; }
+    const char* Find(const char* key) const
+    {
+        if (!dict_ || !ff::av_dict_get)
+            return nullptr;
+        AVDictionaryEntry* e = ff::av_dict_get(dict_, key, nullptr, 0);
+        return e ? e->value : nullptr;
+    }
+    void Clear()
+    {
+        if (dict_ && ff::av_dict_free)
+            ff::av_dict_free(&dict_);
+        dict_ = nullptr;
+    }
+
+private:
+    AVDictionary* dict_ = nullptr;
+};
 
 }  // namespace tessaro

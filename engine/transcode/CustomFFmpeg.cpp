@@ -377,7 +377,7 @@ void TCustomFFmpeg::CloseOpenEncoders(std::list<TOpenCodec>& list)
     for (auto& entry : list) {
         if (!entry.NeedsClose || entry.Context == nullptr)
             continue;
-        std::lock_guard lock(JobCodecLock());
+        std::lock_guard lock(CodecLock);
         if (entry.Context->stats_in && ff::av_freep)
             ff::av_freep(&entry.Context->stats_in);
         if (ff::avcodec_close)
@@ -391,7 +391,7 @@ void TCustomFFmpeg::CloseOpenDecoders(std::list<TOpenCodec>& list)
     for (auto& entry : list) {
         if (!entry.NeedsClose || entry.Context == nullptr)
             continue;
-        std::lock_guard lock(JobCodecLock());
+        std::lock_guard lock(CodecLock);
         if (ff::avcodec_close)
             ff::avcodec_close(entry.Context);
     }

@@ -25,7 +25,7 @@
 #include "engine/codec/OptionContexts.h"
 #include "engine/codec/PictureConverter.h"
 #include "engine/loader/FFmpegApi.h"
-#include "engine/transcode/JobOwners.h"
+#include "engine/codec/FFmpegPtr.h"
 #include "engine/transcode/JobTypes.h"
 #include "engine/transcode/Previewer.h"
 #include "engine/transcode/VideoHooks.h"
@@ -67,7 +67,7 @@ struct TInputFile {
     ~TInputFile();
 
     AVFormatContext* Context = nullptr;  // owned; closed with avformat_close_input
-    std::vector<JobCodecContextPtr> Decoders;  // by stream index
+    std::vector<AVCodecContextPtr> Decoders;  // by stream index
     // The decoder forced by name for each stream (nullptr: by codec id). Data
     // streams have no slot in InputCodecs but keep nullptr here.
     std::vector<const AVCodec*> ForcedDecoders;
@@ -76,11 +76,11 @@ struct TInputFile {
 
 // One created output stream.
 struct TOutputStreamSetup {
-    JobCodecContextPtr Encoder;  // the job's own encoder context
+    AVCodecContextPtr Encoder;  // the job's own encoder context
     const AVCodec* Codec = nullptr;  // encoder found by name or guessed
     bool StreamCopy = false;
-    std::vector<JobBsfPtr> BitstreamFilters;  // the stream's chain, in order
-    TJobDictionary OpenOptions;  // private encoder options for avcodec_open2
+    std::vector<AVBSFContextPtr> BitstreamFilters;  // the stream's chain, in order
+    TDictionaryOwner OpenOptions;  // private encoder options for avcodec_open2
 };
 
 // One output file. In join mode OutputFiles repeats the same record.
@@ -92,7 +92,7 @@ struct TOutputFile {
 
     AVFormatContext* Context = nullptr;  // owned
     std::vector<TOutputStreamSetup> Streams;  // by stream index
-    TJobDictionary HeaderOptions;  // private muxer options for avformat_write_header
+    TDictionaryOwner HeaderOptions;  // private muxer options for avformat_write_header
     std::string FileName;  // as the caller gave it
     bool IOOpened = false;  // the job opened Context->pb
     // The regular file this job opened for writing (device and inode), so
@@ -305,7 +305,7 @@ public:
     int64_t StartTime = 0, InputTsOffset = 0;
     int64_t RecordingTimestamp = 0;  // seconds since 1970
     std::vector<TMetadataPair> Metadata;
-    std::vector<JobBsfPtr> VideoBitstreamFilters, AudioBitstreamFilters, SubtitleBitstreamFilters;
+    std::vector<AVBSFContextPtr> VideoBitstreamFilters, AudioBitstreamFilters, SubtitleBitstreamFilters;
     int DoPass = 0;
     int VideoSyncMethod = -1, AudioSyncMethod = 0;
     float AudioDriftThreshold = 0.1f;
@@ -370,8 +370,8 @@ private:
     void ApplyDecoderOptions(AVCodecContext* context, TMediaKind kind);
     void ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind);
     // The kept private options that the chosen encoder or muxer knows, into Target.
-    void TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target);
-    void TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target);
+    void TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TDictionaryOwner& target);
+    void TakePendingFormatOptions(const AVOutputFormat* format, TDictionaryOwner& target);
 
 
     mutable std::mutex pauseMutex_;

@@ -7,21 +7,14 @@
 
 namespace tessaro {
 
-std::string LibraryFileName(const std::string& fileName) { return ToFFmpegFileName(fileName); }
-
 int OpenInputContext(TInputFile& input, const AVInputFormat* format, AVDictionary** options)
 {
-    return ::tessaro::OpenInputFile(&input.Context, LibraryFileName(input.FileName), format, options);
-}
-
-std::string InputOpenErrorText(const std::string& fileName, int code)
-{
-    return OpenErrorText(fileName, code);
+    return ::tessaro::OpenInputFile(&input.Context, ToFFmpegFileName(input.FileName), format, options);
 }
 
 int OpenOutputIO(TOutputFile& output)
 {
-    int result = ::tessaro::OpenOutputFile(output.Context, LibraryFileName(output.FileName));
+    int result = ::tessaro::OpenOutputFile(output.Context, ToFFmpegFileName(output.FileName));
     output.IOOpened = result >= 0 && output.Context->pb != nullptr;
     return result;
 }

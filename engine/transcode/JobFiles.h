@@ -10,10 +10,6 @@ namespace tessaro {
 // Opens Input->Context (allocated, options applied) on Input->FileName.
 // The library frees the context on failure; Context is then nullptr.
 int OpenInputContext(TInputFile& input, const AVInputFormat* format, AVDictionary** options);
-// The text of an open failure of FileName.
-std::string InputOpenErrorText(const std::string& fileName, int code);
-// The name the library sees for a file of the caller.
-std::string LibraryFileName(const std::string& fileName);
 // Sets the engine's I/O on the output and opens its file for writing unless
 // the muxer writes none; negative on failure.
 int OpenOutputIO(TOutputFile& output);

@@ -14,7 +14,7 @@ bool ClassKnows(const AVClass* const* cls, const char* name)
 }
 
 // The entries of Kept (owned by the caller) that Cls knows, into Target.
-void MoveKnown(AVDictionary* kept, const AVClass* const* cls, TJobDictionary& target)
+void MoveKnown(AVDictionary* kept, const AVClass* const* cls, TDictionaryOwner& target)
 {
     AVDictionaryEntry* entry = nullptr;
     while ((entry = ff::av_dict_get(kept, "", entry, AV_DICT_IGNORE_SUFFIX)))
@@ -95,13 +95,13 @@ void TCustomFFmpeg::ApplyEncoderOptions(AVCodecContext* context, TMediaKind kind
     ApplyOptionContexts(OptionContexts, context, OptionContexts.Codec[kind].get(), KindFlag(kind) | EncodingFlag);
 }
 
-void TCustomFFmpeg::TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TJobDictionary& target)
+void TCustomFFmpeg::TakePendingCodecOptions(TMediaKind kind, const AVCodec* encoder, TDictionaryOwner& target)
 {
     if (encoder && OptionContexts.Format)
         MoveKnown(CodecPrivateOptions(OptionContexts, kind), &encoder->priv_class, target);
 }
 
-void TCustomFFmpeg::TakePendingFormatOptions(const AVOutputFormat* format, TJobDictionary& target)
+void TCustomFFmpeg::TakePendingFormatOptions(const AVOutputFormat* format, TDictionaryOwner& target)
 {
     if (format && OptionContexts.Format)
         MoveKnown(FormatPrivateOptions(OptionContexts), &format->priv_class, target);

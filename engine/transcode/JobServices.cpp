@@ -6,6 +6,4 @@ namespace tessaro {
 
 bool ConverterLibrariesBound() { return FFmpegLoader().LoadedSet(ConverterLibraries); }
 
-TCriticalSection& JobCodecLock() { return CodecLock; }
-
 }  // namespace tessaro

@@ -2,6 +2,9 @@
 // the streams analysed, and what the outputs need later is recorded.
 #include <cmath>
 
+#include "engine/codec/CodecTexts.h"
+#include "engine/io/FFmpegFileName.h"
+#include "engine/loader/FFmpegLoader.h"
 #include "engine/io/FormatIO.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
@@ -62,7 +65,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     };
 
     // Raw and capture demuxers take these; the others leave them unused.
-    TJobDictionary demuxerOptions;
+    TDictionaryOwner demuxerOptions;
     demuxerOptions.Set("sample_rate", std::to_string(AudioSampleRate).c_str());
     demuxerOptions.Set("channels", std::to_string(AudioChannels).c_str());
     if (FrameRate.Num > 0 && FrameRate.Den > 0)
@@ -106,7 +109,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
 
     int result = OpenInputContext(*input, format, demuxerOptions.Address());
     if (result < 0) {
-        LastErrMsg = InputOpenErrorText(fileName, result);
+        LastErrMsg = OpenErrorText(fileName, result);
         return fail(input);
     }
     ic = input->Context;
@@ -134,7 +137,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     }
 
     {
-        std::lock_guard lock(JobCodecLock());
+        std::lock_guard lock(CodecLock);
         StartInputOperation(ic);
         result = ff::avformat_find_stream_info(ic, nullptr);
     }
@@ -167,7 +170,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
         AVCodecParameters* par = stream->codecpar;
         if (par->codec_type < AVMEDIA_TYPE_UNKNOWN || par->codec_type > AVMEDIA_TYPE_ATTACHMENT)
             throw FFmpegException("invalid codec_type");
-        JobCodecContextPtr decoder(ff::avcodec_alloc_context3(nullptr));
+        AVCodecContextPtr decoder(ff::avcodec_alloc_context3(nullptr));
         if (!decoder || ff::avcodec_parameters_to_context(decoder.get(), par) < 0)
             throw FFmpegException("avcodec_alloc_context failed");
         decoder->thread_count = ThreadCount;

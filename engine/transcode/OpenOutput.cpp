@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include "engine/codec/CodecTexts.h"
+#include "engine/io/FFmpegFileName.h"
+#include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "engine/transcode/JobFiles.h"
@@ -95,13 +98,13 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join)
         }
     }
     oc->oformat = format;
-    std::string libraryName = LibraryFileName(fileName).substr(0, MaxOutputNameLength);
+    std::string libraryName = ToFFmpegFileName(fileName).substr(0, MaxOutputNameLength);
     oc->url = ff::av_strdup(libraryName.c_str());
 
     if (std::string(format->name) == "ffm" && libraryName.rfind("http:", 0) == 0) {
         int result = ReadFeedStreams(*output, libraryName);
         if (result < 0) {
-            LastErrMsg = InputOpenErrorText(fileName, result);
+            LastErrMsg = OpenErrorText(fileName, result);
             return -1;
         }
     } else {
@@ -163,7 +166,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join)
 
     if ((format->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(libraryName.c_str())) {
         // -33: the image-sequence name without a number pattern.
-        LastErrMsg = InputOpenErrorText(fileName, -33);
+        LastErrMsg = OpenErrorText(fileName, -33);
         removeEntry();
         return -1;
     }

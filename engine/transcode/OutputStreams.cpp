@@ -92,7 +92,7 @@ void SetLanguage(AVStream* stream, std::string& language)
 // found codec's (or the kind's generic ones).
 static TOutputStreamSetup& AddStream(TCustomFFmpeg& job, TOutputFile& output, AVMediaType kind,
                                      const AVCodec* codec, std::string& pendingName,
-                                     std::vector<JobBsfPtr>& pendingFilters)
+                                     std::vector<AVBSFContextPtr>& pendingFilters)
 {
     if (output.Streams.size() >= static_cast<size_t>(MAX_STREAMS)) {
         pendingName.clear();

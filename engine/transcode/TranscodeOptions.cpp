@@ -688,7 +688,7 @@ void TCustomFFmpeg::AddBitstreamFilter(const std::string& name, const std::strin
     AVBSFContext* context = nullptr;
     if (filter == nullptr || ff::av_bsf_alloc(filter, &context) < 0)
         throw FFmpegException(Format("Unknown bitstream filter %s", Trim(value)));
-    JobBsfPtr owned(context);
+    AVBSFContextPtr owned(context);
     char kind = name.empty() ? 's' : name[0];
     auto& chain = kind == 'v' ? VideoBitstreamFilters : kind == 'a' ? AudioBitstreamFilters : SubtitleBitstreamFilters;
     chain.push_back(std::move(owned));
