@@ -208,6 +208,50 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
     ++fileIndex;
 }
 
+// The packet's time stamps on the job's time line: the file's offset and
+// scale, the correction of a discontinuity, and the stream's packet clock.
+void TTranscoder::AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet)
+{
+    const AVRational tb = ist.Stream->time_base;
+    const int64_t offset = FromMicroseconds(job_.InputTsOffsets[fileIndex], tb);
+    if (packet.dts != AV_NOPTS_VALUE)
+        packet.dts += offset;
+    if (packet.pts != AV_NOPTS_VALUE)
+        packet.pts += offset;
+    const double scale = job_.InputTsScales[fileIndex][packet.stream_index < MAX_STREAMS
+                                                           ? packet.stream_index
+                                                           : 0];
+    if (scale != 0 && packet.stream_index < MAX_STREAMS) {
+        if (packet.pts != AV_NOPTS_VALUE)
+            packet.pts = static_cast<int64_t>(std::nearbyint(packet.pts * scale));
+        if (packet.dts != AV_NOPTS_VALUE)
+            packet.dts = static_cast<int64_t>(std::nearbyint(packet.dts * scale));
+    }
+    // Discontinuity: measured against the demuxer-side packet clock.
+    if (packet.dts != AV_NOPTS_VALUE && ist.PacketNextDts != NoPtsValue && ic.iformat &&
+        (ic.iformat->flags & AVFMT_TS_DISCONT)) {
+        int64_t pktDts = ToMicroseconds(packet.dts, tb);
+        int64_t delta = pktDts - ist.PacketNextDts;
+        if ((std::llabs(delta) > static_cast<int64_t>(job_.DtsDeltaThreshold * 1000000.0) ||
+             pktDts + 1 < ist.PacketDts) &&
+            !job_.CopyTs) {
+            job_.InputTsOffsets[fileIndex] -= delta;
+            if (job_.Verbose > 2)
+                Log(llVerbose, "timestamp discontinuity %d, new offset= %d", delta,
+                    job_.InputTsOffsets[fileIndex]);
+            int64_t shift = FromMicroseconds(delta, tb);
+            packet.dts -= shift;
+            if (packet.pts != AV_NOPTS_VALUE)
+                packet.pts -= shift;
+        }
+    }
+    if (packet.dts != AV_NOPTS_VALUE) {
+        ist.PacketDts = ToMicroseconds(packet.dts, tb);
+        int64_t duration = packet.duration > 0 ? ToMicroseconds(packet.duration, tb) : 0;
+        ist.PacketNextDts = ist.PacketDts + duration;
+    }
+}
+
 void TTranscoder::Loop()
 {
     AVPacketPtr packet(ff::av_packet_alloc());
@@ -276,44 +320,8 @@ void TTranscoder::Loop()
             const int istIndex = fileTable_[fileIndex].IstIndex + packet->stream_index;
             TInputStream& ist = *ist_[istIndex];
             if (!ist.Discard) {
+                AdjustPacketTimes(fileIndex, ist, *ic, *packet);
                 const AVRational tb = ist.Stream->time_base;
-                const int64_t offset = FromMicroseconds(job_.InputTsOffsets[fileIndex], tb);
-                if (packet->dts != AV_NOPTS_VALUE)
-                    packet->dts += offset;
-                if (packet->pts != AV_NOPTS_VALUE)
-                    packet->pts += offset;
-                const double scale = job_.InputTsScales[fileIndex][packet->stream_index < MAX_STREAMS
-                                                                       ? packet->stream_index
-                                                                       : 0];
-                if (scale != 0 && packet->stream_index < MAX_STREAMS) {
-                    if (packet->pts != AV_NOPTS_VALUE)
-                        packet->pts = static_cast<int64_t>(std::nearbyint(packet->pts * scale));
-                    if (packet->dts != AV_NOPTS_VALUE)
-                        packet->dts = static_cast<int64_t>(std::nearbyint(packet->dts * scale));
-                }
-                // Discontinuity: measured against the demuxer-side packet clock.
-                if (packet->dts != AV_NOPTS_VALUE && ist.PacketNextDts != NoPtsValue && ic->iformat &&
-                    (ic->iformat->flags & AVFMT_TS_DISCONT)) {
-                    int64_t pktDts = ToMicroseconds(packet->dts, tb);
-                    int64_t delta = pktDts - ist.PacketNextDts;
-                    if ((std::llabs(delta) > static_cast<int64_t>(job_.DtsDeltaThreshold * 1000000.0) ||
-                         pktDts + 1 < ist.PacketDts) &&
-                        !job_.CopyTs) {
-                        job_.InputTsOffsets[fileIndex] -= delta;
-                        if (job_.Verbose > 2)
-                            Log(llVerbose, "timestamp discontinuity %d, new offset= %d", delta,
-                                job_.InputTsOffsets[fileIndex]);
-                        int64_t shift = FromMicroseconds(delta, tb);
-                        packet->dts -= shift;
-                        if (packet->pts != AV_NOPTS_VALUE)
-                            packet->pts -= shift;
-                    }
-                }
-                if (packet->dts != AV_NOPTS_VALUE) {
-                    ist.PacketDts = ToMicroseconds(packet->dts, tb);
-                    int64_t duration = packet->duration > 0 ? ToMicroseconds(packet->duration, tb) : 0;
-                    ist.PacketNextDts = ist.PacketDts + duration;
-                }
                 if (job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&
                     ff::av_compare_ts(packet->pts, tb, job_.RecordingTime + job_.StartTime, MicrosecondBase) >= 0) {
                     ist.IsPastRecordingTime = 1;

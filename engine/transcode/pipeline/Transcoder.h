@@ -98,6 +98,7 @@ private:
     int DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
     void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);
+    void AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet);
     bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context);
     void ReceiveVideoPackets(TOutputStream& ost, int& encodedSize);
 
