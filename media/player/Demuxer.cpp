@@ -209,33 +209,35 @@ void ClosePlayback(TPlaybackState& playback)
     }
 }
 
-void DemuxThread(TPlaybackState& playback)
+namespace {
+
+// Every way out of the demuxing thread, also after a failure while opening.
+void CloseDemuxInput(TPlaybackState& playback)
+{
+    if (playback.OpenStatus != 1)
+        playback.OpenStatus = -1;
+    if (playback.AudioIndex >= 0)
+        CloseStreamComponent(playback, playback.AudioIndex);
+    if (playback.VideoIndex >= 0)
+        CloseStreamComponent(playback, playback.VideoIndex);
+    if (playback.SubtitleIndex >= 0)
+        CloseStreamComponent(playback, playback.SubtitleIndex);
+    playback.Owner->DetachProbe();
+    playback.FormatContext.reset();
+    if (playback.OpenStatus == -1)
+        playback.OpenStatus = -2;
+}
+
+// Opens the input and its streams; false (the reason in the player's
+// error text) when nothing can be played.
+bool OpenDemuxInput(TPlaybackState& playback)
 {
     TPlaybackHost& player = *playback.Owner;
     const TPlayerSettings& settings = player.Settings();
-    bool endOfInput = false;
-
-    // Runs on every way out, also after a failure while opening.
-    auto exitPath = [&] {
-        if (playback.OpenStatus != 1)
-            playback.OpenStatus = -1;
-        if (playback.AudioIndex >= 0)
-            CloseStreamComponent(playback, playback.AudioIndex);
-        if (playback.VideoIndex >= 0)
-            CloseStreamComponent(playback, playback.VideoIndex);
-        if (playback.SubtitleIndex >= 0)
-            CloseStreamComponent(playback, playback.SubtitleIndex);
-        player.DetachProbe();
-        playback.FormatContext.reset();
-        if (playback.OpenStatus == -1)
-            playback.OpenStatus = -2;
-    };
-
     AVFormatContext* context = ff::avformat_alloc_context();
     if (context == nullptr) {
         player.SetLastErrMsg(OpenErrorText(playback.FileName, AVERROR(ENOMEM)));
-        exitPath();
-        return;
+        return false;
     }
     // Each playback's input has its own interrupt callback.
     context->interrupt_callback.callback = DemuxInterrupt;
@@ -251,8 +253,7 @@ void DemuxThread(TPlaybackState& playback)
     ff::av_dict_free(&options);
     if (result < 0) {
         player.SetLastErrMsg(OpenErrorText(playback.FileName, result));
-        exitPath();
-        return;
+        return false;
     }
     playback.FormatContext.reset(context);
     {
@@ -261,8 +262,7 @@ void DemuxThread(TPlaybackState& playback)
     }
     if (result < 0) {
         player.SetLastErrMsg(Format("%s: could not find codec parameters", playback.FileName));
-        exitPath();
-        return;
+        return false;
     }
     if (context->pb != nullptr)
         context->pb->eof_reached = 0;
@@ -292,15 +292,22 @@ void DemuxThread(TPlaybackState& playback)
         OpenStreamComponent(playback, subtitle);
     if (!playback.HasAudio() && !playback.HasVideo()) {
         player.SetLastErrMsg(Format("%s: could not open codecs, no stream to play.", playback.FileName));
-        exitPath();
-        return;
+        return false;
     }
     // With pictures the sound starts together with the first one.
     playback.OpenedAt = NowSeconds();
     if (!playback.HasVideo())
         StartAudio(playback);
     playback.OpenStatus = 1;
+    return true;
+}
 
+// Reads packets into the queues until the playback is aborted or the input fails.
+void ReadPackets(TPlaybackState& playback)
+{
+    TPlaybackHost& player = *playback.Owner;
+    AVFormatContext* context = playback.FormatContext.get();
+    bool endOfInput = false;
     AVPacketPtr packet(ff::av_packet_alloc());
     while (!playback.AbortRequest && packet) {
         if (playback.Paused != playback.LastPaused) {
@@ -330,7 +337,7 @@ void DemuxThread(TPlaybackState& playback)
             continue;
         }
         playback.InReadFrame = 1;
-        result = ff::av_read_frame(context, packet.get());
+        const int result = ff::av_read_frame(context, packet.get());
         playback.InReadFrame = 0;
         if (playback.AbortRequest)
             break;
@@ -357,10 +364,19 @@ void DemuxThread(TPlaybackState& playback)
         }
         QueuePacket(playback, packet.get());
     }
-    // An I/O error ends the reading, not the playback.
-    while (!playback.AbortRequest)
-        Sleep_ms(100);
-    exitPath();
+}
+
+}  // namespace
+
+void DemuxThread(TPlaybackState& playback)
+{
+    if (OpenDemuxInput(playback)) {
+        ReadPackets(playback);
+        // An I/O error ends the reading, not the playback.
+        while (!playback.AbortRequest)
+            Sleep_ms(100);
+    }
+    CloseDemuxInput(playback);
 }
 
 int OpenStreamComponent(TPlaybackState& playback, int index)
