@@ -27,7 +27,7 @@ bool TSliceScaler::Init(int srcW, int srcH, int srcFormat, int dstW, int dstH, i
     const int cores = UsableCores();
     const int maxSlices = std::max(1, std::min(cores, std::max(srcH, dstH) / MinRowsPerSlice));
     for (int slices = 1; slices <= maxSlices; slices *= 2) {
-        SwsContextPtr context(video_ops::NewScaler(srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, slices));
+        SwsContextPtr context = video_ops::NewScaler(srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, slices);
         if (!context)
             break;
         candidates_.push_back({slices, std::move(context), {}});

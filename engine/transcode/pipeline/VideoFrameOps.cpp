@@ -107,9 +107,9 @@ AVFramePtr NewFrame(int width, int height, int format)
     return frame;
 }
 
-SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices)
+SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices)
 {
-    SwsContext* context = ff::sws_alloc_context();
+    SwsContextPtr context(ff::sws_alloc_context());
     if (!context)
         return nullptr;
     const std::pair<const char*, int64_t> options[] = {
@@ -117,15 +117,11 @@ SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int
         {"dsth", dstH}, {"dst_format", dstFormat}, {"sws_flags", flags}, {"threads", slices},
     };
     for (auto& [name, value] : options) {
-        if (ff::av_opt_set_int(context, name, value, 0) < 0) {
-            ff::sws_freeContext(context);
+        if (ff::av_opt_set_int(context.get(), name, value, 0) < 0)
             return nullptr;
-        }
     }
-    if (ff::sws_init_context(context, nullptr, nullptr) < 0) {
-        ff::sws_freeContext(context);
+    if (ff::sws_init_context(context.get(), nullptr, nullptr) < 0)
         return nullptr;
-    }
     return context;
 }
 

@@ -38,7 +38,7 @@ bool InnerView(AVFrame* frame, int top, int left, int width, int height, uint8_t
 // Paints the bands around the inner area with the pad colour (low 8 bits of Y, U, V).
 bool PaintPadBands(AVFrame* frame, int top, int bottom, int left, int right, int y, int u, int v);
 // A scaler that slices its work over that many threads.
-SwsContext* NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices);
+SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices);
 // The old 5-tap field filter: even rows kept, odd rows rebuilt from their
 // neighbours. Source and Target are pictures of the same size and format.
 bool Deinterlace(const AVFrame* source, AVFrame* target);
