@@ -19,7 +19,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/WindowPlacement.h"
 
 namespace tessaro {

@@ -22,7 +22,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 
 namespace tessaro {
 

@@ -23,7 +23,7 @@
 #include "forms/Form_Preferences.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
-#include "platform/ui/ProgramFolder.h"
+#include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 
 namespace fs = std::filesystem;
