@@ -119,15 +119,15 @@ void TForm1::FillSettingsPanel(TTree& task, int32_t p)
         return;
     TBusyScope busy;
     TFormat& profile = Profiles[p];
-    for (const TProfileComboSpec& spec : ProfileCombos()) {
-        TSkinComboBox* combo = this->*PanelComboOf(spec.Combo);
-        if (spec.Video && profile.Width == 0) {
+    for (const TProfileComboEntry& entry : ProfileCombos()) {
+        TSkinComboBox* combo = this->*PanelComboOf(entry.Combo);
+        if (entry.Video && profile.Width == 0) {
             SetItems(combo, {});
             continue;
         }
-        SetItems(combo, ComboItems(spec, profile));
-        combo->SetText(spec.SelectedText(task));
-        if (spec.Combo == TProfileCombo::Video_size && combo->currentIndex() < 0 && combo->count() > 0)
+        SetItems(combo, ComboItems(entry, profile));
+        combo->SetText(entry.SelectedText(task));
+        if (entry.Combo == TProfileCombo::Video_size && combo->currentIndex() < 0 && combo->count() > 0)
             combo->setCurrentIndex(combo->count() - 1);
     }
     // The task's own aspect ratio and volume, so that editing one task never
@@ -153,8 +153,8 @@ void TForm1::MirrorPanelIntoDialog(bool always)
 void TForm1::ClearSettingsPanel()
 {
     TBusyScope busy;
-    for (const TProfileComboSpec& spec : ProfileCombos())
-        SetItems(this->*PanelComboOf(spec.Combo), {});
+    for (const TProfileComboEntry& entry : ProfileCombos())
+        SetItems(this->*PanelComboOf(entry.Combo), {});
     MirrorPanelIntoDialog(false);
 }
 

@@ -254,9 +254,9 @@ void CopyProfileIntoTask(TTree& task, int32_t index, const TFormat& p)
     task.State = kStateReady;
 }
 
-const std::vector<TProfileComboSpec>& ProfileCombos()
+const std::vector<TProfileComboEntry>& ProfileCombos()
 {
-    static const std::vector<TProfileComboSpec> combos = {
+    static const std::vector<TProfileComboEntry> combos = {
         {TProfileCombo::Video_size, "Video_size", true, &TFormat::SizeList,
          [](TTree& t) { return SizeItemText(t.Width, t.Height); }},
         {TProfileCombo::video_quality, "video_quality", true, &TFormat::VideoBitrateList,
@@ -277,10 +277,10 @@ const std::vector<TProfileComboSpec>& ProfileCombos()
     return combos;
 }
 
-std::vector<std::string> ComboItems(const TProfileComboSpec& spec, TFormat& p)
+std::vector<std::string> ComboItems(const TProfileComboEntry& entry, TFormat& p)
 {
-    std::string& list = p.*spec.List;
-    const bool encoder = spec.Combo == TProfileCombo::Video_Encoder || spec.Combo == TProfileCombo::Audio_Encoder;
+    std::string& list = p.*entry.List;
+    const bool encoder = entry.Combo == TProfileCombo::Video_Encoder || entry.Combo == TProfileCombo::Audio_Encoder;
     if (encoder && list.empty())
         list = "Default";
     return SplitProfileList(list);

@@ -58,7 +58,7 @@ enum class TProfileCombo {
     Video_size, video_quality, Video_FrameRate, Video_Encoder,
     audio_quality, Audio_SampleRate, Channels, Audio_Encoder
 };
-struct TProfileComboSpec {
+struct TProfileComboEntry {
     TProfileCombo Combo;
     const char* Name;
     bool Video;                            // emptied for an audio-only profile
@@ -66,10 +66,10 @@ struct TProfileComboSpec {
     std::string (*SelectedText)(TTree&);   // the item to select
 };
 // The table the panel fill walks.
-const std::vector<TProfileComboSpec>& ProfileCombos();
+const std::vector<TProfileComboEntry>& ProfileCombos();
 
 // The items of a combo for profile P; an empty encoder list becomes "Default"
 // in the profile itself.
-std::vector<std::string> ComboItems(const TProfileComboSpec& spec, TFormat& p);
+std::vector<std::string> ComboItems(const TProfileComboEntry& entry, TFormat& p);
 
 }  // namespace tessaro

@@ -35,12 +35,12 @@ void TCompletionSound::Run(std::string file)
     // The subsystem is counted, so this never ends the player's audio.
     if (ff::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    if (ff::SDL_LoadWAV_RW(ff::SDL_RWFromFile(file.c_str(), "rb"), 1, &spec, &samples, &length)) {
-        spec.callback = nullptr;  // queued
-        const SDL_AudioDeviceID device = ff::SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    if (ff::SDL_LoadWAV_RW(ff::SDL_RWFromFile(file.c_str(), "rb"), 1, &format, &samples, &length)) {
+        format.callback = nullptr;  // queued
+        const SDL_AudioDeviceID device = ff::SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
         if (device != 0) {
             ff::SDL_QueueAudio(device, samples, length);
             ff::SDL_PauseAudioDevice(device, 0);

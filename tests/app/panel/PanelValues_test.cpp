@@ -142,17 +142,17 @@ TEST(PanelValuesTest, AnEmptyEncoderListOffersDefault)
     TFormat p;
     p.VideoEnclist = "";
     p.AudioEnclist = "aac,libmp3lame";
-    for (const TProfileComboSpec& spec : ProfileCombos()) {
-        if (spec.Combo == TProfileCombo::Video_Encoder)
-            EXPECT_EQ(ComboItems(spec, p), std::vector<std::string>{"Default"});
-        if (spec.Combo == TProfileCombo::Audio_Encoder)
-            EXPECT_EQ(ComboItems(spec, p), (std::vector<std::string>{"aac", "libmp3lame"}));
+    for (const TProfileComboEntry& entry : ProfileCombos()) {
+        if (entry.Combo == TProfileCombo::Video_Encoder)
+            EXPECT_EQ(ComboItems(entry, p), std::vector<std::string>{"Default"});
+        if (entry.Combo == TProfileCombo::Audio_Encoder)
+            EXPECT_EQ(ComboItems(entry, p), (std::vector<std::string>{"aac", "libmp3lame"}));
     }
     EXPECT_EQ(p.VideoEnclist, "Default");
     TTree t;
-    for (const TProfileComboSpec& spec : ProfileCombos())
-        if (spec.Combo == TProfileCombo::Audio_Encoder)
-            EXPECT_EQ(spec.SelectedText(t), "Default");
+    for (const TProfileComboEntry& entry : ProfileCombos())
+        if (entry.Combo == TProfileCombo::Audio_Encoder)
+            EXPECT_EQ(entry.SelectedText(t), "Default");
     EXPECT_EQ(t.AudioEncoder, "Default");
 }
 
