@@ -21,6 +21,7 @@
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/Unexpected.h"
+#include "support/XvfbTestMain.h"
 
 namespace tessaro::test {
 namespace {
@@ -63,72 +64,7 @@ TEST_F(BatchWindowTest, TheProgressWindowPaintsItsGaugesAndPreviewOnX)
 }  // namespace
 }  // namespace tessaro::test
 
-namespace {
-
-pid_t xvfb = -1;
-
-// Starts Xvfb on a free display; Xvfb writes the display's number once it accepts clients.
-bool StartXvfb()
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    xvfb = ::fork();
-    if (xvfb == 0) {
-        ::close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (xvfb < 0)
-        return false;
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    if (number.empty())
-        return false;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-}
-
-void StopXvfb()
-{
-    if (xvfb > 0) {
-        ::kill(xvfb, SIGTERM);
-        ::waitpid(xvfb, nullptr, 0);
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Discovery lists the tests without a server.
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0)
-            return RUN_ALL_TESTS();
-    if (!StartXvfb()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
-        StopXvfb();
-        return 1;
-    }
-    int result;
-    {
-        tessaro::TApplication app(argc, argv);
-        tessaro::ApplySkin(app);
-        tessaro::SetUnexpectedReporter([](const std::string& what) { ADD_FAILURE() << what; });
-        {
-            tessaro::TUiScript strict;
-            result = RUN_ALL_TESTS();
-        }
-        tessaro::SetUnexpectedReporter({});
-    }
-    StopXvfb();
-    return result;
+    return tessaro::test::RunTestsOnOwnXvfb(argc, argv);
 }
