@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "ScratchProgramFolder.h"
+#include "ScreenPixels.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
 #include "app/tasks/TaskGlobals.h"
@@ -34,20 +35,7 @@ int Fail(const std::string& what)
     return 1;
 }
 
-QImage Grab(QWidget* widget)
-{
-    QApplication::processEvents();
-    return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
 
-int LitPixels(const QImage& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) & 0xFFFFFF) > 0x101010;
-    return count;
-}
 
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000)
 {
@@ -60,20 +48,21 @@ int Run(TForm1& window)
     QWidget* surface = window.Panel1->Surface();
     if (window.Panel1->PlayerWindowHandle() == 0)
         return Fail("no native window for the panel");
-    if (LitPixels(Grab(surface)) != 0)
+    if (tessaro::test::NonBlackPixels(tessaro::test::GrabSurface(surface)) != 0)
         return Fail("panel not black before playing");
 
     PreviewFile = test::MediaPath("mpeg4_mp3.avi");
     window.ZofButton_playClick(nullptr);
     if (!player.Playing())
         return Fail("not playing: " + player.LastErrMsg());
-    if (!PumpUntil([&] { return LitPixels(Grab(surface)) > surface->width() * surface->height() / 10; }))
+    const int enough = surface->width() * surface->height() / 10;
+    if (!PumpUntil([&] { return tessaro::test::NonBlackPixels(tessaro::test::GrabSurface(surface)) > enough; }))
         return Fail("no picture in the panel");
-    const QImage first = Grab(surface);
+    const QImage first = tessaro::test::GrabSurface(surface);
     const QString firstPosition = window.Label8->text();
-    if (!PumpUntil([&] { return window.Label8->text() > firstPosition && Grab(surface) != first; }))
+    if (!PumpUntil([&] { return window.Label8->text() > firstPosition && tessaro::test::GrabSurface(surface) != first; }))
         return Fail("panel pixels or position label did not change while playing");
-    Grab(&window).save("player-panel.png");
+    tessaro::test::GrabSurface(&window).save("player-panel.png");
 
     window.SOUND_ONClick(nullptr);
     if (!player.Mute || window.SOUND_OFF->isHidden())
@@ -86,7 +75,7 @@ int Run(TForm1& window)
     window.ZofButton_stopClick(nullptr);
     if (!PumpUntil([&] { return window.Label8->text() == "00:00:00.000"; }))
         return Fail("stop did not reset the position label");
-    if (!PumpUntil([&] { return LitPixels(Grab(surface)) == 0; }))
+    if (!PumpUntil([&] { return tessaro::test::NonBlackPixels(tessaro::test::GrabSurface(surface)) == 0; }))
         return Fail("the last picture stayed in the panel after stop");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ScreenPixels.h"
 #include "TestMedia.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
@@ -27,20 +28,7 @@ int Fail(const char* what)
     return 1;
 }
 
-QImage GrabSurface(QWidget* surface)
-{
-    QApplication::processEvents();
-    return surface->screen()->grabWindow(surface->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
 
-int NonBlackPixels(const QImage& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) & 0xFFFFFF) > 0x101010;
-    return count;
-}
 
 void PumpFor(int ms)
 {
@@ -71,8 +59,8 @@ bool PumpUntil(F done, int limit_ms)
 
 bool ShowsAPicture(QWidget* surface)
 {
-    const QImage image = GrabSurface(surface);
-    return NonBlackPixels(image) >= image.width() * image.height() / 10;
+    const QImage image = tessaro::test::GrabSurface(surface);
+    return tessaro::test::NonBlackPixels(image) >= image.width() * image.height() / 10;
 }
 
 }  // namespace
@@ -118,8 +106,8 @@ int main(int argc, char** argv)
     if (handle == 0)
         return Fail("no native window on xcb");
     PumpFor(200);
-    QImage before = GrabSurface(panel->Surface());
-    if (NonBlackPixels(before) != 0)
+    QImage before = tessaro::test::GrabSurface(panel->Surface());
+    if (tessaro::test::NonBlackPixels(before) != 0)
         return Fail("panel not black before playing");
 
     if (!player.Open(tessaro::test::MediaPath("mpeg4_mp3.avi"), handle, false))
@@ -133,8 +121,8 @@ int main(int argc, char** argv)
         return Fail("no first picture");
     if (!PumpUntil([&] { return ShowsAPicture(panel->Surface()); }, 10000))
         return Fail("no picture in the panel");
-    const QImage first = GrabSurface(panel->Surface());
-    if (!PumpUntil([&] { return GrabSurface(panel->Surface()) != first; }, 10000))
+    const QImage first = tessaro::test::GrabSurface(panel->Surface());
+    if (!PumpUntil([&] { return tessaro::test::GrabSurface(panel->Surface()) != first; }, 10000))
         return Fail("panel pixels did not change while playing");
     if (!PumpUntil([&] { return player.CurrentPosition > 0; }, 10000))
         return Fail("position did not advance");
