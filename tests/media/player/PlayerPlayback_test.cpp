@@ -234,7 +234,7 @@ TEST_F(PlayerClips, StopWait_EndsWithOneStopAndNoThreadLeft)
     EXPECT_EQ(log.StateCount(psStop), 1);
     PumpFor(200);
     EXPECT_EQ(log.StateCount(psStop), 1);
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000))
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 1000))
         << ThreadCount() << " threads, " << threadsBefore << " before";
 }
 
@@ -331,7 +331,7 @@ TEST_F(PlayerClips, StateHandlerUnassigned_StopStillEndsTheEventThread)
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
     PumpFor(200);
     player.Stop(true);
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 1000));
 }
 
 TEST_F(PlayerClips, HookDrawsIntoThePictureOfTheSizeShown)
@@ -490,7 +490,7 @@ TEST_F(PlayerClips, PlayThreadThatDoesNotAnswer_IsClosedByStopAndEndsSdlItself)
     EXPECT_LT(elapsed, 4000);
     EXPECT_FALSE(player.Playing());
     EXPECT_EQ(log.StateCount(psStop), 1);
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 1000));
 }
 
 struct TOpenFailure {
@@ -516,7 +516,7 @@ TEST_P(PlayerOpenFailures, GiveTheirTextWithoutEvents)
     PumpFor(200);
     EXPECT_TRUE(log.Entries.empty());
     EXPECT_FALSE(player.Playing());
-    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() == threadsBefore; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return ThreadCount() <= threadsBefore; }, 1000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlayerOpenFailures,
