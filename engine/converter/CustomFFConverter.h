@@ -75,19 +75,6 @@ public:
     static constexpr const char* Version = "3.2";
     std::string About;
 
-    // Batch bookkeeping; guarded by TerminateLock.
-    int FinishedCount = 0;
-    int NextTaskIndex = -1;
-    int TasksToStart = 0;
-    std::atomic<bool> AllDone{false};
-    bool Threaded = false;
-    std::atomic<bool> Working{false};
-
-    TCriticalSection HookLock;
-    TCriticalSection PreviewEventLock;
-    TCriticalSection ProgressLock;
-    TCriticalSection TerminateLock;
-
 protected:
     // Stops every task and the delivery thread; no handler runs afterwards.
     // The most derived destructor calls it first, while task threads may
@@ -121,6 +108,8 @@ protected:
     TPreviewInfo PreviewInfo;
 
 private:
+    friend struct TConverterTestAccess;  // tests read the batch bookkeeping
+
     class TDoTerminateThread;
     struct TPendingTerminate {
         TTerminateInfo Info;
@@ -140,6 +129,19 @@ private:
     // Waits until every terminate event queued so far has been raised.
     void WaitForDeliveries();
     void AttachInputProbe(TFFmpeg& task, int inputIndex);
+
+    // Batch bookkeeping; guarded by TerminateLock.
+    int FinishedCount = 0;
+    int NextTaskIndex = -1;
+    int TasksToStart = 0;
+    std::atomic<bool> AllDone{false};
+    bool Threaded = false;
+    std::atomic<bool> Working{false};
+
+    TCriticalSection HookLock;
+    TCriticalSection PreviewEventLock;
+    TCriticalSection ProgressLock;
+    TCriticalSection TerminateLock;
 
     bool preview_ = false;
     bool previewBitmap_ = false;

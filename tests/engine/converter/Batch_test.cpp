@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConverterTestAccess.h"
 #include "ConverterTestSupport.h"
 
 namespace tessaro {
@@ -42,7 +43,7 @@ TEST_F(ConverterTest, FiveTasksOnTwoThreads)
         converter->Tasks.Items(i)->TranscodeBody = running.Wrap(RoundsBody(8));
     }
     converter->StartTask(2);
-    EXPECT_TRUE(converter->Working);
+    EXPECT_TRUE(TConverterTestAccess::Working(*converter));
     EXPECT_EQ(MessageOf([&] { converter->AddTask(MediaPath("audio.wav"), nullptr); }),
               "Cannot AddTask while working.");
     EXPECT_EQ(MessageOf([&] { converter->ClearTasks(); }), "Cannot ClearTasks while working.");
@@ -67,14 +68,14 @@ TEST_F(ConverterTest, FiveTasksOnTwoThreads)
     EXPECT_FALSE(all.Exception);
     EXPECT_TRUE(all.ExceptionMsg.empty());
     EXPECT_TRUE(events.back().OnMainThread);
-    EXPECT_TRUE(converter->AllDone);
+    EXPECT_TRUE(TConverterTestAccess::AllDone(*converter));
 
     // Over, but still working until the list is cleared.
     EXPECT_EQ(MessageOf([&] { converter->AddTask(MediaPath("audio.wav"), nullptr); }),
               "Cannot AddTask while working.");
     EXPECT_EQ(MessageOf([&] { converter->StartTask(1); }), "Cannot StartTask while working.");
     converter->ClearTasks();
-    EXPECT_FALSE(converter->Working);
+    EXPECT_FALSE(TConverterTestAccess::Working(*converter));
     EXPECT_EQ(converter->TasksCount(), 0);
 
     terminates.clear();
@@ -202,7 +203,7 @@ TEST_F(ConverterTest, UnthreadedRunRaisesEveryEventBeforeReturning)
         EXPECT_TRUE(events[i].Info.Finished);
     }
     EXPECT_EQ(events[3].Info.TaskIndex, -1);
-    EXPECT_TRUE(converter->AllDone);
+    EXPECT_TRUE(TConverterTestAccess::AllDone(*converter));
 }
 
 // Off the main thread an unthreaded run raises its events through the
@@ -236,7 +237,7 @@ TEST_F(ConverterTest, EmptyBatchEndsAtOnce)
 {
     converter->StartTask(1);
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }));
-    EXPECT_TRUE(converter->AllDone);
+    EXPECT_TRUE(TConverterTestAccess::AllDone(*converter));
     EXPECT_EQ(Terminates().size(), 1u);
     EXPECT_NO_THROW(converter->ClearTasks());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ConverterTestAccess.h"
 #include "ConverterTestSupport.h"
 
 namespace tessaro {
@@ -21,8 +22,8 @@ TEST_F(ConverterTest, PropertiesAndStateAfterConstruction)
     EXPECT_EQ(converter->MaxFiles, 20);
     EXPECT_EQ(converter->Verbose, 1);
     EXPECT_EQ(converter->Tag, -1);
-    EXPECT_EQ(converter->NextTaskIndex, -1);
-    EXPECT_FALSE(converter->Working);
+    EXPECT_EQ(TConverterTestAccess::NextTaskIndex(*converter), -1);
+    EXPECT_FALSE(TConverterTestAccess::Working(*converter));
     EXPECT_TRUE(converter->AVLibLoaded());
 }
 
