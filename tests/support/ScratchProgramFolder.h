@@ -14,13 +14,21 @@
 
 namespace tessaro::test {
 
+struct TProgramFolderParts {
+    bool Libraries = true;  // LibAV linked in
+    bool Catalogue = true;  // the shipped format.dat copied
+    // In the build's scratch folder rather than tmpfs: a hard link to the
+    // built program needs the same file system.
+    bool OnBuildDisk = false;
+};
+
 class TScratchProgramFolder {
 public:
-    explicit TScratchProgramFolder(const std::string& hint)
+    explicit TScratchProgramFolder(const std::string& hint, TProgramFolderParts parts = {})
     {
         namespace fs = std::filesystem;
         // tmpfs when there is one: every ini write syncs the file.
-        if (fs::exists("/dev/shm")) {
+        if (!parts.OnBuildDisk && fs::exists("/dev/shm")) {
             static std::atomic<int> counter{0};
             path_ = "/dev/shm/tessaro_" + hint + "_" + std::to_string(::getpid()) + "_" +
                     std::to_string(counter++) + "/";
@@ -29,8 +37,10 @@ public:
         } else {
             path_ = MakeScratchFolder(hint) + "/";
         }
-        fs::create_directory_symlink(LibAVPath(), path_ + "LibAV");
-        fs::copy_file(BinPath() + "/format.dat", path_ + "format.dat");
+        if (parts.Libraries)
+            fs::create_directory_symlink(LibAVPath(), path_ + "LibAV");
+        if (parts.Catalogue)
+            fs::copy_file(BinPath() + "/format.dat", path_ + "format.dat");
         for (const char* work : {"Output", "Snapshot", "Merge"})
             fs::create_directories(path_ + work);
         SetProgramFolder(path_);

@@ -20,6 +20,7 @@
 #include "forms/Form_Preferences.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
+#include "support/ScratchProgramFolder.h"
 #include "support/TestMedia.h"
 
 namespace tessaro::test {
@@ -29,14 +30,11 @@ protected:
     void SetUp() override
     {
         namespace fs = std::filesystem;
-        folder_ = MakeScratchFolder("batch_window") + "/";
-        fs::copy_file(BinPath() + "/format.dat", folder_ + "format.dat");
-        fs::create_directory_symlink(LibAVPath(), folder_ + "LibAV");
-        for (const char* sub : {"Output", "Merge", "data"})
-            fs::create_directories(folder_ + sub);
+        programFolder_ = std::make_unique<TScratchProgramFolder>("batch_window");
+        folder_ = programFolder_->Path();
+        fs::create_directories(folder_ + "data");
         fs::copy_file(BinPath() + "/data/oldfilm.dat", folder_ + "data/oldfilm.dat");
         fs::copy_file(BinPath() + "/Complete.wav", folder_ + "Complete.wav");
-        SetProgramFolder(folder_);
         script = std::make_unique<TUiScript>();
         // The program's order: the main window, the progress window, the preferences.
         form = std::make_unique<TForm1>();
@@ -56,11 +54,10 @@ protected:
         Form_Convert = nullptr;
         form.reset();
         script.reset();
-        SetProgramFolder("");
+        programFolder_.reset();
         ClearProfiles();
         Busy = false;
         PreviewFile.clear();
-        std::filesystem::remove_all(folder_);
     }
 
     std::string Folder() const { return folder_; }
@@ -126,6 +123,7 @@ protected:
     std::unique_ptr<TForm1> form;
 
 private:
+    std::unique_ptr<TScratchProgramFolder> programFolder_;
     std::string folder_;
 };
 

@@ -10,15 +10,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "support/ScratchProgramFolder.h"
 #include "support/TestMedia.h"
 
 namespace tessaro {
@@ -178,15 +182,14 @@ protected:
     // built one (it finds its folder from its own path) and what it needs.
     std::string MakeProgramFolder(const std::string& hint, bool libraries, bool catalogue)
     {
-        const std::string folder = test::MakeScratchFolder(hint);
+        folders.push_back(std::make_unique<test::TScratchProgramFolder>(
+            hint, test::TProgramFolderParts{.Libraries = libraries, .Catalogue = catalogue, .OnBuildDisk = true}));
+        std::string folder = folders.back()->Path();
+        folder.pop_back();
         std::error_code error;
         fs::create_hard_link(TESSARO_PROGRAM, folder + "/tessaro", error);
         if (error)
             fs::copy_file(TESSARO_PROGRAM, folder + "/tessaro");
-        if (libraries)
-            fs::create_directory_symlink(test::LibAVPath(), folder + "/LibAV");
-        if (catalogue)
-            fs::copy_file(test::BinPath() + "/format.dat", folder + "/format.dat");
         return folder;
     }
     QProcess& Start(const std::string& program, const QStringList& args = {})
@@ -231,6 +234,7 @@ protected:
     }
 
     QTemporaryDir runtime;
+    std::vector<std::unique_ptr<test::TScratchProgramFolder>> folders;
     std::vector<std::unique_ptr<QProcess>> started;
 };
 
