@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchProgramFolder.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
 #include "app/batch/TaskOptions.h"
@@ -81,13 +82,11 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     TApplication app(argc, argv);
-    const std::string folder = test::MakeScratchFolder("bench_batch_window") + "/";
-    fs::copy_file(test::BinPath() + "/format.dat", folder + "format.dat");
-    fs::create_directory_symlink(test::LibAVPath(), folder + "LibAV");
-    for (const char* sub : {"Output", "Merge", "data"})
-        fs::create_directories(folder + sub);
+    // On the build's disk, as the figures so far were taken.
+    test::TScratchProgramFolder programFolder("bench_batch_window", {.OnBuildDisk = true});
+    const std::string folder = programFolder.Path();
+    fs::create_directories(folder + "data");
     fs::copy_file(test::BinPath() + "/data/oldfilm.dat", folder + "data/oldfilm.dat");
-    SetProgramFolder(folder);
 
     int result = 0;
     {
@@ -136,8 +135,6 @@ int main(int argc, char** argv)
         Form_Convert = nullptr;
         form.reset();
     }
-    SetProgramFolder("");
     ClearProfiles();
-    fs::remove_all(folder);
     return result;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchProgramFolder.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
 #include "app/profiles/Profiles.h"
@@ -57,15 +58,14 @@ int main(int argc, char** argv)
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     TApplication app(argc, argv);
 
-    const std::string folder = test::MakeScratchFolder("bench_add_files") + "/";
-    fs::copy_file(test::BinPath() + "/format.dat", folder + "format.dat");
-    fs::create_directory_symlink(test::LibAVPath(), folder + "LibAV");
+    // On the build's disk, as the figures so far were taken.
+    test::TScratchProgramFolder programFolder("bench_add_files", {.OnBuildDisk = true});
+    const std::string folder = programFolder.Path();
     std::vector<std::string> files;
     for (int i = 0; i < kFiles; ++i) {
         files.push_back(folder + "clip_" + std::to_string(i) + ".avi");
         fs::copy_file(test::MediaPath("mpeg4_mp3.avi"), files.back());
     }
-    SetProgramFolder(folder);
 
     int result = 0;
     {
@@ -110,8 +110,6 @@ int main(int argc, char** argv)
         std::printf("  longest pause of the event loop %.1f ms (%zu turns)\n", longestPause, turns.size() - 2);
         result = form.Tree1->RootCount() == kFiles ? 0 : 1;
     }
-    SetProgramFolder("");
     ClearProfiles();
-    fs::remove_all(folder);
     return result;
 }

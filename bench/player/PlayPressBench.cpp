@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "ScratchProgramFolder.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
 #include "app/tasks/TaskGlobals.h"
@@ -18,7 +18,6 @@
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 #include "platform/ui/Application.h"
-#include "platform/core/ProgramFolder.h"
 
 using namespace tessaro;
 using Clock = std::chrono::steady_clock;
@@ -69,11 +68,8 @@ int main(int argc, char** argv)
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     TApplication app(argc, argv);
 
-    namespace fs = std::filesystem;
-    const std::string folder = test::MakeScratchFolder("bench-player") + "/";
-    fs::create_directory_symlink(test::LibAVPath(), folder + "LibAV");
-    fs::copy_file(test::BinPath() + "/format.dat", folder + "format.dat");
-    SetProgramFolder(folder);
+    // On the build's disk, as the figures so far were taken.
+    test::TScratchProgramFolder programFolder("bench-player", {.OnBuildDisk = true});
     auto preferences = std::make_unique<TForm_Preferences>();
     Form_Preferences = preferences.get();
     int result = 0;
@@ -92,6 +88,5 @@ int main(int argc, char** argv)
         }
     }
     Form_Preferences = nullptr;
-    fs::remove_all(folder);
     return result;
 }
