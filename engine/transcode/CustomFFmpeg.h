@@ -27,6 +27,7 @@
 #include "engine/loader/FFmpegApi.h"
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/transcode/JobTypes.h"
+#include "engine/transcode/TranscodeOptionFields.h"
 #include "engine/transcode/Previewer.h"
 #include "engine/transcode/VideoHooks.h"
 #include "platform/core/Bitmap.h"
@@ -109,7 +110,7 @@ struct TOpenCodec {
     bool NeedsClose = true;             // encoding (or decoding) needed
 };
 
-class TCustomFFmpeg {
+class TCustomFFmpeg : public TTranscodeOptionFields {
 public:
     // MaxFiles outside 1..512 raises EAssertionFailed; no job is built.
     explicit TCustomFFmpeg(int maxFiles);
@@ -264,60 +265,7 @@ public:
     std::vector<TStreamMap> StreamMaps;
     std::vector<TMetadataMap> MetadataMaps;
 
-    // ---- option fields (defaults in SetDefaults) -------------------------------
-    std::string FileFormatName;
-    bool PgmYuvCompat = false;
-    int FrameWidth = 0, FrameHeight = 0;
-    float FrameAspectRatio = 0;
-    int FramePixelFormat = -1;
-    int AudioSampleFormat = -1;
-    int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
-    int PadColorY = 16, PadColorU = 128, PadColorV = 128;
-    int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
-    std::array<int, MediaKindCount> MaxFrames{};
-    TRational FrameRate;
-    float VideoQScale = 0;
-    std::vector<uint16_t> IntraMatrix, InterMatrix;  // empty or 64 coefficients
-    std::string VideoRcOverride, VideoStandard, VStatsFileName;
-    bool HasVideoRcOverride = false, HasVideoStandard = false, HasVStatsFile = false;
-    std::string VideoCodecName, AudioCodecName, SubtitleCodecName;
-    bool VideoStreamCopy = false, AudioStreamCopy = false, SubtitleStreamCopy = false;
-    uint32_t VideoCodecTag = 0, AudioCodecTag = 0, SubtitleCodecTag = 0;
-    std::string VideoLanguage, AudioLanguage, SubtitleLanguage, VideoFilters, PassLogFileName;
-    bool UseVideoFilters = false;
-    bool VideoDisable = false, AudioDisable = false, SubtitleDisable = false;
-    int VideoDiscard = 0;
-    bool SameQuality = false, DoDeinterlace = false, IntraOnly = false, QpHist = false,
-         ForceFps = false, LoopInput = false, RateEmu = false, InputSync = false, CopyTs = false,
-         Shortest = false, ExitOnError = false, DoHexDump = false, DoPktDump = false,
-         DoPsnr = false, UsingVHook = false;
-    int TopFieldFirst = -1;
-    int MeThreshold = 0;
-    int IntraDcPrecision = 8;
-    int LoopOutput = -1;
-    int AudioSampleRate = 44100;
-    int AudioChannels = 2;
-    uint64_t AudioChannelLayout = 0;  // mask of the last input's layout; 0 = by count
-    float AudioQScale = -99999.0f;
-    int AudioVolume = 256;
-    float MuxPreload = 0.5f, MuxMaxDelay = 0.7f;
-    int64_t RecordingTime = INT64_MAX;
-    int64_t StartTime = 0, InputTsOffset = 0;
-    int64_t RecordingTimestamp = 0;  // seconds since 1970
-    std::vector<TMetadataPair> Metadata;
-    std::vector<AVBSFContextPtr> VideoBitstreamFilters, AudioBitstreamFilters, SubtitleBitstreamFilters;
-    int DoPass = 0;
-    int VideoSyncMethod = -1, AudioSyncMethod = 0;
-    float AudioDriftThreshold = 0.1f;
-    float DtsDeltaThreshold = 10.0f;
-    int VideoGlobalHeader = 0;
-    int ProgramID = 0;
-    int CopyInitialNonKeyframes = 0;
-    int VideoChannel = 0;
-    int64_t LimitFileSize = 0;
-    int Verbose = 1;
-    int ThreadCount = 0;  // 0: the library picks (automatic)
-    int SwsFlags = 4;  // bicubic
+    // ---- option fields: the TTranscodeOptionFields base ---------------------
     uint8_t PreviewFlags = 0;  // guarded by PreviewLock while the job runs
 
     // The transcode's body: decoded frames go through their output stages on

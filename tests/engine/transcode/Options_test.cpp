@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstdlib>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,32 @@ TEST_F(JobTest, UnknownNamesChangeNothing)
 {
     EXPECT_NO_THROW(job->ParseOption("no_such_option_anywhere", "1"));
     EXPECT_NO_THROW(job->ParseOption("", ""));
+}
+
+TEST_F(JobTest, ResetLeavesNoOptionBehind)
+{
+    const std::pair<const char*, std::string> options[] = {
+        {"s", "320x240"},      {"croptop", "10"},  {"padcolor", "255"}, {"vframes", "5"},   {"dframes", "1"},
+        {"dump", "1"},         {"copyts", ""},     {"vsync", "2"},      {"aq", "3"},        {"vlang", "eng"},
+        {"tvstd", "pal"},      {"ss", "4"},        {"t", "1"},          {"fs", "9"},        {"vcodec", "copy"},
+        {"vtag", "DIVX"},      {"pix_fmt", "yuv422p"}, {"ar", "8000"},  {"metadata", "a=b"}, {"map", "0:0"},
+        {"vbsf", "null"},      {"intra_matrix", Numbers(64)}, {"f", "pgmyuv"}, {"me_threshold", "3"}};
+    for (auto& [name, value] : options)
+        job->ParseOption(name, value);
+    job->Reset();
+    TCustomFFmpeg fresh(4);
+    fresh.Reset();
+    auto facts = [](const TCustomFFmpeg& j) {
+        return std::make_tuple(j.FrameWidth, j.FrameHeight, j.CropTop, j.PadColorY, j.PadColorU, j.MaxFrames,
+                               j.DoPktDump, j.CopyTs, j.VideoSyncMethod, j.AudioQScale, j.VideoLanguage,
+                               j.VideoStandard, j.HasVideoStandard, j.StartTime, j.RecordingTime, j.TotalDuration,
+                               j.LimitFileSize, j.VideoStreamCopy, j.VideoCodecTag, j.FramePixelFormat,
+                               j.AudioSampleRate, j.Metadata.size(), j.StreamMaps.size(),
+                               j.VideoBitstreamFilters.size(), j.IntraMatrix, j.FileFormatName, j.PgmYuvCompat,
+                               j.MeThreshold);
+    };
+    EXPECT_EQ(facts(*job), facts(fresh));
+    EXPECT_EQ(fresh.MaxFrames[mkVideo], INT32_MAX);
 }
 
 TEST_F(JobTest, PreviewFlagsLocked)
