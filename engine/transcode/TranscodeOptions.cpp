@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include <unistd.h>
@@ -16,8 +16,6 @@
 
 namespace tessaro {
 namespace {
-
-using TOptionHandler = std::function<void(TCustomFFmpeg& job, const std::string& name, const std::string& value)>;
 
 int StrToIntDef(const std::string& text, int fallback)
 {
@@ -75,303 +73,444 @@ int64_t ParseTimeOption(const std::string& name, const std::string& value, bool 
     return us;
 }
 
-const std::unordered_map<std::string, TOptionHandler>& OptionTable()
+// What an option does with its value; the table below gives each name one.
+enum class TOptionKind {
+    Ignored,         // logged and dropped
+    Flag,            // bool field: true unless the value is exactly "0"
+    RetiredFlag,     // a flag the libraries no longer act on: stored, then a warning
+    Switch,          // bool field set whatever the value
+    Integer,         // int field
+    RetiredInteger,  // an integer the libraries no longer act on: stored, then a warning
+    Integer64,       // int64 field
+    Float,           // float field
+    Text,            // text field, taken as given
+    MarkedText,      // text field, and the flag that says it was given
+    Duration,        // int64 field of microseconds
+    Matrix,          // 64 comma-separated coefficients
+    FrameLimit,      // the frame limit of one media kind
+    Rule,            // a parse rule of its own
+};
+
+using TFields = TTranscodeOptionFields;
+using TOptionRule = void (*)(TCustomFFmpeg& job, const std::string& name, const std::string& value);
+
+struct TOptionEntry {
+    const char* Name;
+    TOptionKind Kind;
+    bool TFields::*BoolField = nullptr;  // also MarkedText's flag
+    int TFields::*IntField = nullptr;
+    int64_t TFields::*Int64Field = nullptr;
+    float TFields::*FloatField = nullptr;
+    std::string TFields::*TextField = nullptr;
+    std::vector<uint16_t> TFields::*MatrixField = nullptr;
+    TMediaKind MediaKind = mkVideo;
+    TOptionRule Parse = nullptr;
+};
+
+constexpr TOptionEntry Ignore(const char* name) { return {name, TOptionKind::Ignored}; }
+
+constexpr TOptionEntry Flag(const char* name, bool TFields::*field, TOptionKind kind = TOptionKind::Flag)
 {
-    static const std::unordered_map<std::string, TOptionHandler> table = [] {
-        std::unordered_map<std::string, TOptionHandler> t;
-        auto ignore = [](TCustomFFmpeg& job, const std::string& name, const std::string&) {
-            FFLogger()->Log(&job, llInfo, "Do nothing: option - " + name);
-        };
-        for (const char* n : {"L", "h", "version", "formats", "codecs", "bsfs", "protocols", "filters", "i", "y",
-                              "benchmark"})
-            t[n] = ignore;
-        t["loglevel"] = [](TCustomFFmpeg&, const std::string&, const std::string& v) { FFLogger()->SetLogLevelByName(v); };
-        t["timelimit"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) {
-            FFLogger()->Log(&job, llWarning, "Warning: -timelimit not implemented on Windows");
-        };
-        t["threads"] = [](TCustomFFmpeg&, const std::string& n, const std::string&) {
-            throw FFmpegException("TODO: option - " + n);
-        };
+    TOptionEntry entry{name, kind};
+    entry.BoolField = field;
+    return entry;
+}
 
-        // Booleans: True unless exactly "0".
-        auto boolean = [&t](const char* name, bool TCustomFFmpeg::*field) {
-            t[name] = [field](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-                job.*field = OptionBool(v);
-            };
-        };
-        boolean("dump", &TCustomFFmpeg::DoPktDump);
-        boolean("hex", &TCustomFFmpeg::DoHexDump);
-        boolean("re", &TCustomFFmpeg::RateEmu);
-        boolean("shortest", &TCustomFFmpeg::Shortest);
-        boolean("intra", &TCustomFFmpeg::IntraOnly);
-        boolean("vn", &TCustomFFmpeg::VideoDisable);
-        boolean("deinterlace", &TCustomFFmpeg::DoDeinterlace);
-        boolean("psnr", &TCustomFFmpeg::DoPsnr);
-        boolean("force_fps", &TCustomFFmpeg::ForceFps);
-        boolean("an", &TCustomFFmpeg::AudioDisable);
-        boolean("sn", &TCustomFFmpeg::SubtitleDisable);
-        boolean("isync", &TCustomFFmpeg::InputSync);
-        // Kept for their parsing; the libraries no longer offer what they did.
-        auto retiredBool = [&t](const char* name, bool TCustomFFmpeg::*field) {
-            t[name] = [field](TCustomFFmpeg& job, const std::string& n, const std::string& v) {
-                job.*field = OptionBool(v);
-                LogNoEffect(job, n);
-            };
-        };
-        retiredBool("sameq", &TCustomFFmpeg::SameQuality);
-        retiredBool("qphist", &TCustomFFmpeg::QpHist);
-        // Becomes the image-sequence demuxer's "loop" on the next input.
-        boolean("loop_input", &TCustomFFmpeg::LoopInput);
-        t["copyts"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) { job.CopyTs = true; };
-        t["xerror"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) { job.ExitOnError = true; };
+constexpr TOptionEntry Integer(const char* name, int TFields::*field, TOptionKind kind = TOptionKind::Integer)
+{
+    TOptionEntry entry{name, kind};
+    entry.IntField = field;
+    return entry;
+}
 
-        // Integers stored directly.
-        auto integer = [&t](const char* name, int TCustomFFmpeg::*field) {
-            t[name] = [field](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-                job.*field = StrToInt(v);
-            };
-        };
-        t["vframes"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.MaxFrames[mkVideo] = StrToInt(v);
-        };
-        t["aframes"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.MaxFrames[mkAudio] = StrToInt(v);
-        };
-        t["dframes"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.MaxFrames[mkData] = StrToInt(v);
-        };
-        // Becomes the animated-GIF muxer's "loop" on the next output.
-        integer("loop_output", &TCustomFFmpeg::LoopOutput);
-        integer("vsync", &TCustomFFmpeg::VideoSyncMethod);
-        integer("async", &TCustomFFmpeg::AudioSyncMethod);
-        integer("vglobal", &TCustomFFmpeg::VideoGlobalHeader);
-        integer("programid", &TCustomFFmpeg::ProgramID);
-        integer("copyinkf", &TCustomFFmpeg::CopyInitialNonKeyframes);
-        integer("vdt", &TCustomFFmpeg::VideoDiscard);
-        integer("dc", &TCustomFFmpeg::IntraDcPrecision);
-        integer("vol", &TCustomFFmpeg::AudioVolume);
-        integer("v", &TCustomFFmpeg::Verbose);
-        integer("top", &TCustomFFmpeg::TopFieldFirst);
-        t["me_threshold"] = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) {
-            job.MeThreshold = StrToInt(v);
-            LogNoEffect(job, n);
-        };
-        // Becomes the capture demuxer's "channel" on the next input.
-        integer("vc", &TCustomFFmpeg::VideoChannel);
+constexpr TOptionEntry Integer64(const char* name, int64_t TFields::*field, TOptionKind kind = TOptionKind::Integer64)
+{
+    TOptionEntry entry{name, kind};
+    entry.Int64Field = field;
+    return entry;
+}
 
-        t["ar"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetAudioSampleRate(StrToInt(v));
-        };
-        t["ac"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetAudioChannels(StrToInt(v));
-        };
-        t["padtop"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetPadTop(StrToInt(v)); };
-        t["padbottom"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetPadBottom(StrToInt(v));
-        };
-        t["padleft"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetPadLeft(StrToInt(v));
-        };
-        t["padright"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetPadRight(StrToInt(v));
-        };
-        t["croptop"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetCropTop(StrToInt(v));
-        };
-        t["cropbottom"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetCropBottom(StrToInt(v));
-        };
-        t["cropleft"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetCropLeft(StrToInt(v));
-        };
-        t["cropright"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetCropRight(StrToInt(v));
-        };
-        t["padcolor"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.SetPadColor(static_cast<uint32_t>(StrToInt(v)));
-        };
-        t["pass"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetPass(StrToInt(v)); };
-        t["fs"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.LimitFileSize = StrToInt64(v);
-        };
+constexpr TOptionEntry Duration(const char* name, int64_t TFields::*field)
+{
+    return Integer64(name, field, TOptionKind::Duration);
+}
 
-        // Floats.
-        auto floating = [&t](const char* name, float TCustomFFmpeg::*field) {
-            t[name] = [field](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-                job.*field = static_cast<float>(StrToFloat(v));
-            };
-        };
-        floating("adrift_threshold", &TCustomFFmpeg::AudioDriftThreshold);
-        floating("dts_delta_threshold", &TCustomFFmpeg::DtsDeltaThreshold);
-        floating("aq", &TCustomFFmpeg::AudioQScale);
-        floating("muxdelay", &TCustomFFmpeg::MuxMaxDelay);
-        floating("muxpreload", &TCustomFFmpeg::MuxPreload);
-        t["qscale"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            double q = StrToFloat(v);
-            if (!(q > 0.0 && q <= 255.0))
-                throw FFmpegException("qscale must be > 0.0 and <= 255");
-            job.VideoQScale = static_cast<float>(q);
-        };
+constexpr TOptionEntry Float(const char* name, float TFields::*field)
+{
+    TOptionEntry entry{name, TOptionKind::Float};
+    entry.FloatField = field;
+    return entry;
+}
 
-        // Texts.
-        auto text = [&t](const char* name, std::string TCustomFFmpeg::*field) {
-            t[name] = [field](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.*field = v; };
-        };
-        text("passlogfile", &TCustomFFmpeg::PassLogFileName);
-        text("vlang", &TCustomFFmpeg::VideoLanguage);
-        text("alang", &TCustomFFmpeg::AudioLanguage);
-        text("slang", &TCustomFFmpeg::SubtitleLanguage);
-        t["vfilters"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetVideoFilters(v); };
-        t["rc_override"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.VideoRcOverride = v;
-            job.HasVideoRcOverride = true;
-        };
-        // Becomes the capture demuxer's "standard" on the next input.
-        t["tvstd"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.VideoStandard = v;
-            job.HasVideoStandard = true;
-        };
-        t["vstats_file"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            job.VStatsFileName = v;
-            job.HasVStatsFile = true;
-        };
-        t["vstats"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) { job.SetVStats(); };
+constexpr TOptionEntry Text(const char* name, std::string TFields::*field)
+{
+    TOptionEntry entry{name, TOptionKind::Text};
+    entry.TextField = field;
+    return entry;
+}
 
-        // Parsed values.
-        t["f"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetFileFormat(v); };
-        t["map"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            if (static_cast<int>(job.StreamMaps.size()) >= job.MaxFiles * MAX_STREAMS)
-                throw FFmpegException(Format("Too many stream maps (at most %d)", job.MaxFiles * MAX_STREAMS));
-            TStreamMap m;
-            size_t pos = 0, end = 0;
-            m.FileIndex = static_cast<int>(StrToLongC(v, pos, end));
-            pos = end < v.size() ? end + 1 : end;
-            m.StreamIndex = static_cast<int>(StrToLongC(v, pos, end));
-            if (end < v.size()) {
-                pos = end + 1;
-                m.SyncFileIndex = static_cast<int>(StrToLongC(v, pos, end));
-                pos = end < v.size() ? end + 1 : end;
-                m.SyncStreamIndex = static_cast<int>(StrToLongC(v, pos, end));
-            } else {
-                m.SyncFileIndex = m.FileIndex;
-                m.SyncStreamIndex = m.StreamIndex;
-            }
-            job.StreamMaps.push_back(m);
-        };
-        t["map_meta_data"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            if (static_cast<int>(job.MetadataMaps.size()) >= job.MaxFiles)
-                throw FFmpegException(Format("Too many metadata maps (at most %d)", job.MaxFiles));
-            TMetadataMap m;
-            size_t end = 0;
-            m.OutFile = static_cast<int>(StrToLongC(v, 0, end));
-            size_t pos = end < v.size() ? end + 1 : end;
-            m.InFile = static_cast<int>(StrToLongC(v, pos, end));
-            job.MetadataMaps.push_back(m);
-        };
-        t["t"] = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) {
-            job.SetRecordingTime(ParseTimeOption(n, v, true));
-        };
-        t["ss"] = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) {
-            job.StartTime = ParseTimeOption(n, v, true);
-        };
-        t["itsoffset"] = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) {
-            job.InputTsOffset = ParseTimeOption(n, v, true);
-        };
-        // Written as the output's "creation_time" metadata.
-        t["timestamp"] = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) {
-            job.RecordingTimestamp = static_cast<int64_t>(std::nearbyint(ParseTimeOption(n, v, false) / 1000000.0));
-        };
-        t["itsscale"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            size_t end = 0;
-            long index = StrToLongC(v, 0, end);
-            size_t pos = end < v.size() ? end + 1 : end;
-            double scale = StrToDoubleC(v, pos, end);
-            if (index < 0 || index >= MAX_STREAMS)
-                throw FFmpegException(Format("stream index over MAX_STREAMS(%d)", MAX_STREAMS));
-            if (job.InputFileCount() >= job.MaxFiles)
-                throw FFmpegException(Format("Too many input files for itsscale (at most %d)", job.MaxFiles));
-            job.InputTsScales[job.InputFileCount()][index] = scale;
-        };
-        t["metadata"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.AddMetadataText(v); };
-        auto bitrate = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) { job.SetBitrate(n, v); };
-        t["b"] = bitrate;
-        t["vb"] = bitrate;
-        t["ab"] = bitrate;
-        t["r"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetFrameRate(v); };
-        t["s"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetFrameSize(v); };
-        t["aspect"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetAspectRatio(v); };
-        t["pix_fmt"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            if (v == "list") {
-                char buffer[128];
-                for (int i = -1; i <= 65; ++i) {
-                    ff::av_get_pix_fmt_string(buffer, sizeof buffer, static_cast<AVPixelFormat>(i));
-                    FFLogger()->Log(&job, llInfo, Trim(buffer));
-                }
-                return;
-            }
-            int format = ff::av_get_pix_fmt(v.c_str());
-            if (format == AV_PIX_FMT_NONE)
-                throw FFmpegException(Format("Unknown pixel format requested: %s", v));
-            job.FramePixelFormat = format;
-        };
-        t["sample_fmt"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            if (v == "list") {
-                char buffer[128];
-                for (int i = -1; i <= 4; ++i) {
-                    ff::av_get_sample_fmt_string(buffer, sizeof buffer, static_cast<AVSampleFormat>(i));
-                    FFLogger()->Log(&job, llInfo, Trim(buffer));
-                }
-                return;
-            }
-            job.AudioSampleFormat = ff::av_get_sample_fmt(v.c_str());
-        };
-        t["vcodec"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetVideoCodec(v); };
-        t["acodec"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetAudioCodec(v); };
-        t["scodec"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetSubtitleCodec(v); };
-        t["vtag"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetVideoTag(v); };
-        t["atag"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetAudioTag(v); };
-        t["stag"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetSubtitleTag(v); };
-        t["vhook"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.AddVideoHookText(v); };
-        t["intra_matrix"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            ParseMatrix(v, job.IntraMatrix);
-        };
-        t["inter_matrix"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) {
-            ParseMatrix(v, job.InterMatrix);
-        };
-        t["newvideo"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) {
-            job.NewVideoStream(job.LastOutputFile());
-        };
-        t["newaudio"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) {
-            job.NewAudioStream(job.LastOutputFile());
-        };
-        t["newsubtitle"] = [](TCustomFFmpeg& job, const std::string&, const std::string&) {
-            job.NewSubtitleStream(job.LastOutputFile());
-        };
-        auto bsf = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) { job.AddBitstreamFilter(n, v); };
-        t["absf"] = bsf;
-        t["vbsf"] = bsf;
-        t["sbsf"] = bsf;
-        t["target"] = [](TCustomFFmpeg& job, const std::string&, const std::string& v) { job.SetTargetText(v); };
-        auto preset = [](TCustomFFmpeg& job, const std::string& n, const std::string& v) { job.ApplyPreset(n, v); };
-        t["apre"] = preset;
-        t["vpre"] = preset;
-        t["spre"] = preset;
-        t["fpre"] = preset;
-        return t;
+constexpr TOptionEntry MarkedText(const char* name, std::string TFields::*field, bool TFields::*given)
+{
+    TOptionEntry entry{name, TOptionKind::MarkedText};
+    entry.TextField = field;
+    entry.BoolField = given;
+    return entry;
+}
+
+constexpr TOptionEntry Matrix(const char* name, std::vector<uint16_t> TFields::*field)
+{
+    TOptionEntry entry{name, TOptionKind::Matrix};
+    entry.MatrixField = field;
+    return entry;
+}
+
+constexpr TOptionEntry FrameLimit(const char* name, TMediaKind kind)
+{
+    TOptionEntry entry{name, TOptionKind::FrameLimit};
+    entry.MediaKind = kind;
+    return entry;
+}
+
+constexpr TOptionEntry Rule(const char* name, TOptionRule parse)
+{
+    TOptionEntry entry{name, TOptionKind::Rule};
+    entry.Parse = parse;
+    return entry;
+}
+
+// Rules that hand the value to one of the job's setters.
+template <void (TCustomFFmpeg::*Set)(int)>
+void SetInteger(TCustomFFmpeg& job, const std::string&, const std::string& value)
+{
+    (job.*Set)(StrToInt(value));
+}
+
+template <void (TCustomFFmpeg::*Set)(const std::string&)>
+void SetText(TCustomFFmpeg& job, const std::string&, const std::string& value)
+{
+    (job.*Set)(value);
+}
+
+// The setter also reads the option's name: the media kind is its first letter.
+template <void (TCustomFFmpeg::*Set)(const std::string&, const std::string&)>
+void SetNamed(TCustomFFmpeg& job, const std::string& name, const std::string& value)
+{
+    (job.*Set)(name, value);
+}
+
+template <void (TCustomFFmpeg::*Add)(TOutputFile&)>
+void AddStream(TCustomFFmpeg& job, const std::string&, const std::string&)
+{
+    (job.*Add)(job.LastOutputFile());
+}
+
+// Rules of their own.
+void ParseLogLevel(TCustomFFmpeg&, const std::string&, const std::string& value)
+{
+    FFLogger()->SetLogLevelByName(value);
+}
+
+void WarnTimeLimit(TCustomFFmpeg& job, const std::string&, const std::string&)
+{
+    FFLogger()->Log(&job, llWarning, "Warning: -timelimit not implemented on Windows");
+}
+
+void RefuseUnfinished(TCustomFFmpeg&, const std::string& name, const std::string&)
+{
+    throw FFmpegException("TODO: option - " + name);
+}
+
+void ParsePadColor(TCustomFFmpeg& job, const std::string&, const std::string& value)
+{
+    job.SetPadColor(static_cast<uint32_t>(StrToInt(value)));
+}
+
+void ParseQScale(TCustomFFmpeg& job, const std::string&, const std::string& value)
+{
+    double q = StrToFloat(value);
+    if (!(q > 0.0 && q <= 255.0))
+        throw FFmpegException("qscale must be > 0.0 and <= 255");
+    job.VideoQScale = static_cast<float>(q);
+}
+
+void StartVStats(TCustomFFmpeg& job, const std::string&, const std::string&) { job.SetVStats(); }
+
+void ParseStreamMap(TCustomFFmpeg& job, const std::string&, const std::string& v)
+{
+    if (static_cast<int>(job.StreamMaps.size()) >= job.MaxFiles * MAX_STREAMS)
+        throw FFmpegException(Format("Too many stream maps (at most %d)", job.MaxFiles * MAX_STREAMS));
+    TStreamMap m;
+    size_t pos = 0, end = 0;
+    m.FileIndex = static_cast<int>(StrToLongC(v, pos, end));
+    pos = end < v.size() ? end + 1 : end;
+    m.StreamIndex = static_cast<int>(StrToLongC(v, pos, end));
+    if (end < v.size()) {
+        pos = end + 1;
+        m.SyncFileIndex = static_cast<int>(StrToLongC(v, pos, end));
+        pos = end < v.size() ? end + 1 : end;
+        m.SyncStreamIndex = static_cast<int>(StrToLongC(v, pos, end));
+    } else {
+        m.SyncFileIndex = m.FileIndex;
+        m.SyncStreamIndex = m.StreamIndex;
+    }
+    job.StreamMaps.push_back(m);
+}
+
+void ParseMetadataMap(TCustomFFmpeg& job, const std::string&, const std::string& v)
+{
+    if (static_cast<int>(job.MetadataMaps.size()) >= job.MaxFiles)
+        throw FFmpegException(Format("Too many metadata maps (at most %d)", job.MaxFiles));
+    TMetadataMap m;
+    size_t end = 0;
+    m.OutFile = static_cast<int>(StrToLongC(v, 0, end));
+    size_t pos = end < v.size() ? end + 1 : end;
+    m.InFile = static_cast<int>(StrToLongC(v, pos, end));
+    job.MetadataMaps.push_back(m);
+}
+
+void ParseRecordingTime(TCustomFFmpeg& job, const std::string& name, const std::string& value)
+{
+    job.SetRecordingTime(ParseTimeOption(name, value, true));
+}
+
+void ParseTimestamp(TCustomFFmpeg& job, const std::string& name, const std::string& value)
+{
+    job.RecordingTimestamp = static_cast<int64_t>(std::nearbyint(ParseTimeOption(name, value, false) / 1000000.0));
+}
+
+void ParseTsScale(TCustomFFmpeg& job, const std::string&, const std::string& v)
+{
+    size_t end = 0;
+    long index = StrToLongC(v, 0, end);
+    size_t pos = end < v.size() ? end + 1 : end;
+    double scale = StrToDoubleC(v, pos, end);
+    if (index < 0 || index >= MAX_STREAMS)
+        throw FFmpegException(Format("stream index over MAX_STREAMS(%d)", MAX_STREAMS));
+    if (job.InputFileCount() >= job.MaxFiles)
+        throw FFmpegException(Format("Too many input files for itsscale (at most %d)", job.MaxFiles));
+    job.InputTsScales[job.InputFileCount()][index] = scale;
+}
+
+void ParsePixelFormat(TCustomFFmpeg& job, const std::string&, const std::string& value)
+{
+    if (value == "list") {
+        char buffer[128];
+        for (int i = -1; i <= 65; ++i) {
+            ff::av_get_pix_fmt_string(buffer, sizeof buffer, static_cast<AVPixelFormat>(i));
+            FFLogger()->Log(&job, llInfo, Trim(buffer));
+        }
+        return;
+    }
+    int format = ff::av_get_pix_fmt(value.c_str());
+    if (format == AV_PIX_FMT_NONE)
+        throw FFmpegException(Format("Unknown pixel format requested: %s", value));
+    job.FramePixelFormat = format;
+}
+
+void ParseSampleFormat(TCustomFFmpeg& job, const std::string&, const std::string& value)
+{
+    if (value == "list") {
+        char buffer[128];
+        for (int i = -1; i <= 4; ++i) {
+            ff::av_get_sample_fmt_string(buffer, sizeof buffer, static_cast<AVSampleFormat>(i));
+            FFLogger()->Log(&job, llInfo, Trim(buffer));
+        }
+        return;
+    }
+    job.AudioSampleFormat = ff::av_get_sample_fmt(value.c_str());
+}
+
+using K = TOptionKind;
+using J = TCustomFFmpeg;
+
+constexpr TOptionEntry kOptions[] = {
+    Ignore("L"), Ignore("h"), Ignore("version"), Ignore("formats"), Ignore("codecs"), Ignore("bsfs"),
+    Ignore("protocols"), Ignore("filters"), Ignore("i"), Ignore("y"), Ignore("benchmark"),
+    Rule("loglevel", ParseLogLevel),
+    Rule("timelimit", WarnTimeLimit),
+    Rule("threads", RefuseUnfinished),
+
+    Flag("dump", &TFields::DoPktDump),
+    Flag("hex", &TFields::DoHexDump),
+    Flag("re", &TFields::RateEmu),
+    Flag("shortest", &TFields::Shortest),
+    Flag("intra", &TFields::IntraOnly),
+    Flag("vn", &TFields::VideoDisable),
+    Flag("deinterlace", &TFields::DoDeinterlace),
+    Flag("psnr", &TFields::DoPsnr),
+    Flag("force_fps", &TFields::ForceFps),
+    Flag("an", &TFields::AudioDisable),
+    Flag("sn", &TFields::SubtitleDisable),
+    Flag("isync", &TFields::InputSync),
+    // Kept for their parsing; the libraries no longer offer what they did.
+    Flag("sameq", &TFields::SameQuality, K::RetiredFlag),
+    Flag("qphist", &TFields::QpHist, K::RetiredFlag),
+    // Becomes the image-sequence demuxer's "loop" on the next input.
+    Flag("loop_input", &TFields::LoopInput),
+    Flag("copyts", &TFields::CopyTs, K::Switch),
+    Flag("xerror", &TFields::ExitOnError, K::Switch),
+
+    FrameLimit("vframes", mkVideo),
+    FrameLimit("aframes", mkAudio),
+    FrameLimit("dframes", mkData),
+    // Becomes the animated-GIF muxer's "loop" on the next output.
+    Integer("loop_output", &TFields::LoopOutput),
+    Integer("vsync", &TFields::VideoSyncMethod),
+    Integer("async", &TFields::AudioSyncMethod),
+    Integer("vglobal", &TFields::VideoGlobalHeader),
+    Integer("programid", &TFields::ProgramID),
+    Integer("copyinkf", &TFields::CopyInitialNonKeyframes),
+    Integer("vdt", &TFields::VideoDiscard),
+    Integer("dc", &TFields::IntraDcPrecision),
+    Integer("vol", &TFields::AudioVolume),
+    Integer("v", &TFields::Verbose),
+    Integer("top", &TFields::TopFieldFirst),
+    Integer("me_threshold", &TFields::MeThreshold, K::RetiredInteger),
+    // Becomes the capture demuxer's "channel" on the next input.
+    Integer("vc", &TFields::VideoChannel),
+    Rule("ar", SetInteger<&J::SetAudioSampleRate>),
+    Rule("ac", SetInteger<&J::SetAudioChannels>),
+    Rule("padtop", SetInteger<&J::SetPadTop>),
+    Rule("padbottom", SetInteger<&J::SetPadBottom>),
+    Rule("padleft", SetInteger<&J::SetPadLeft>),
+    Rule("padright", SetInteger<&J::SetPadRight>),
+    Rule("croptop", SetInteger<&J::SetCropTop>),
+    Rule("cropbottom", SetInteger<&J::SetCropBottom>),
+    Rule("cropleft", SetInteger<&J::SetCropLeft>),
+    Rule("cropright", SetInteger<&J::SetCropRight>),
+    Rule("padcolor", ParsePadColor),
+    Rule("pass", SetInteger<&J::SetPass>),
+    Integer64("fs", &TFields::LimitFileSize),
+
+    Float("adrift_threshold", &TFields::AudioDriftThreshold),
+    Float("dts_delta_threshold", &TFields::DtsDeltaThreshold),
+    Float("aq", &TFields::AudioQScale),
+    Float("muxdelay", &TFields::MuxMaxDelay),
+    Float("muxpreload", &TFields::MuxPreload),
+    Rule("qscale", ParseQScale),
+
+    Text("passlogfile", &TFields::PassLogFileName),
+    Text("vlang", &TFields::VideoLanguage),
+    Text("alang", &TFields::AudioLanguage),
+    Text("slang", &TFields::SubtitleLanguage),
+    Rule("vfilters", SetText<&J::SetVideoFilters>),
+    MarkedText("rc_override", &TFields::VideoRcOverride, &TFields::HasVideoRcOverride),
+    // Becomes the capture demuxer's "standard" on the next input.
+    MarkedText("tvstd", &TFields::VideoStandard, &TFields::HasVideoStandard),
+    MarkedText("vstats_file", &TFields::VStatsFileName, &TFields::HasVStatsFile),
+    Rule("vstats", StartVStats),
+
+    Rule("f", SetText<&J::SetFileFormat>),
+    Rule("map", ParseStreamMap),
+    Rule("map_meta_data", ParseMetadataMap),
+    Rule("t", ParseRecordingTime),
+    Duration("ss", &TFields::StartTime),
+    Duration("itsoffset", &TFields::InputTsOffset),
+    // Written as the output's "creation_time" metadata.
+    Rule("timestamp", ParseTimestamp),
+    Rule("itsscale", ParseTsScale),
+    Rule("metadata", SetText<&J::AddMetadataText>),
+    Rule("b", SetNamed<&J::SetBitrate>),
+    Rule("vb", SetNamed<&J::SetBitrate>),
+    Rule("ab", SetNamed<&J::SetBitrate>),
+    Rule("r", SetText<&J::SetFrameRate>),
+    Rule("s", SetText<&J::SetFrameSize>),
+    Rule("aspect", SetText<&J::SetAspectRatio>),
+    Rule("pix_fmt", ParsePixelFormat),
+    Rule("sample_fmt", ParseSampleFormat),
+    Rule("vcodec", SetText<&J::SetVideoCodec>),
+    Rule("acodec", SetText<&J::SetAudioCodec>),
+    Rule("scodec", SetText<&J::SetSubtitleCodec>),
+    Rule("vtag", SetText<&J::SetVideoTag>),
+    Rule("atag", SetText<&J::SetAudioTag>),
+    Rule("stag", SetText<&J::SetSubtitleTag>),
+    Rule("vhook", SetText<&J::AddVideoHookText>),
+    Matrix("intra_matrix", &TFields::IntraMatrix),
+    Matrix("inter_matrix", &TFields::InterMatrix),
+    Rule("newvideo", AddStream<&J::NewVideoStream>),
+    Rule("newaudio", AddStream<&J::NewAudioStream>),
+    Rule("newsubtitle", AddStream<&J::NewSubtitleStream>),
+    Rule("absf", SetNamed<&J::AddBitstreamFilter>),
+    Rule("vbsf", SetNamed<&J::AddBitstreamFilter>),
+    Rule("sbsf", SetNamed<&J::AddBitstreamFilter>),
+    Rule("target", SetText<&J::SetTargetText>),
+    Rule("apre", SetNamed<&J::ApplyPreset>),
+    Rule("vpre", SetNamed<&J::ApplyPreset>),
+    Rule("spre", SetNamed<&J::ApplyPreset>),
+    Rule("fpre", SetNamed<&J::ApplyPreset>),
+};
+
+const TOptionEntry* FindOption(const std::string& name)
+{
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const TOptionEntry*> byName;
+        for (const TOptionEntry& entry : kOptions)
+            byName.emplace(entry.Name, &entry);
+        return byName;
     }();
-    return table;
+    auto it = index.find(name);
+    return it != index.end() ? it->second : nullptr;
+}
+
+void ApplyOption(const TOptionEntry& entry, TCustomFFmpeg& job, const std::string& name, const std::string& value)
+{
+    switch (entry.Kind) {
+    case K::Ignored:
+        FFLogger()->Log(&job, llInfo, "Do nothing: option - " + name);
+        break;
+    case K::Flag:
+        job.*entry.BoolField = OptionBool(value);
+        break;
+    case K::RetiredFlag:
+        job.*entry.BoolField = OptionBool(value);
+        LogNoEffect(job, name);
+        break;
+    case K::Switch:
+        job.*entry.BoolField = true;
+        break;
+    case K::Integer:
+        job.*entry.IntField = StrToInt(value);
+        break;
+    case K::RetiredInteger:
+        job.*entry.IntField = StrToInt(value);
+        LogNoEffect(job, name);
+        break;
+    case K::Integer64:
+        job.*entry.Int64Field = StrToInt64(value);
+        break;
+    case K::Float:
+        job.*entry.FloatField = static_cast<float>(StrToFloat(value));
+        break;
+    case K::Text:
+        job.*entry.TextField = value;
+        break;
+    case K::MarkedText:
+        job.*entry.TextField = value;
+        job.*entry.BoolField = true;
+        break;
+    case K::Duration:
+        job.*entry.Int64Field = ParseTimeOption(name, value, true);
+        break;
+    case K::Matrix:
+        ParseMatrix(value, job.*entry.MatrixField);
+        break;
+    case K::FrameLimit:
+        job.MaxFrames[entry.MediaKind] = StrToInt(value);
+        break;
+    case K::Rule:
+        entry.Parse(job, name, value);
+        break;
+    }
 }
 
 }  // namespace
 
-bool IsOptionName(const std::string& name) { return OptionTable().count(name) != 0; }
+bool IsOptionName(const std::string& name) { return FindOption(name) != nullptr; }
 
 void TCustomFFmpeg::ParseOption(const std::string& name, const std::string& value)
 {
-    const auto& table = OptionTable();
-    auto it = table.find(name);
-    if (it != table.end()) {
-        it->second(*this, name, value);
+    if (const TOptionEntry* entry = FindOption(name)) {
+        ApplyOption(*entry, *this, name, value);
         return;
     }
     SetDefaultOption(name, value);
