@@ -274,6 +274,28 @@ TEST_F(JobTest, ParsedValuesLandInTheirFields)
     EXPECT_EQ(job->FileFormatName, "image2");
 }
 
+TEST_F(JobTest, StoredValuesOfEachKind)
+{
+    test::LogCapture log;
+    job->ParseOption("vsync", "2");
+    job->ParseOption("me_threshold", "7");
+    job->ParseOption("dframes", "9");
+    job->ParseOption("muxdelay", "0.25");
+    job->ParseOption("muxpreload", "0.125");
+    job->ParseOption("slang", "fra");
+    job->ParseOption("tvstd", "ntsc");
+    EXPECT_EQ(job->VideoSyncMethod, 2);
+    EXPECT_EQ(job->MeThreshold, 7);
+    EXPECT_TRUE(log.Contains("Option me_threshold has no effect with the installed libraries"));
+    EXPECT_EQ(job->MaxFrames[mkData], 9);
+    EXPECT_EQ(job->MaxFrames[mkVideo], INT32_MAX);
+    EXPECT_FLOAT_EQ(job->MuxMaxDelay, 0.25f);
+    EXPECT_FLOAT_EQ(job->MuxPreload, 0.125f);
+    EXPECT_EQ(job->SubtitleLanguage, "fra");
+    EXPECT_EQ(job->VideoStandard, "ntsc");
+    EXPECT_TRUE(job->HasVideoStandard);
+}
+
 TEST_F(JobTest, MatrixOf64Coefficients)
 {
     std::string text;
