@@ -75,7 +75,7 @@ void TCustomFFConverter::SetProgressInterval(int milliseconds) { progressInterva
 
 void TCustomFFConverter::AttachInputProbe(TFFmpeg& task, int inputIndex)
 {
-    task.InputProbe(inputIndex).Attach(task.InputFiles.at(inputIndex)->Context);
+    task.InputProbe(inputIndex).Attach(task.InputFiles.at(inputIndex)->Context.get());
 }
 
 int TCustomFFConverter::AddTask(const std::string& fileName, TInputOptions* options)

@@ -5,7 +5,6 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/logger/FFLogger.h"
-#include "engine/transcode/JobFiles.h"
 #include "engine/transcode/JobServices.h"
 #include "platform/core/MainThread.h"
 
@@ -46,24 +45,6 @@ private:
     TCustomFFmpeg* job_;
     std::shared_ptr<TEvent> ended_;
 };
-
-TInputFile::~TInputFile()
-{
-    Decoders.clear();
-    if (Context && ff::avformat_close_input)
-        CloseInputContext(*this);
-    Context = nullptr;
-}
-
-TOutputFile::~TOutputFile()
-{
-    Streams.clear();
-    if (Context && ff::avformat_free_context) {
-        CloseOutputIO(*this);
-        ff::avformat_free_context(Context);
-    }
-    Context = nullptr;
-}
 
 TConvertThread::TConvertThread(TCustomFFmpeg* job, TThreadPriority priority)
     : TThread(true), job_(job), ended_(job->JobEndedEvent)
@@ -284,25 +265,9 @@ void TCustomFFmpeg::PassPausePoint()
     PauseHeldEvent->ResetEvent();
 }
 
-void TCustomFFmpeg::AddOpenCodec(std::list<TOpenCodec>& list, void* stream, AVCodecContext* context,
-                                 bool needsClose)
-{
-    list.push_front({stream, context, needsClose});
-}
-
-void TCustomFFmpeg::RemoveOpenCodec(std::list<TOpenCodec>& list, void* stream)
-{
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->Stream == stream) {
-            list.erase(it);
-            return;
-        }
-    }
-}
-
 // The contexts stay allocated (their owners are the file records); closing
 // here only guarantees that a job which failed midway leaves no codec open.
-void TCustomFFmpeg::CloseOpenEncoders(std::list<TOpenCodec>& list)
+void TCustomFFmpeg::CloseOpenEncoders(TOpenEncoderList& list)
 {
     for (auto& entry : list) {
         if (!entry.NeedsClose || entry.Context == nullptr)
@@ -316,7 +281,7 @@ void TCustomFFmpeg::CloseOpenEncoders(std::list<TOpenCodec>& list)
     list.clear();
 }
 
-void TCustomFFmpeg::CloseOpenDecoders(std::list<TOpenCodec>& list)
+void TCustomFFmpeg::CloseOpenDecoders(TOpenDecoderList& list)
 {
     for (auto& entry : list) {
         if (!entry.NeedsClose || entry.Context == nullptr)

@@ -61,13 +61,9 @@ constexpr uint8_t PreviewBitmapFlag = 2;
 
 // One opened input file: the demuxer and a decoder context of the job's own
 // per stream (filled from the stream's parameters).
+// The decoders are freed before the demuxer.
 struct TInputFile {
-    TInputFile() = default;
-    TInputFile(const TInputFile&) = delete;
-    TInputFile& operator=(const TInputFile&) = delete;
-    ~TInputFile();
-
-    AVFormatContext* Context = nullptr;  // owned; closed with avformat_close_input
+    AVFormatContextInputPtr Context;
     std::vector<AVCodecContextPtr> Decoders;  // by stream index
     // The decoder forced by name for each stream (nullptr: by codec id). Data
     // streams have no slot in InputCodecs but keep nullptr here.
@@ -84,18 +80,13 @@ struct TOutputStreamSetup {
     TDictionaryOwner OpenOptions;  // private encoder options for avcodec_open2
 };
 
-// One output file. In join mode OutputFiles repeats the same record.
+// One output file. In join mode OutputFiles repeats the same record. The
+// streams go first, then the file the job opened closes and the context is freed.
 struct TOutputFile {
-    TOutputFile() = default;
-    TOutputFile(const TOutputFile&) = delete;
-    TOutputFile& operator=(const TOutputFile&) = delete;
-    ~TOutputFile();
-
-    AVFormatContext* Context = nullptr;  // owned
+    AVFormatContextOutputPtr Context;
     std::vector<TOutputStreamSetup> Streams;  // by stream index
     TDictionaryOwner HeaderOptions;  // private muxer options for avformat_write_header
     std::string FileName;  // as the caller gave it
-    bool IOOpened = false;  // the job opened Context->pb
     // The regular file this job opened for writing (device and inode), so
     // cleanup deletes only that one when it stayed empty.
     bool CreatedByJob = false;
@@ -103,12 +94,19 @@ struct TOutputFile {
     ino_t Inode = 0;
 };
 
+// The transcode's stream records (engine/transcode/pipeline).
+struct TInputStream;
+struct TOutputStream;
+
 // Entry of an open-codec list: a stream record of the transcode and its opened codec.
+template <typename TStream>
 struct TOpenCodec {
-    void* Stream = nullptr;            // the stream record
+    TStream* Stream = nullptr;          // the stream record
     AVCodecContext* Context = nullptr;  // the opened codec context
     bool NeedsClose = true;             // encoding (or decoding) needed
 };
+using TOpenEncoderList = std::list<TOpenCodec<TOutputStream>>;
+using TOpenDecoderList = std::list<TOpenCodec<TInputStream>>;
 
 class TCustomFFmpeg : public TTranscodeOptionFields {
 public:
@@ -134,11 +132,25 @@ public:
     void PassPausePoint();
     bool Paused() const;
 
-    void AddOpenCodec(std::list<TOpenCodec>& list, void* stream, AVCodecContext* context,
-                      bool needsClose = true);
-    void RemoveOpenCodec(std::list<TOpenCodec>& list, void* stream);
-    void CloseOpenEncoders(std::list<TOpenCodec>& list);
-    void CloseOpenDecoders(std::list<TOpenCodec>& list);
+    // Newest first.
+    template <typename TStream>
+    void AddOpenCodec(std::list<TOpenCodec<TStream>>& list, TStream* stream, AVCodecContext* context,
+                      bool needsClose = true)
+    {
+        list.push_front({stream, context, needsClose});
+    }
+    template <typename TStream>
+    void RemoveOpenCodec(std::list<TOpenCodec<TStream>>& list, const TStream* stream)
+    {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->Stream == stream) {
+                list.erase(it);
+                return;
+            }
+        }
+    }
+    void CloseOpenEncoders(TOpenEncoderList& list);
+    void CloseOpenDecoders(TOpenDecoderList& list);
     // Seconds of an output stream's sync input: (syncPts - startTime) / 1e6.
     static double SyncInputTime(int64_t syncInputPts, int64_t startTime);
     int ReadFeedStreams(TOutputFile& output, const std::string& fileName);
@@ -248,8 +260,8 @@ public:
     std::string ExceptionMsg;
     std::string LastErrMsg;
     int64_t TotalDuration = -1;  // µs; -1 unknown
-    std::list<TOpenCodec> OpenEncoderList;  // head first
-    std::list<TOpenCodec> OpenDecoderList;
+    TOpenEncoderList OpenEncoderList;  // head first
+    TOpenDecoderList OpenDecoderList;
 
     // ---- files and per-file tables -------------------------------------------
     std::vector<std::unique_ptr<TInputFile>> InputFiles;
@@ -311,6 +323,25 @@ private:
     void FreeJobOptionContexts();
     void ApplyPresetText(const std::string& label, const std::string& text);
     void RefuseOutputSameAsInput(const std::string& fileName);
+
+    // The steps of OpenInputFile.
+    const AVInputFormat* TakeInputFormat();
+    TDictionaryOwner DemuxerOptions() const;
+    bool ForceInputCodecs(AVFormatContext* ic);
+    bool ChooseProgram(AVFormatContext* ic);
+    int64_t SeekInputToStart(AVFormatContext* ic, const std::string& fileName);
+    void MakeInputDecoders(TInputFile& input);
+    void TakeVideoFacts(AVStream* stream, AVCodecContext* decoder);
+    void TakeAudioFacts(AVStream* stream, AVCodecContext* decoder);
+    void ForgetInputNames();
+    // The steps of OpenOutputFile.
+    bool MayOpenOutput(const std::string& fileName);
+    const AVOutputFormat* TakeOutputFormat(const std::string& fileName);
+    bool WantedOutputKinds(const AVOutputFormat* format, bool join, bool& video, bool& audio, bool& subtitle);
+    bool AddOutputStreams(TOutputFile& output, bool join);
+    bool OpenOutputFileIO(TOutputFile& output, const std::string& libraryName);
+    void SetMuxerOptions(TOutputFile& output);
+    void JoinInputsInto(const std::shared_ptr<TOutputFile>& output);
 
     // Copy the generic options recorded so far into a real context.
     void ApplyInputFormatOptions(AVFormatContext* context);

@@ -8,8 +8,6 @@
 #include "engine/io/FormatIO.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
-#include "engine/transcode/JobFiles.h"
-#include "engine/transcode/JobServices.h"
 
 namespace tessaro {
 namespace {
@@ -37,7 +35,7 @@ bool TCustomFFmpeg::FindCodecId(const std::string& name, AVMediaType kind, bool 
     return true;
 }
 
-bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
+const AVInputFormat* TCustomFFmpeg::TakeInputFormat()
 {
     const AVInputFormat* format = nullptr;
     if (!FileFormatName.empty()) {
@@ -46,56 +44,45 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
             throw FFmpegException(Format("Unknown input format: \"%s\"", FileFormatName));
         FileFormatName.clear();
     }
-    if (InputFileCount() >= MaxFiles)
-        throw FFmpegException(Format("Too many input files (at most %d)", MaxFiles));
+    return format;
+}
 
-    auto input = std::make_unique<TInputFile>();
-    input->FileName = fileName;
-    input->Context = ff::avformat_alloc_context();
-    if (input->Context == nullptr)
-        throw FFmpegException("avformat_alloc_context failed");
-    AVFormatContext* ic = input->Context;
-
-    auto fail = [this](std::unique_ptr<TInputFile>&) {
-        VideoCodecName.clear();
-        AudioCodecName.clear();
-        SubtitleCodecName.clear();
-        VideoChannel = 0;
-        return false;
-    };
-
-    // Raw and capture demuxers take these; the others leave them unused.
-    TDictionaryOwner demuxerOptions;
-    demuxerOptions.Set("sample_rate", std::to_string(AudioSampleRate).c_str());
-    demuxerOptions.Set("channels", std::to_string(AudioChannels).c_str());
+// Raw and capture demuxers take these; the others leave them unused.
+TDictionaryOwner TCustomFFmpeg::DemuxerOptions() const
+{
+    TDictionaryOwner options;
+    options.Set("sample_rate", std::to_string(AudioSampleRate).c_str());
+    options.Set("channels", std::to_string(AudioChannels).c_str());
     if (FrameRate.Num > 0 && FrameRate.Den > 0)
-        demuxerOptions.Set("framerate", Format("%d/%d", FrameRate.Num, FrameRate.Den).c_str());
+        options.Set("framerate", Format("%d/%d", FrameRate.Num, FrameRate.Den).c_str());
     int width = FrameWidth + PadLeft + PadRight;
     int height = FrameHeight + PadTop + PadBottom;
     if (width > 0 && height > 0)
-        demuxerOptions.Set("video_size", Format("%dx%d", width, height).c_str());
+        options.Set("video_size", Format("%dx%d", width, height).c_str());
     if (FramePixelFormat >= 0) {
         const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(FramePixelFormat));
         if (name)
-            demuxerOptions.Set("pixel_format", name);
+            options.Set("pixel_format", name);
     }
     if (VideoChannel != 0)
-        demuxerOptions.Set("channel", std::to_string(VideoChannel).c_str());
+        options.Set("channel", std::to_string(VideoChannel).c_str());
     if (HasVideoStandard && !VideoStandard.empty())
-        demuxerOptions.Set("standard", VideoStandard.c_str());
+        options.Set("standard", VideoStandard.c_str());
     // Input looping is the image-sequence demuxer's own option now.
     if (LoopInput)
-        demuxerOptions.Set("loop", "1");
+        options.Set("loop", "1");
+    return options;
+}
 
-    ApplyInputFormatOptions(ic);
-
+bool TCustomFFmpeg::ForceInputCodecs(AVFormatContext* ic)
+{
     const std::pair<const std::string*, AVMediaType> forced[] = {
         {&VideoCodecName, AVMEDIA_TYPE_VIDEO}, {&AudioCodecName, AVMEDIA_TYPE_AUDIO},
         {&SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE}};
     for (auto& [name, kind] : forced) {
         AVCodecID id;
         if (!FindCodecId(*name, kind, false, id))
-            return fail(input);
+            return false;
         if (kind == AVMEDIA_TYPE_VIDEO)
             ic->video_codec_id = id;
         else if (kind == AVMEDIA_TYPE_AUDIO)
@@ -106,47 +93,37 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     if (PgmYuvCompat)
         ic->video_codec_id = AV_CODEC_ID_PGMYUV;
+    return true;
+}
 
-    int result = OpenInputContext(*input, format, demuxerOptions.Address());
-    if (result < 0) {
-        LastErrMsg = OpenErrorText(fileName, result);
-        return fail(input);
-    }
-    ic = input->Context;
-
-    if (ProgramID != 0) {
-        for (unsigned i = 0; i < ic->nb_streams; ++i)
-            ic->streams[i]->discard = AVDISCARD_ALL;
-        bool found = false;
-        for (unsigned p = 0; p < ic->nb_programs; ++p) {
-            AVProgram* program = ic->programs[p];
-            if (program->id == ProgramID) {
-                found = true;
-                program->discard = AVDISCARD_DEFAULT;
-                for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
-                    ic->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
-            } else {
-                program->discard = AVDISCARD_ALL;
-            }
+bool TCustomFFmpeg::ChooseProgram(AVFormatContext* ic)
+{
+    if (ProgramID == 0)
+        return true;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        ic->streams[i]->discard = AVDISCARD_ALL;
+    bool found = false;
+    for (unsigned p = 0; p < ic->nb_programs; ++p) {
+        AVProgram* program = ic->programs[p];
+        if (program->id == ProgramID) {
+            found = true;
+            program->discard = AVDISCARD_DEFAULT;
+            for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
+                ic->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+        } else {
+            program->discard = AVDISCARD_ALL;
         }
-        if (!found) {
-            LastErrMsg = "Specified program id not found";
-            return fail(input);
-        }
-        ProgramID = 0;
     }
+    if (!found) {
+        LastErrMsg = "Specified program id not found";
+        return false;
+    }
+    ProgramID = 0;
+    return true;
+}
 
-    {
-        std::lock_guard lock(CodecLock);
-        StartInputOperation(ic);
-        result = ff::avformat_find_stream_info(ic, nullptr);
-    }
-    if (result < 0 && Verbose >= 0) {
-        LastErrMsg = Format("%s: could not find codec parameters", fileName);
-        FFLogger()->Log(this, llVerbose, LastErrMsg);
-        return fail(input);
-    }
-
+int64_t TCustomFFmpeg::SeekInputToStart(AVFormatContext* ic, const std::string& fileName)
+{
     int64_t timestamp = StartTime;
     if (ic->start_time != AV_NOPTS_VALUE)
         timestamp += ic->start_time;
@@ -157,99 +134,167 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
                                static_cast<double>(timestamp) / AV_TIME_BASE);
     }
     StartTime = 0;
+    return timestamp;
+}
 
-    if (ic->nb_streams > static_cast<unsigned>(MAX_STREAMS))
-        throw FFmpegException(Format("%s: more than %d streams in one file", fileName, MAX_STREAMS));
-
-    const size_t slotsBefore = InputCodecs.size();
-    try {
-    input->Decoders.resize(ic->nb_streams);
-    input->ForcedDecoders.assign(ic->nb_streams, nullptr);
-    for (unsigned i = 0; i < ic->nb_streams; ++i) {
-        AVStream* stream = ic->streams[i];
-        AVCodecParameters* par = stream->codecpar;
-        if (par->codec_type < AVMEDIA_TYPE_UNKNOWN || par->codec_type > AVMEDIA_TYPE_ATTACHMENT)
-            throw FFmpegException("invalid codec_type");
-        AVCodecContextPtr decoder(ff::avcodec_alloc_context3(nullptr));
-        if (!decoder || ff::avcodec_parameters_to_context(decoder.get(), par) < 0)
-            throw FFmpegException("avcodec_alloc_context failed");
-        decoder->thread_count = ThreadCount;
-        decoder->pkt_timebase = stream->time_base;
-        AVCodecContext* dec = decoder.get();
-
-        auto slotFor = [this](const std::string& name) -> const AVCodec* {
-            return name.empty() ? nullptr : ff::avcodec_find_decoder_by_name(name.c_str());
-        };
-        switch (par->codec_type) {
-        case AVMEDIA_TYPE_VIDEO: {
-            ApplyDecoderOptions(dec, mkVideo);
-            FrameHeight = dec->height;
-            FrameWidth = dec->width;
-            double ratio = stream->sample_aspect_ratio.num ? ::av_q2d(stream->sample_aspect_ratio)
-                                                            : ::av_q2d(dec->sample_aspect_ratio);
-            if (!std::isfinite(ratio))
-                ratio = 0;
-            if (dec->width * dec->height != 0)
-                FrameAspectRatio = static_cast<float>(ratio ? ratio * dec->width / dec->height
-                                                            : static_cast<double>(dec->width) / dec->height);
-            else if (ratio == 0)
-                FrameAspectRatio = 4.0f / 3.0f;
-            else
-                FrameAspectRatio = static_cast<float>(ratio);
-            if (dec->pix_fmt == AV_PIX_FMT_NONE)
-                dec->pix_fmt = static_cast<AVPixelFormat>(0);
-            FramePixelFormat = dec->pix_fmt;
-            AVRational reference = stream->r_frame_rate;
-            if (dec->lowres) {
-                FrameHeight >>= dec->lowres;
-                FrameWidth >>= dec->lowres;
-            }
-            AVRational codecRate = stream->avg_frame_rate;
-            if (codecRate.num && codecRate.den && reference.den &&
-                (codecRate.num != reference.num || codecRate.den != reference.den) && Verbose >= 0)
-                FFLogger()->LogFmt(this, llInfo,
-                                   "Seems stream %d codec frame rate differs from container frame rate: %2.2f "
-                                   "(%d/%d) -> %2.2f (%d/%d)",
-                                   static_cast<int>(i), ::av_q2d(codecRate), codecRate.num, codecRate.den,
-                                   ::av_q2d(reference), reference.num, reference.den);
-            FrameRate = {reference.num, reference.den};
-            input->ForcedDecoders[i] = slotFor(VideoCodecName);
-            InputCodecs.push_back(input->ForcedDecoders[i]);
-            if (VideoDisable)
-                stream->discard = AVDISCARD_ALL;
-            else if (VideoDiscard != 0)
-                stream->discard = static_cast<AVDiscard>(VideoDiscard);
-            break;
-        }
-        case AVMEDIA_TYPE_AUDIO:
-            ApplyDecoderOptions(dec, mkAudio);
-            AudioChannelLayout = dec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? dec->ch_layout.u.mask : 0;
-            AudioChannels = dec->ch_layout.nb_channels;
-            AudioSampleRate = dec->sample_rate;
-            AudioSampleFormat = dec->sample_fmt;
-            input->ForcedDecoders[i] = slotFor(AudioCodecName);
-            InputCodecs.push_back(input->ForcedDecoders[i]);
-            if (AudioDisable)
-                stream->discard = AVDISCARD_ALL;
-            break;
-        case AVMEDIA_TYPE_SUBTITLE:
-            input->ForcedDecoders[i] = slotFor(SubtitleCodecName);
-            InputCodecs.push_back(input->ForcedDecoders[i]);
-            if (SubtitleDisable)
-                stream->discard = AVDISCARD_ALL;
-            break;
-        case AVMEDIA_TYPE_DATA:
-            break;
-        default:
-            InputCodecs.push_back(nullptr);
-            break;
-        }
-        input->Decoders[i] = std::move(decoder);
+void TCustomFFmpeg::TakeVideoFacts(AVStream* stream, AVCodecContext* dec)
+{
+    ApplyDecoderOptions(dec, mkVideo);
+    FrameHeight = dec->height;
+    FrameWidth = dec->width;
+    double ratio = stream->sample_aspect_ratio.num ? ::av_q2d(stream->sample_aspect_ratio)
+                                                    : ::av_q2d(dec->sample_aspect_ratio);
+    if (!std::isfinite(ratio))
+        ratio = 0;
+    if (dec->width * dec->height != 0)
+        FrameAspectRatio = static_cast<float>(ratio ? ratio * dec->width / dec->height
+                                                    : static_cast<double>(dec->width) / dec->height);
+    else if (ratio == 0)
+        FrameAspectRatio = 4.0f / 3.0f;
+    else
+        FrameAspectRatio = static_cast<float>(ratio);
+    if (dec->pix_fmt == AV_PIX_FMT_NONE)
+        dec->pix_fmt = static_cast<AVPixelFormat>(0);
+    FramePixelFormat = dec->pix_fmt;
+    AVRational reference = stream->r_frame_rate;
+    if (dec->lowres) {
+        FrameHeight >>= dec->lowres;
+        FrameWidth >>= dec->lowres;
     }
+    AVRational codecRate = stream->avg_frame_rate;
+    if (codecRate.num && codecRate.den && reference.den &&
+        (codecRate.num != reference.num || codecRate.den != reference.den) && Verbose >= 0)
+        FFLogger()->LogFmt(this, llInfo,
+                           "Seems stream %d codec frame rate differs from container frame rate: %2.2f "
+                           "(%d/%d) -> %2.2f (%d/%d)",
+                           stream->index, ::av_q2d(codecRate), codecRate.num, codecRate.den,
+                           ::av_q2d(reference), reference.num, reference.den);
+    FrameRate = {reference.num, reference.den};
+    if (VideoDisable)
+        stream->discard = AVDISCARD_ALL;
+    else if (VideoDiscard != 0)
+        stream->discard = static_cast<AVDiscard>(VideoDiscard);
+}
+
+void TCustomFFmpeg::TakeAudioFacts(AVStream* stream, AVCodecContext* dec)
+{
+    ApplyDecoderOptions(dec, mkAudio);
+    AudioChannelLayout = dec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? dec->ch_layout.u.mask : 0;
+    AudioChannels = dec->ch_layout.nb_channels;
+    AudioSampleRate = dec->sample_rate;
+    AudioSampleFormat = dec->sample_fmt;
+    if (AudioDisable)
+        stream->discard = AVDISCARD_ALL;
+}
+
+// A decoder context of the job's own per stream; the last input's video and
+// audio streams set the job's frame and sound fields.
+void TCustomFFmpeg::MakeInputDecoders(TInputFile& input)
+{
+    AVFormatContext* ic = input.Context.get();
+    const size_t slotsBefore = InputCodecs.size();
+    auto forcedDecoder = [](const std::string& name) -> const AVCodec* {
+        return name.empty() ? nullptr : ff::avcodec_find_decoder_by_name(name.c_str());
+    };
+    try {
+        input.Decoders.resize(ic->nb_streams);
+        input.ForcedDecoders.assign(ic->nb_streams, nullptr);
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            AVStream* stream = ic->streams[i];
+            AVCodecParameters* par = stream->codecpar;
+            if (par->codec_type < AVMEDIA_TYPE_UNKNOWN || par->codec_type > AVMEDIA_TYPE_ATTACHMENT)
+                throw FFmpegException("invalid codec_type");
+            AVCodecContextPtr decoder(ff::avcodec_alloc_context3(nullptr));
+            if (!decoder || ff::avcodec_parameters_to_context(decoder.get(), par) < 0)
+                throw FFmpegException("avcodec_alloc_context failed");
+            decoder->thread_count = ThreadCount;
+            decoder->pkt_timebase = stream->time_base;
+            switch (par->codec_type) {
+            case AVMEDIA_TYPE_VIDEO:
+                TakeVideoFacts(stream, decoder.get());
+                input.ForcedDecoders[i] = forcedDecoder(VideoCodecName);
+                InputCodecs.push_back(input.ForcedDecoders[i]);
+                break;
+            case AVMEDIA_TYPE_AUDIO:
+                TakeAudioFacts(stream, decoder.get());
+                input.ForcedDecoders[i] = forcedDecoder(AudioCodecName);
+                InputCodecs.push_back(input.ForcedDecoders[i]);
+                break;
+            case AVMEDIA_TYPE_SUBTITLE:
+                input.ForcedDecoders[i] = forcedDecoder(SubtitleCodecName);
+                InputCodecs.push_back(input.ForcedDecoders[i]);
+                if (SubtitleDisable)
+                    stream->discard = AVDISCARD_ALL;
+                break;
+            case AVMEDIA_TYPE_DATA:
+                break;
+            default:
+                InputCodecs.push_back(nullptr);
+                break;
+            }
+            input.Decoders[i] = std::move(decoder);
+        }
     } catch (...) {
         InputCodecs.resize(slotsBefore);
         throw;
     }
+}
+
+// The names given for one input apply to it alone.
+void TCustomFFmpeg::ForgetInputNames()
+{
+    VideoCodecName.clear();
+    AudioCodecName.clear();
+    SubtitleCodecName.clear();
+    VideoChannel = 0;
+}
+
+bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
+{
+    const AVInputFormat* format = TakeInputFormat();
+    if (InputFileCount() >= MaxFiles)
+        throw FFmpegException(Format("Too many input files (at most %d)", MaxFiles));
+
+    auto input = std::make_unique<TInputFile>();
+    input->FileName = fileName;
+    input->Context.reset(ff::avformat_alloc_context());
+    if (!input->Context)
+        throw FFmpegException("avformat_alloc_context failed");
+
+    TDictionaryOwner demuxerOptions = DemuxerOptions();
+    ApplyInputFormatOptions(input->Context.get());
+    if (!ForceInputCodecs(input->Context.get())) {
+        ForgetInputNames();
+        return false;
+    }
+    // The library frees the context when the open fails.
+    AVFormatContext* ic = input->Context.release();
+    int result = ::tessaro::OpenInputFile(&ic, ToFFmpegFileName(fileName), format, demuxerOptions.Address());
+    input->Context.reset(ic);
+    if (result < 0) {
+        LastErrMsg = OpenErrorText(fileName, result);
+        ForgetInputNames();
+        return false;
+    }
+    if (!ChooseProgram(ic)) {
+        ForgetInputNames();
+        return false;
+    }
+    {
+        std::lock_guard lock(CodecLock);
+        StartInputOperation(ic);
+        result = ff::avformat_find_stream_info(ic, nullptr);
+    }
+    if (result < 0 && Verbose >= 0) {
+        LastErrMsg = Format("%s: could not find codec parameters", fileName);
+        FFLogger()->Log(this, llVerbose, LastErrMsg);
+        ForgetInputNames();
+        return false;
+    }
+    const int64_t timestamp = SeekInputToStart(ic, fileName);
+    if (ic->nb_streams > static_cast<unsigned>(MAX_STREAMS))
+        throw FFmpegException(Format("%s: more than %d streams in one file", fileName, MAX_STREAMS));
+    MakeInputDecoders(*input);
 
     if (ic->duration != AV_NOPTS_VALUE && ic->duration > TotalDuration)
         TotalDuration = ic->duration;
@@ -258,10 +303,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     if (Verbose >= 0)
         ff::av_dump_format(ic, index, fileName.c_str(), 0);
     InputFiles.push_back(std::move(input));
-    VideoChannel = 0;
-    VideoCodecName.clear();
-    AudioCodecName.clear();
-    SubtitleCodecName.clear();
+    ForgetInputNames();
     return true;
 }
 

@@ -98,7 +98,7 @@ static TOutputStreamSetup& AddStream(TCustomFFmpeg& job, TOutputFile& output, AV
         pendingName.clear();
         throw FFmpegException(Format("Too many streams in one output file (at most %d)", MAX_STREAMS));
     }
-    AVStream* stream = ff::avformat_new_stream(output.Context, nullptr);
+    AVStream* stream = ff::avformat_new_stream(output.Context.get(), nullptr);
     if (stream == nullptr) {
         pendingName.clear();
         throw FFmpegException("Could not alloc stream");
@@ -337,7 +337,7 @@ int TCustomFFmpeg::ReadFeedStreams(TOutputFile& output, const std::string& fileN
     bool bitExact = false;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* source = ic->streams[i];
-        AVStream* stream = ff::avformat_new_stream(output.Context, nullptr);
+        AVStream* stream = ff::avformat_new_stream(output.Context.get(), nullptr);
         TOutputStreamSetup setup;
         setup.Encoder.reset(ff::avcodec_alloc_context3(nullptr));
         if (stream == nullptr || !setup.Encoder) {

@@ -79,7 +79,7 @@ void TCustomFFmpeg::SetTarget(const std::string& target, const std::string& norm
         bool found = NormOfRate(RateTimes1000(FrameRate.Num, FrameRate.Den), norm);
         // The codec time base of the old libraries is the stream's frame rate here.
         for (int i = 0; !found && i < InputFileCount(); ++i) {
-            AVFormatContext* input = InputFiles[i]->Context;
+            AVFormatContext* input = InputFiles[i]->Context.get();
             for (unsigned s = 0; !found && input && s < input->nb_streams; ++s) {
                 AVStream* stream = input->streams[s];
                 if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)

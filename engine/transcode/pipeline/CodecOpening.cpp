@@ -198,7 +198,7 @@ void TTranscoder::ApplyMetaDataMaps()
             Fail(text);
         }
         AVFormatContext* out = OutputContext(map.OutFile);
-        AVFormatContext* in = job_.InputFiles[map.InFile]->Context;
+        AVFormatContext* in = job_.InputFiles[map.InFile]->Context.get();
         AVDictionaryEntry* tag = nullptr;
         while ((tag = ff::av_dict_get(in->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
             ff::av_dict_set(&out->metadata, tag->key, tag->value, 0);
@@ -221,7 +221,7 @@ void TTranscoder::CopyAllChapters()
 
 void TTranscoder::CopyChapters(int inputIndex, AVFormatContext* os)
 {
-    AVFormatContext* is = job_.InputFiles[inputIndex]->Context;
+    AVFormatContext* is = job_.InputFiles[inputIndex]->Context.get();
     const AVRational us{1, 1000000};
     for (unsigned c = 0; c < is->nb_chapters; ++c) {
         AVChapter* in = is->chapters[c];
@@ -265,7 +265,7 @@ void TTranscoder::WriteHeaders()
             if (ost->FileIndex == i)
                 InitBitstreamFilters(*ost->Shared);
         TOutputFile& file = OutputFile(i);
-        int result = ff::avformat_write_header(file.Context, file.HeaderOptions.Address());
+        int result = ff::avformat_write_header(file.Context.get(), file.HeaderOptions.Address());
         if (result < 0) {
             DumpStreamMapping();
             std::string text = Format("Could not write header for output file #%d (incorrect codec parameters ?)", i);

@@ -121,7 +121,7 @@ int TTranscoder::FindSourceStream(int fileIndex, AVMediaType type)
     std::vector<int> bestOfFile(job_.InputFileCount(), -2);
     for (int j = 0; j < static_cast<int>(ist_.size()); ++j) {
         TInputStream& ist = *ist_[j];
-        AVFormatContext* ic = job_.InputFiles[ist.FileIndex]->Context;
+        AVFormatContext* ic = job_.InputFiles[ist.FileIndex]->Context.get();
         bool skip = job_.ProgramID != 0 && !StreamInProgram(ic, job_.ProgramID, ist.Index);
         if (ist.Discard != 1 || ist.Stream->discard == DiscardAll || skip ||
             ist.Stream->codecpar->codec_type != type || (job_.Join && ist.FileIndex != fileIndex))
@@ -150,7 +150,7 @@ void TTranscoder::MapOutputStreams()
     int n = 0;
     for (int k = 0; k < job_.OutputFileCount(); ++k) {
         TOutputFile& file = OutputFile(k);
-        AVFormatContext* oc = file.Context;
+        AVFormatContext* oc = file.Context.get();
         for (int i = 0; i < static_cast<int>(oc->nb_streams); ++i, ++n) {
             TOutputStream& ost = *ost_[n];
             ost.FileIndex = k;

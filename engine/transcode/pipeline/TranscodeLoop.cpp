@@ -291,7 +291,7 @@ void TTranscoder::Loop()
             sizeLimitReached_ = true;
             break;
         }
-        AVFormatContext* ic = job_.InputFiles[fileIndex]->Context;
+        AVFormatContext* ic = job_.InputFiles[fileIndex]->Context.get();
         StartInputOperation(ic);
         int result = ff::av_read_frame(ic, packet.get());
         if (result == AVERROR(EAGAIN)) {

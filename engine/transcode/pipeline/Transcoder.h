@@ -135,7 +135,7 @@ private:
     void Log(TLogLevel level, const std::string& text) { FFLogger()->Log(&job_, level, text); }
     [[noreturn]] void Fail(const std::string& message);
     TOutputFile& OutputFile(int index) const { return *job_.OutputFiles[index]; }
-    AVFormatContext* OutputContext(int index) const { return job_.OutputFiles[index]->Context; }
+    AVFormatContext* OutputContext(int index) const { return job_.OutputFiles[index]->Context.get(); }
     double SyncInputTime(const TOutputStream& ost) const;
 
     TCustomFFmpeg& job_;

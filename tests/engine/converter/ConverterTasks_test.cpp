@@ -102,7 +102,7 @@ TEST_F(ConverterTest, RecordTimestampBecomesCreationTime)
     unsetenv("TZ");
     tzset();
     ASSERT_TRUE(ok) << converter->LastErrMsg;
-    AVFormatContext* oc = converter->Tasks.Items(0)->OutputFiles.back()->Context;
+    AVFormatContext* oc = converter->Tasks.Items(0)->OutputFiles.back()->Context.get();
     AVDictionaryEntry* stamp = ff::av_dict_get(oc->metadata, "creation_time", nullptr, 0);
     ASSERT_NE(stamp, nullptr);
     EXPECT_STREQ(stamp->value, "2010-01-01T04:00:00.000000Z");
@@ -141,7 +141,7 @@ TEST_F(ConverterTest, AddTaskWithOptions)
     EXPECT_EQ(task->StoredInputOptions(0).FileName, "recorded-name.avi");
     EXPECT_EQ(task->InputFiles[0]->FileName, MediaPath("audio.wav"));
     // Every input has its probe attached to the task's demuxer.
-    EXPECT_EQ(task->InputProbe(0).FormatContext(), task->InputFiles[0]->Context);
+    EXPECT_EQ(task->InputProbe(0).FormatContext(), task->InputFiles[0]->Context.get());
     EXPECT_FALSE(task->InputProbe(0).OwnsContext());
     EXPECT_EQ(task->InputProbe(0).AudioStreamCount(), 1);
 

@@ -8,6 +8,7 @@
 
 #include "JobTestSupport.h"
 #include "PumpUntil.h"
+#include "engine/transcode/pipeline/TranscodeTables.h"
 #include "platform/core/MainThread.h"
 
 namespace tessaro {
@@ -216,6 +217,7 @@ TEST_F(RunnableJob, CodecsOpenedBeforeAFailureAreClosed)
     const AVCodec* codec = ff::avcodec_find_encoder_by_name("mpeg4");
     ASSERT_NE(codec, nullptr);
     AVCodecContextPtr context(ff::avcodec_alloc_context3(codec));
+    TOutputStream record;
     context->width = 64;
     context->height = 48;
     context->time_base = {1, 25};
@@ -225,7 +227,7 @@ TEST_F(RunnableJob, CodecsOpenedBeforeAFailureAreClosed)
             std::lock_guard lock(CodecLock);
             ASSERT_EQ(ff::avcodec_open2(context.get(), codec, nullptr), 0);
         }
-        j.AddOpenCodec(j.OpenEncoderList, context.get(), context.get());
+        j.AddOpenCodec(j.OpenEncoderList, &record, context.get());
         throw FFmpegException("Error while opening encoder for output stream #0.0 (Video)");
     };
     job->Start(false);
@@ -272,7 +274,7 @@ TEST_F(RunnableJob, DestroyRightAfterStartWaitsForTheJob)
 
 TEST_F(RunnableJob, OpenCodecListNewestFirst)
 {
-    int a = 0, b = 0, c = 0;
+    TOutputStream a, b, c;
     job->AddOpenCodec(job->OpenEncoderList, &a, nullptr);
     job->AddOpenCodec(job->OpenEncoderList, &b, nullptr);
     job->AddOpenCodec(job->OpenEncoderList, &c, nullptr);

@@ -119,7 +119,7 @@ TEST_F(JobTest, ProgramSelection)
     job->ParseOption("programid", "1");
     ASSERT_TRUE(job->OpenInputFile(MediaPath("mpeg2_mp2.ts"))) << job->LastErrMsg;
     EXPECT_EQ(job->ProgramID, 0);
-    AVFormatContext* ic = job->InputFiles[0]->Context;
+    AVFormatContext* ic = job->InputFiles[0]->Context.get();
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         EXPECT_NE(ic->streams[i]->discard, AVDISCARD_ALL);
 }
@@ -148,7 +148,7 @@ TEST_F(JobTest, StartSeekAndOffsets)
     job->ParseOption("vn", "1");
     ASSERT_TRUE(job->OpenInputFile(MediaPath("h264_aac.mp4"))) << job->LastErrMsg;
     EXPECT_EQ(job->StartTime, 0);
-    AVFormatContext* ic = job->InputFiles[0]->Context;
+    AVFormatContext* ic = job->InputFiles[0]->Context.get();
     int64_t start = ic->start_time == AV_NOPTS_VALUE ? 0 : ic->start_time;
     EXPECT_EQ(job->InputTsOffsets[0], -(1000000 + start));
     EXPECT_EQ(ic->streams[0]->discard, AVDISCARD_ALL);
@@ -195,7 +195,7 @@ TEST_F(OutputTest, StreamsFollowFormatAndInputs)
 {
     ASSERT_TRUE(job->OpenInputFile(MediaPath("h264_aac.mp4")));
     ASSERT_EQ(job->OpenOutputFile(Out("both.mp4"), false), 1) << job->LastErrMsg;
-    AVFormatContext* oc = job->OutputFiles[0]->Context;
+    AVFormatContext* oc = job->OutputFiles[0]->Context.get();
     ASSERT_EQ(oc->nb_streams, 2u);
     EXPECT_EQ(oc->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
     EXPECT_EQ(oc->streams[1]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
