@@ -11,33 +11,29 @@ namespace {
 
 std::string Trimmed(const char* text) { return Trim(text ? text : ""); }
 
-enum class TProbeResult { NoFile, Unknown, Recognised };
-
 // Whether the library recognises the format of the file FileName names.
-TProbeResult ProbeFormat(const std::string& fileName)
+TFormatProbe ProbeFormat(const std::string& fileName)
 {
-    if (!UnicodeIOReady() || ff::av_probe_input_buffer2 == nullptr)
-        return TProbeResult::NoFile;
-    const std::string path = FFmpegFileNameToWide(fileName);
+    if (!UnicodeIOReady())
+        return TFormatProbe::Unknown;
     AVIOContext* pb = nullptr;
+    const std::string path = FFmpegFileNameToWide(fileName);
     if (OpenUnicodeIO(&pb, path, AVIO_FLAG_READ) < 0)
-        return TProbeResult::NoFile;
-    const AVInputFormat* format = nullptr;
-    int score = ff::av_probe_input_buffer2(pb, &format, path.c_str(), nullptr, 0, 0);
-    CloseUnicodeIO(&pb);
-    // A match on the file name's extension alone scores at most the library's
-    // "misdetection possible" threshold; that is no recognised format.
-    return score > AVPROBE_SCORE_RETRY && format != nullptr ? TProbeResult::Recognised : TProbeResult::Unknown;
+        return TFormatProbe::Unknown;
+    TUnicodeIOPtr io(pb);
+    return ProbeInputData(pb, path);
 }
 
 constexpr char UnknownFormatText[] = "%s: Unknown format";
 constexpr char ParsingHeaderText[] = "%s: Error while parsing header";
 
-const char* TextForCode(const std::string& fileName, int code)
+const char* TextForCode(const std::string& fileName, int code, TFormatProbe probed)
 {
     if (code == AVERROR_INVALIDDATA) {
         // The library answers unknown, empty and garbage files alike.
-        return ProbeFormat(fileName) == TProbeResult::Recognised ? ParsingHeaderText : UnknownFormatText;
+        if (probed == TFormatProbe::None)
+            probed = ProbeFormat(fileName);
+        return probed == TFormatProbe::Recognised ? ParsingHeaderText : UnknownFormatText;
     }
     if (code == ProtocolNotAllowedError)
         return "%s: Protocol not allowed";
@@ -70,9 +66,9 @@ std::string DurationToStr(int64_t d)
                   d % 1000000 * 1000 / 1000000);
 }
 
-std::string OpenErrorText(const std::string& fileName, int errorCode)
+std::string OpenErrorText(const std::string& fileName, int errorCode, TFormatProbe probed)
 {
-    return Format(TextForCode(fileName, errorCode), fileName);
+    return Format(TextForCode(fileName, errorCode, probed), fileName);
 }
 
 std::string CodecNameText(const AVCodecContext* context, bool encoder)

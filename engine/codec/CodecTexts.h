@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
 
 namespace tessaro {
@@ -12,8 +13,9 @@ namespace tessaro {
 // "hh:mm:ss.zzz" of Microseconds (hours not wrapped); AV_NOPTS_VALUE gives "N/A".
 std::string DurationToStr(int64_t microseconds);
 // The message for an error of opening FileName. An invalid-data error is told
-// apart by probing the file: no format recognised, or a header that failed.
-std::string OpenErrorText(const std::string& fileName, int errorCode);
+// apart by what a probe of the file's data found (Probed, or else a probe of
+// the file now): no format recognised, or a header that failed.
+std::string OpenErrorText(const std::string& fileName, int errorCode, TFormatProbe probed = TFormatProbe::None);
 // "name(long name)" of the context's codec, "mpeg2ts", or its four-letter tag.
 std::string CodecNameText(const AVCodecContext* context, bool encoder);
 // "Video", "Audio", "Data", "Subtitle", "Attachment" or "Unknown".

@@ -62,6 +62,8 @@ struct AVFormatContextOutputDeleter {
 using AVFramePtr = std::unique_ptr<AVFrame, TBoundFree<&ff::av_frame_free>>;
 using AVPacketPtr = std::unique_ptr<AVPacket, TBoundFree<&ff::av_packet_free>>;
 using AVCodecContextPtr = std::unique_ptr<AVCodecContext, AVCodecContextDeleter>;
+// A context that no open has taken yet.
+using AVFormatContextPtr = std::unique_ptr<AVFormatContext, TBoundFree<&ff::avformat_free_context>>;
 using AVFormatContextInputPtr = std::unique_ptr<AVFormatContext, AVFormatContextInputDeleter>;
 using AVFormatContextOutputPtr = std::unique_ptr<AVFormatContext, AVFormatContextOutputDeleter>;
 using SwsContextPtr = std::unique_ptr<SwsContext, TBoundFree<&ff::sws_freeContext>>;

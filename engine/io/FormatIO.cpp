@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/codec/FFmpegPtr.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/UnicodeIO.h"
 
@@ -88,6 +89,41 @@ int RefusedProtocol(const AVFormatContext* s, const char* url)
     return ProtocolNotAllowedError;
 }
 
+// The main file of the input that OpenInputFile opens on this thread: when the
+// library opens it, its first bytes are probed before the library reads them.
+struct TPendingProbe {
+    const AVFormatContext* Context = nullptr;
+    const std::string* Url = nullptr;
+    TFormatProbe* Result = nullptr;
+};
+thread_local TPendingProbe* t_pendingProbe = nullptr;
+
+class TPendingProbeScope {
+public:
+    explicit TPendingProbeScope(TPendingProbe* pending) { t_pendingProbe = pending; }
+    ~TPendingProbeScope() { t_pendingProbe = nullptr; }
+    TPendingProbeScope(const TPendingProbeScope&) = delete;
+    TPendingProbeScope& operator=(const TPendingProbeScope&) = delete;
+};
+
+void ProbePendingFile(const AVFormatContext* s, AVIOContext* pb, const char* url, int flags)
+{
+    TPendingProbe* pending = t_pendingProbe;
+    if (pending == nullptr || pending->Context != s || (flags & AVIO_FLAG_WRITE) || *pending->Url != url)
+        return;
+    t_pendingProbe = nullptr;
+    *pending->Result = ProbeInputData(pb, FFmpegFileNameToWide(url));
+}
+
+// Names whose data the error text of a failed open would probe: a local file
+// named as it is (no protocol prefix) or by its Unicode URL.
+bool ProbesLocalData(const std::string& url)
+{
+    if (IsUnicodeUrl(url))
+        return true;
+    return PassThroughPrefix(url).empty() && url.rfind("file:", 0) != 0;
+}
+
 int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
 {
     if (url != nullptr && IsUnicodeUrl(url))
@@ -99,7 +135,10 @@ int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flag
     TIOOpen open = g_libraryOpen;
     if (open == nullptr)
         return AVERROR(ENOSYS);
-    return open(s, pb, url, flags, options);
+    int result = open(s, pb, url, flags, options);
+    if (result >= 0 && url != nullptr)
+        ProbePendingFile(s, *pb, url, flags);
+    return result;
 }
 
 int EngineIOClose2(AVFormatContext* s, AVIOContext* pb)
@@ -145,57 +184,79 @@ void StartInputOperation(AVFormatContext* s)
         interrupt->Start();
 }
 
-int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInputFormat* format,
-                  AVDictionary** options)
+TFormatProbe ProbeInputData(AVIOContext* pb, const std::string& path)
 {
-    if (*ps == nullptr) {
-        *ps = ff::avformat_alloc_context();
-        if (*ps == nullptr)
-            return AVERROR(ENOMEM);
-    }
-    // Freed by CloseInputFile, or below when the open fails.
-    TInputInterrupt* interrupt = nullptr;
-    if ((*ps)->interrupt_callback.callback == nullptr) {
-        interrupt = new TInputInterrupt;
+    if (ff::av_probe_input_buffer2 == nullptr)
+        return TFormatProbe::None;
+    const AVInputFormat* format = nullptr;
+    int score = ff::av_probe_input_buffer2(pb, &format, path.c_str(), nullptr, 0, 0);
+    return score > AVPROBE_SCORE_RETRY && format != nullptr ? TFormatProbe::Recognised : TFormatProbe::Unknown;
+}
+
+int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInputFormat* format,
+                  AVDictionary** options, TFormatProbe* probe)
+{
+    if (probe != nullptr)
+        *probe = TFormatProbe::None;
+    // Until the open takes them these are the engine's to free; afterwards
+    // CloseInputFile frees them.
+    std::unique_ptr<TInputInterrupt> interrupt;
+    TUnicodeIOPtr ownIO;
+    AVFormatContextPtr context(*ps != nullptr ? *ps : ff::avformat_alloc_context());
+    *ps = nullptr;
+    if (!context)
+        return AVERROR(ENOMEM);
+    if (context->interrupt_callback.callback == nullptr) {
+        interrupt = std::make_unique<TInputInterrupt>();
         interrupt->Network = std::strcmp(InputProtocolWhitelist(fileName), NetworkProtocolWhitelist) == 0;
         interrupt->TimeoutMs = g_networkTimeoutMs;
-        (*ps)->interrupt_callback.callback = &InputInterrupted;
-        (*ps)->interrupt_callback.opaque = interrupt;
+        context->interrupt_callback.callback = &InputInterrupted;
+        context->interrupt_callback.opaque = interrupt.get();
     }
-    int result = SetEngineFileIO(*ps);
+    int result = SetEngineFileIO(context.get());
     if (result >= 0)
-        result = ff::av_opt_set(*ps, "protocol_whitelist", InputProtocolWhitelist(fileName), 0);
+        result = ff::av_opt_set(context.get(), "protocol_whitelist", InputProtocolWhitelist(fileName), 0);
     if (result >= 0) {
-        if (int refused = RefusedProtocol(*ps, fileName.c_str()))
+        if (int refused = RefusedProtocol(context.get(), fileName.c_str()))
             result = refused;
     }
-    AVIOContext* ownIO = nullptr;
     if (result >= 0 && IsUnicodeUrl(fileName)) {
         // Custom I/O goes in before the open; the library then leaves it to us.
-        result = OpenUnicodeIO(&ownIO, fileName, AVIO_FLAG_READ);
+        AVIOContext* pb = nullptr;
+        result = OpenUnicodeIO(&pb, fileName, AVIO_FLAG_READ);
+        ownIO.reset(pb);
         if (result >= 0) {
-            (*ps)->pb = ownIO;
-            (*ps)->flags |= AVFMT_FLAG_CUSTOM_IO;
+            context->pb = pb;
+            context->flags |= AVFMT_FLAG_CUSTOM_IO;
         }
     }
-    if (result < 0) {
-        ff::avformat_free_context(*ps);
-        *ps = nullptr;
-        delete interrupt;
+    if (result < 0)
         return result;
-    }
+
+    // The library probes what it opens; the error text of a failed open needs
+    // the same look at the data, taken here while the bytes are in the buffer.
+    const bool probing = probe != nullptr && format == nullptr && ProbesLocalData(fileName);
+    if (probing && ownIO)
+        *probe = ProbeInputData(ownIO.get(), FFmpegFileNameToWide(fileName));
+    TPendingProbe pending{context.get(), &fileName, probe};
+    TPendingProbeScope scope(probing && !ownIO ? &pending : nullptr);
     if (interrupt != nullptr)
         interrupt->Start();
-    result = ff::avformat_open_input(ps, fileName.c_str(), format, options);
+    // The library frees the context when the open fails.
+    AVFormatContext* opened = context.release();
+    result = ff::avformat_open_input(&opened, fileName.c_str(), format, options);
     if (result < 0) {
-        CloseUnicodeIO(&ownIO);  // the library freed the context, not our I/O
         if (interrupt != nullptr && interrupt->TimedOut)
             result = AVERROR(ETIMEDOUT);
-        delete interrupt;
-    } else if (interrupt != nullptr) {
+        return result;
+    }
+    if (interrupt != nullptr) {
         // Each later operation starts its own clock (StartInputOperation).
         interrupt->Deadline = 0;
     }
+    interrupt.release();
+    ownIO.release();
+    *ps = opened;
     return result;
 }
 

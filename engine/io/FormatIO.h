@@ -42,14 +42,25 @@ void StartInputOperation(AVFormatContext* s);
 // Sets the protocol list and the io_open/io_close2 callbacks on S.
 int SetEngineFileIO(AVFormatContext* s);
 
+// What a look at the start of a local file's data found: whether the library
+// recognises its format (None: not looked at).
+enum class TFormatProbe { None, Unknown, Recognised };
+// Probes the data at the start of Pb, taking Path as the file's name. A match
+// on the name's extension alone scores at most the library's "misdetection
+// possible" threshold; that is no recognised format. The data read stays in
+// Pb's buffer, so whoever reads Pb next reads no byte of the file again.
+TFormatProbe ProbeInputData(AVIOContext* pb, const std::string& path);
+
 // avformat_open_input with the engine's I/O and the input's protocol list
 // (a refused protocol answers ProtocolNotAllowedError). *Ps may be null (a
 // context is allocated) or a context of the caller's; on failure it is freed
 // and *Ps is null, as with avformat_open_input. A context without an
 // interrupt callback gets the engine's, which ends a blocking network
 // operation after NetworkIOTimeoutMs (the open answers AVERROR(ETIMEDOUT)).
+// With Probe, an open that detects the format of a local file reports what the
+// file's first bytes showed (ProbeInputData), read only once for both.
 int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInputFormat* format,
-                  AVDictionary** options);
+                  AVDictionary** options, TFormatProbe* probe = nullptr);
 // avformat_close_input, and the engine's own I/O of the input after it.
 void CloseInputFile(AVFormatContext** ps);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/loader/FFmpegApi.h"
@@ -27,6 +28,11 @@ int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags);
 int CloseUnicodeIO(AVIOContext** pb);
 // Whether Pb was made by OpenUnicodeIO.
 bool IsUnicodeIO(const AVIOContext* pb);
+
+struct TUnicodeIOCloser {
+    void operator()(AVIOContext* pb) const { CloseUnicodeIO(&pb); }
+};
+using TUnicodeIOPtr = std::unique_ptr<AVIOContext, TUnicodeIOCloser>;
 
 // The callbacks of those contexts, for their own tests. Opaque is the file.
 namespace unicode_io {

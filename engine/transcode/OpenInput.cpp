@@ -269,10 +269,12 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     }
     // The library frees the context when the open fails.
     AVFormatContext* ic = input->Context.release();
-    int result = ::tessaro::OpenInputFile(&ic, ToFFmpegFileName(fileName), format, demuxerOptions.Address());
+    TFormatProbe probed;
+    int result =
+        ::tessaro::OpenInputFile(&ic, ToFFmpegFileName(fileName), format, demuxerOptions.Address(), &probed);
     input->Context.reset(ic);
     if (result < 0) {
-        LastErrMsg = OpenErrorText(fileName, result);
+        LastErrMsg = OpenErrorText(fileName, result, probed);
         ForgetInputNames();
         return false;
     }

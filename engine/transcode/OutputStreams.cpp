@@ -330,20 +330,20 @@ void TCustomFFmpeg::NewSubtitleStream(TOutputFile& output)
 
 int TCustomFFmpeg::ReadFeedStreams(TOutputFile& output, const std::string& fileName)
 {
-    AVFormatContext* ic = nullptr;
-    int result = ::tessaro::OpenInputFile(&ic, fileName, nullptr, nullptr);
+    AVFormatContext* opened = nullptr;
+    int result = ::tessaro::OpenInputFile(&opened, fileName, nullptr, nullptr);
     if (result < 0)
         return result;
+    AVFormatContextInputPtr feed(opened);
+    AVFormatContext* ic = feed.get();
     bool bitExact = false;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         AVStream* source = ic->streams[i];
         AVStream* stream = ff::avformat_new_stream(output.Context.get(), nullptr);
         TOutputStreamSetup setup;
         setup.Encoder.reset(ff::avcodec_alloc_context3(nullptr));
-        if (stream == nullptr || !setup.Encoder) {
-            CloseInputFile(&ic);
+        if (stream == nullptr || !setup.Encoder)
             throw FFmpegException("avcodec_alloc_context failed");
-        }
         ff::avcodec_parameters_copy(stream->codecpar, source->codecpar);
         ff::avcodec_parameters_to_context(setup.Encoder.get(), source->codecpar);
         AVMediaType type = source->codecpar->codec_type;
@@ -354,7 +354,6 @@ int TCustomFFmpeg::ReadFeedStreams(TOutputFile& output, const std::string& fileN
     }
     if (!bitExact)
         ff::av_dict_set(&output.Context->metadata, "creation_time", "now", 0);
-    CloseInputFile(&ic);
     return 0;
 }
 

@@ -249,10 +249,11 @@ bool OpenDemuxInput(TPlaybackState& playback)
     ff::av_dict_set(&options, "framerate", "25", 0);
     const std::string name = ToFFmpegFileName(playback.FileName);
     // On failure the context is freed.
-    int result = OpenInputFile(&context, name, nullptr, &options);
+    TFormatProbe probed;
+    int result = OpenInputFile(&context, name, nullptr, &options, &probed);
     ff::av_dict_free(&options);
     if (result < 0) {
-        player.SetLastErrMsg(OpenErrorText(playback.FileName, result));
+        player.SetLastErrMsg(OpenErrorText(playback.FileName, result, probed));
         return false;
     }
     playback.FormatContext.reset(context);

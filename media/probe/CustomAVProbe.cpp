@@ -93,9 +93,10 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
     }
     context->flags |= AVFMT_FLAG_NONBLOCK;
     // The open frees the context when it fails.
-    int error = OpenInputFile(&context, ToFFmpegFileName(fileName), format, nullptr);
+    TFormatProbe probed;
+    int error = OpenInputFile(&context, ToFFmpegFileName(fileName), format, nullptr, &probed);
     if (error < 0) {
-        SetError(AV_LOG_ERROR, OpenErrorText(fileName, error));
+        SetError(AV_LOG_ERROR, OpenErrorText(fileName, error, probed));
         CloseFile();
         return false;
     }

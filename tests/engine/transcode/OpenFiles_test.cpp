@@ -1,7 +1,10 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,53 @@ TEST_F(JobTest, BrokenInputsFailWithTheirNames)
         EXPECT_EQ(job->InputFileCount(), 0);
         EXPECT_EQ(job->InputCodecCount(), 0);
         EXPECT_TRUE(job->VideoCodecName.empty());  // consumed also by a failure
+    }
+}
+
+// How often Path was opened while Action ran (inotify queues each open as it
+// happens, so the events are all there when Action returns). Closes are
+// watched too: inotify merges a repeated event that directly follows itself.
+int OpensDuring(const std::string& path, const std::function<void()>& action)
+{
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        ADD_FAILURE() << "no inotify watch on " << path;
+        if (watch >= 0)
+            close(watch);
+        return -1;
+    }
+    action();
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            auto* event = reinterpret_cast<inotify_event*>(at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    return opens;
+}
+
+// The error text of a failed open words itself by what the open itself read.
+TEST_F(JobTest, FailedOpenReadsTheFileOnce)
+{
+    const std::string folder = test::MakeScratchFolder("open-once");
+    struct {
+        std::string path;
+        const char* suffix;
+    } cases[] = {{MediaPath("garbage.avi"), ": Unknown format"},
+                 {MediaPath("truncated.mp4"), ": Error while parsing header"},
+                 {folder + "/müll-日本.avi", ": Unknown format"},
+                 {folder + "/gekürzt-日本.mp4", ": Error while parsing header"}};
+    fs::copy_file(MediaPath("garbage.avi"), fs::u8path(cases[2].path));
+    fs::copy_file(MediaPath("truncated.mp4"), fs::u8path(cases[3].path));
+    for (auto& c : cases) {
+        bool opened = true;
+        EXPECT_EQ(OpensDuring(c.path, [&] { opened = job->OpenInputFile(c.path); }), 1) << c.path;
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(job->LastErrMsg, c.path + c.suffix);
     }
 }
 
