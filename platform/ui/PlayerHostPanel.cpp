@@ -87,8 +87,11 @@ TPlayerHostPanel::TPlayerHostPanel(QWidget* parent) : QWidget(parent), surface_(
 
 TPlayerHostPanel::~TPlayerHostPanel()
 {
-    // The children, the surface among them, are destroyed after this body.
     NotifyClosing();
+    // The surface's filter calls back into this panel, so it goes while the
+    // panel is still whole rather than with the other children after this body.
+    delete surface_;
+    surface_ = nullptr;
 }
 
 uintptr_t TPlayerHostPanel::PlayerWindowHandle()
