@@ -241,4 +241,5 @@
     X(SDL_LoadWAV_RW) \
     X(SDL_FreeWAV) \
     X(SDL_QueueAudio) \
-    X(SDL_GetQueuedAudioSize)
+    X(SDL_GetQueuedAudioSize) \
+    X(SDL_TLSCleanup)

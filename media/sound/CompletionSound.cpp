@@ -32,6 +32,15 @@ void TCompletionSound::Play(const std::string& file)
 
 void TCompletionSound::Run(std::string file)
 {
+    // SDL keeps an error text per thread; this thread is not SDL's, so SDL
+    // would never free it.
+    struct TThreadStorage {
+        ~TThreadStorage()
+        {
+            if (ff::SDL_TLSCleanup)
+                ff::SDL_TLSCleanup();
+        }
+    } threadStorage;
     // The subsystem is counted, so this never ends the player's audio.
     if (ff::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;

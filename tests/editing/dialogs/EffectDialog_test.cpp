@@ -75,8 +75,10 @@ TEST_F(EffectCropDialogTest, TypedValuesAreHeldToTheirSlidersAndTheNodeListsTheO
         // With the slider already at its limit the edit still shows the limit, once.
         const int renders = f.RenderCount;
         int rewrites = 0;
-        QObject::connect(f.Edit2, &QSpinBox::valueChanged, [&](int) { ++rewrites; });
+        // Disconnected before the counter goes: the form outlives this scope.
+        const auto counting = QObject::connect(f.Edit2, &QSpinBox::valueChanged, [&](int) { ++rewrites; });
         f.Edit2->setValue(45);
+        QObject::disconnect(counting);
         EXPECT_EQ(f.Edit2->value(), 30);
         EXPECT_EQ(rewrites, 2);  // the typed 45 and the limit
         EXPECT_EQ(f.RenderCount, renders);

@@ -29,6 +29,13 @@ protected:
     TPlayerLog log;
 };
 
+// A hook that captures a test's locals must stop before they go: declared
+// after them, this stops the playback (and its hook) first.
+struct TStopPlaybackAtEnd {
+    TFFPlayer& Player;
+    ~TStopPlaybackAtEnd() { Player.Stop(true); }
+};
+
 TEST_F(PlayerPlayback, OpenMp4_ReportsFileOpenBeforePlayAndAdvances)
 {
     log.Attach(player);
@@ -337,6 +344,7 @@ TEST_F(PlayerClips, StateHandlerUnassigned_StopStillEndsTheEventThread)
 TEST_F(PlayerClips, HookDrawsIntoThePictureOfTheSizeShown)
 {
     int width = 0, height = 0;
+    TStopPlaybackAtEnd stopFirst{player};
     player.Hook = true;
     player.OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
         width = bitmap->Width();
@@ -368,6 +376,7 @@ TEST_F(PlayerClips, WidthNotAMultipleOfEight_CurrentFrameAndHookKeepTheRightHand
 {
     // The clip's pattern is a diagonal ramp: every column averages mid-grey.
     std::vector<double> hookColumns;
+    TStopPlaybackAtEnd stopFirst{player};
     player.Hook = true;
     player.OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
         if (hookColumns.empty() && bitmap->Width() == 854)
@@ -392,6 +401,7 @@ TEST_F(PlayerClips, BFrames_PicturesCarryTheirPresentationTimesInOrder)
 {
     std::mutex lock;
     std::vector<int64_t> times;
+    TStopPlaybackAtEnd stopFirst{player};
     player.Hook = true;
     player.OnHook = [&](TCustomPlayer*, TBitmap*, int64_t pts) {
         std::lock_guard guard(lock);
@@ -417,6 +427,7 @@ TEST_F(PlayerClips, BFrames_PicturesCarryTheirPresentationTimesInOrder)
 TEST_F(PlayerClips, HdClip_SoundStartsWithTheFirstPicture)
 {
     std::atomic<int64_t> callbackAtFirstPicture{-1};
+    TStopPlaybackAtEnd stopFirst{player};
     player.Hook = true;
     player.OnHook = [&](TCustomPlayer*, TBitmap*, int64_t) {
         int64_t none = -1;
