@@ -28,7 +28,9 @@ TCustomPlayer::TCustomPlayer()
     InitSettings();
 }
 
-TCustomPlayer::~TCustomPlayer()
+TCustomPlayer::~TCustomPlayer() { Shutdown(); }
+
+void TCustomPlayer::Shutdown()
 {
     {
         std::lock_guard lock(handlerLock_);

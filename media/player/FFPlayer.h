@@ -94,6 +94,11 @@ public:
     std::string VideoFilters;
     std::string LastErrMsg() const;
 
+protected:
+    // What the destructor does: clears the handlers, stops, waits for every
+    // thread and frees the pictures. A second call finds nothing to do.
+    void Shutdown();
+
 private:
     friend class TPlayThread;
     friend class TEventThread;
@@ -194,6 +199,9 @@ private:
 class TFFPlayer : public TCustomPlayer {
 public:
     TFFPlayer() = default;
+    // The playback threads call the player through its virtual host: they end
+    // here, before the destruction of the base changes what those calls reach.
+    ~TFFPlayer() override { Shutdown(); }
 };
 
 }  // namespace tessaro

@@ -203,9 +203,12 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
     bool stale = false;
     for (;;) {
         int count;
+        double target, queuedTarget;  // a seek's flush resets them on the video thread
         {
             std::lock_guard lock(playback.PictureMutex);
             count = playback.PictureCount;
+            target = playback.Pictures[playback.PictureRead].TargetClock;
+            queuedTarget = playback.Pictures[(playback.PictureRead + 1) % PictureSlotCount].TargetClock;
         }
         if (count == 0) {
             if (!dropped)
@@ -214,14 +217,13 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
         }
         double now = NowSeconds();
         TPictureSlot& slot = playback.Pictures[playback.PictureRead];
-        if (now < slot.TargetClock)
+        if (now < target)
             return;
         playback.VideoCurrentPts = slot.Pts;
         playback.VideoCurrentPtsDrift = slot.Pts - now;
         playback.VideoCurrentPos = slot.Pos;
 
-        double nextTarget = count < 2 ? slot.TargetClock + playback.VideoClock - slot.Pts
-                                      : playback.Pictures[(playback.PictureRead + 1) % PictureSlotCount].TargetClock;
+        double nextTarget = count < 2 ? target + playback.VideoClock - slot.Pts : queuedTarget;
         if (playback.DropStale)
             stale = true;
         bool keep = (now <= nextTarget || playback.IsCapture || !player.Settings().FrameDrop) && !stale;

@@ -485,11 +485,12 @@ int DeafWait(SDL_Event* event, int timeout)
 TEST_F(PlayerClips, PlayThreadThatDoesNotAnswer_IsClosedByStopAndEndsSdlItself)
 {
     int threadsBefore = ThreadCount();
+    // Put in before the play thread exists, and deaf only once it plays.
+    g_realWait = ff::SDL_WaitEventTimeout;
+    ff::SDL_WaitEventTimeout = DeafWait;
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
-    g_realWait = ff::SDL_WaitEventTimeout;
     g_deafPlayer = &player;
-    ff::SDL_WaitEventTimeout = DeafWait;
     PumpFor(100);  // a wait already under way ends meanwhile
     auto t = Clock::now();
     player.Stop(true);
