@@ -69,7 +69,7 @@ int64_t ParseTimeOption(const std::string& name, const std::string& value, bool 
     int64_t us = 0;
     if (ff::av_parse_time(&us, value.c_str(), duration ? 1 : 0) < 0 || us == INT64_MIN)
         throw FFmpegException(
-            Format("Invalid %s specification for %s: %s", duration ? "duration" : "date", name, value));
+            Format("Invalid %s value for %s: %s", duration ? "duration" : "date", name, value));
     return us;
 }
 
@@ -592,7 +592,7 @@ void TCustomFFmpeg::SetAspectRatio(const std::string& text)
         ratio = StrToFloatDef(text, 0);
     }
     if (ratio == 0 || !std::isfinite(ratio))
-        throw FFmpegException("Incorrect aspect ratio specification.");
+        throw FFmpegException("Incorrect aspect ratio value.");
     FrameAspectRatio = static_cast<float>(ratio);
 }
 

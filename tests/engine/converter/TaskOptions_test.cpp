@@ -125,7 +125,7 @@ TEST_F(TaskOptionsTest, FieldErrorsCarryTheirMessages)
     const Case cases[] = {
         {"frame rate", [](TOutputOptions& o) { o.FrameRate = "abc"; }, "Incorrect frame rate"},
         {"frame size", [](TOutputOptions& o) { o.FrameSize = "big"; }, "Incorrect frame size"},
-        {"aspect", [](TOutputOptions& o) { o.AspectRatio = "4:0"; }, "Incorrect aspect ratio specification."},
+        {"aspect", [](TOutputOptions& o) { o.AspectRatio = "4:0"; }, "Incorrect aspect ratio value."},
         {"preset", [](TOutputOptions& o) { o.VideoPreset = "no-such-preset"; }, "Preset \"no-such-preset\" not found"},
     };
     for (const auto& c : cases) {
