@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QShowEvent>
 
+#include "forms/PlayBar.h"
 #include "platform/ui/Application.h"
 #include "resources/ProgramPictures.h"
 
@@ -205,11 +206,7 @@ void TForm1Layout::CreatePlayerPanel(QWidget* client)
     bsSkinSlider2->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
         bsSkinSlider2MouseUp(s, b, m, x, y);
     };
-    PLAY_BAR = new QLabel(bsSkinSlider2);
-    PLAY_BAR->setObjectName("PLAY_BAR");
-    PLAY_BAR->setPixmap(QPixmap::fromImage(ProgramPicture("player/PLAY_BAR")));
-    PLAY_BAR->setGeometry(0, 5, 1, 6);
-    PLAY_BAR->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PLAY_BAR = AddPlayBar(bsSkinSlider2);
 
     Label8 = AddLabel(client, "Label8", "00:00:00.000", 60, 262, 80);
     Label9 = AddLabel(client, "Label9", "/", 142, 262, 8);

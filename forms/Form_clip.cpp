@@ -1,5 +1,6 @@
 #include "forms/Form_clip.h"
 
+#include "forms/PlayBar.h"
 #include "platform/ui/ModalResult.h"
 #include "resources/ProgramPictures.h"
 
@@ -79,11 +80,7 @@ void TForm_clip::CreateComponents()
     bsSkinSlider2->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
         bsSkinSlider2MouseUp(s, b, m, x, y);
     };
-    PLAY_BAR = new QLabel(bsSkinSlider2);
-    PLAY_BAR->setObjectName("PLAY_BAR");
-    PLAY_BAR->setPixmap(QPixmap::fromImage(ProgramPicture("player/PLAY_BAR")));
-    PLAY_BAR->setGeometry(0, 5, 1, 6);
-    PLAY_BAR->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PLAY_BAR = AddPlayBar(bsSkinSlider2);
 
     // The track: the file from 22 to 421, the range highlighted between the markers.
     Image_clip = new QLabel(this);

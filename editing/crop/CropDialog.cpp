@@ -163,6 +163,8 @@ void TForm_crop::Timer1Timer(QObject*)
         return;
     CropProbe->DecodeNextFrame(-1);
     CropProbe->AssignPictureTo(Image32->Bitmap());
+    // The source view shows every new picture, not only the cropped result.
+    Image32->Changed();
     if (CropProbe->DecodeNextFrame(-1)) {
         RenderCropPreview();
         return;
@@ -171,7 +173,6 @@ void TForm_crop::Timer1Timer(QObject*)
     // picture even then ends the tick instead of trying for ever.
     if (CropProbe->EndOfStream() && CropProbe->Seek(0, 0))
         CropProbe->DecodeNextFrame(-1);
-    Image32->Changed();
 }
 
 void TForm_crop::RubberbandChanged()
