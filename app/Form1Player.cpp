@@ -201,10 +201,6 @@ void TForm1::ClipPlayerPosition(int64_t pts)
             SliderValueForPosition(clip.bsSkinSlider2->maximum(), pts, clip.Duration));
     if (clip.PlayingRange && pts >= ClipRangeEnd)
         FFPlayer->Pause();
-    if (pts > 0) {
-        clip.ZofButton1->setEnabled(true);
-        clip.ZofButton2->setEnabled(true);
-    }
     clip.ZofButton2->setEnabled(pts > ClipRangeStart);
     clip.ZofButton1->setEnabled(pts < ClipRangeEnd);
 }

@@ -65,8 +65,10 @@ void TForm_crop::FormActivate(QObject*)
     const TTree& task = *CurrentTask;
     CropProbe->DecodeNextFrame(-1);
     CropProbe->AssignPictureTo(CropFrame);
-    if (!CropProbe->DecodeNextFrame(-1))
+    if (!CropProbe->DecodeNextFrame(-1)) {
         Close();
+        return;
+    }
     Image32->Bitmap() = CropFrame;
     Image32->Changed();
     Image->Bitmap() = CropFrame;
@@ -198,7 +200,6 @@ void TForm_crop::Button_OKClick(QObject*)
         task.CropTop = edit3->value();
         task.CropBottom = edit4->value();
         const TRect band = RoundBand(Image32->Band());
-        CropRegion = {band.Left, band.Top, band.Right, band.Bottom};
         task.CropViewLeft = band.Left;
         task.CropViewTop = band.Top;
         task.CropViewRight = band.Right;

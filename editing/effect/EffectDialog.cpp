@@ -94,8 +94,10 @@ void TForm_effect::FormActivate(QObject*)
 
     EffectProbe->DecodeNextFrame(-1);
     EffectProbe->AssignPictureTo(EffectFrame);
-    if (!EffectProbe->DecodeNextFrame(-1))
+    if (!EffectProbe->DecodeNextFrame(-1)) {
         Close();
+        return;
+    }
     Image32->Bitmap() = EffectFrame;
     Image32->Changed();
     Image->Bitmap() = EffectFrame;

@@ -110,7 +110,10 @@ std::string TTranscoder::PassTwoRefusal(AVCodecContext* enc, const AVCodec* code
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                  std::chrono::steady_clock::now());
         pollfd entry{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) == 0) {
+        const int ready = left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
             // A copy that hangs (a lock another thread held at the fork) tells nothing.
             ::kill(child, SIGKILL);
             text.clear();

@@ -99,7 +99,7 @@ private:
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
     void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);
     void AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet);
-    bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context);
+    bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context, std::vector<uint8_t>& lines);
     void ReceiveVideoPackets(TOutputStream& ost, int& encodedSize);
 
     // ---- audio path -------------------------------------------------------
@@ -174,7 +174,9 @@ private:
     SwsContextPtr hookToRgb_;
     SwsContextPtr hookFromRgb_;
     SwsContextPtr previewToRgb_;
-    std::vector<uint8_t> rgbLines_;  // padded lines between a picture and a bitmap
+    // Padded lines between a picture and a bitmap, one set per lock: the hook
+    // and the preview may convert at once on two output stages.
+    std::vector<uint8_t> hookLines_, previewLines_;
 };
 
 }  // namespace tessaro

@@ -70,17 +70,18 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
     ff::av_frame_copy_props(picture, props.get());
 }
 
-bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context)
+bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context,
+                                  std::vector<uint8_t>& lines)
 {
     return ScaleToBitmap(context, BicubicFlags, picture->data, picture->linesize, picture->format, picture->width,
-                         picture->height, rgbLines_, bitmap);
+                         picture->height, lines, bitmap);
 }
 
 void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber)
 {
     bool update = true;
     bool stopHook = false;
-    if (!ConvertToBitmap(picture, hookBitmap_, hookToRgb_)) {
+    if (!ConvertToBitmap(picture, hookBitmap_, hookToRgb_, hookLines_)) {
         Log(llError, std::string("Cannot initialize the toRGB conversion context"));
         stopHook = true;
     } else {
@@ -346,7 +347,7 @@ void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber)
         return;
     job_.LastPreviewTime = now;
     if ((flags & PreviewBitmapFlag) && job_.PreviewCallback) {
-        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
+        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_, previewLines_)) {
             job_.PreviewCallback(&job_, &previewBitmap_, frameNumber, ptsUs);
         } else {
             Log(llError, std::string("Cannot initialize the toRGB conversion context"));
@@ -354,7 +355,7 @@ void TTranscoder::DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber)
             job_.PreviewFlags &= static_cast<uint8_t>(~PreviewBitmapFlag);
         }
     } else if (flags & PreviewWindowFlag) {
-        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_)) {
+        if (ConvertToBitmap(picture, previewBitmap_, previewToRgb_, previewLines_)) {
             // A window the user closed clears its own flag.
             job_.ShowPreviewFrame(previewBitmap_, frameNumber, ptsUs);
         } else {
