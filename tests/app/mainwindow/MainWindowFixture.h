@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -78,13 +79,11 @@ protected:
     }
     int32_t ProfileIndexOf(const QAction* item) const { return item->objectName().mid(1).toInt(); }
 
-    // Runs queued events until Done answers true (at most a bounded number of rounds).
+    // Runs queued events until Done answers true, for at most five seconds.
     template <typename Done>
     bool RunEventsUntil(Done done)
     {
-        for (int i = 0; i < 1000 && !done(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        return QTest::qWaitFor(done, 5000);
     }
 
     std::unique_ptr<TUiScript> script;

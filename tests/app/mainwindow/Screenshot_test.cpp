@@ -41,15 +41,20 @@ TEST_F(MainWindowTest, TheWindowPaintsItsTasksAndProfileBarOnX)
     AddFiles({"mpeg4_mp3.avi", "h264_aac.mp4"});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    RunEventsUntil([] { return false; });  // the paints queued after exposure
-    QImage shot = form->screen()->grabWindow(form->winId()).toImage();
+    const QRect tree(form->Tree1->mapTo(form.get(), QPoint(0, 0)), form->Tree1->size());
+    const QRect bar(form->profile_bar->mapTo(form.get(), QPoint(0, 0)), form->profile_bar->size());
+    // The paints queued after exposure have reached the screen once both areas show more than one colour.
+    QImage shot;
+    QTest::qWaitFor([&] {
+        shot = form->screen()->grabWindow(form->winId()).toImage();
+        return !shot.isNull() && ColourCount(shot, tree.intersected(shot.rect())) > 8 &&
+               ColourCount(shot, bar.intersected(shot.rect())) > 8;
+    });
     ASSERT_FALSE(shot.isNull());
     const std::string out = std::string(TESSARO_SCREENSHOT_DIR) + "/main_window_two_tasks.png";
     std::filesystem::create_directories(TESSARO_SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(QString::fromStdString(out)));
 
-    const QRect tree(form->Tree1->mapTo(form.get(), QPoint(0, 0)), form->Tree1->size());
-    const QRect bar(form->profile_bar->mapTo(form.get(), QPoint(0, 0)), form->profile_bar->size());
     // Painted: text, icons and check boxes give many colours; a blank area has one.
     EXPECT_GT(ColourCount(shot, tree.intersected(shot.rect())), 8) << out;
     EXPECT_GT(ColourCount(shot, bar.intersected(shot.rect())), 8) << out;
@@ -77,10 +82,13 @@ TEST_F(MainWindowTest, TheEffectAndCropDialogsFollowTheDraggedBandOnX)
         QTest::mouseRelease(band, Qt::LeftButton, {}, QPoint(140, 104));
         EXPECT_NEAR(band->Band().Right, 141, 1);
         EXPECT_NEAR(band->Band().Bottom, 106, 1);
-        RunEventsUntil([] { return false; });
-        const QImage shot = f.screen()->grabWindow(f.winId()).toImage();
-        EXPECT_TRUE(shot.save(QString::fromStdString(std::string(TESSARO_SCREENSHOT_DIR) + "/" + name)));
         const QRect r(result->mapTo(&f, QPoint(0, 0)), result->size());
+        QImage shot;
+        QTest::qWaitFor([&] {
+            shot = f.screen()->grabWindow(f.winId()).toImage();
+            return ColourCount(shot, r.intersected(shot.rect())) > 8;
+        });
+        EXPECT_TRUE(shot.save(QString::fromStdString(std::string(TESSARO_SCREENSHOT_DIR) + "/" + name)));
         EXPECT_GT(ColourCount(shot, r.intersected(shot.rect())), 8) << name;
     };
     script->OnModal("Form_effect", [&](TForm& f) {

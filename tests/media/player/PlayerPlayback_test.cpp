@@ -375,10 +375,12 @@ double ColumnMean(const TBitmap& bitmap, int x)
 TEST_F(PlayerClips, WidthNotAMultipleOfEight_CurrentFrameAndHookKeepTheRightHandColumns)
 {
     // The clip's pattern is a diagonal ramp: every column averages mid-grey.
+    std::mutex lock;  // the hook runs on the player's video thread
     std::vector<double> hookColumns;
     TStopPlaybackAtEnd stopFirst{player};
     player.Hook = true;
     player.OnHook = [&](TCustomPlayer*, TBitmap* bitmap, int64_t) {
+        std::lock_guard guard(lock);
         if (hookColumns.empty() && bitmap->Width() == 854)
             for (int x = 840; x < 854; ++x)
                 hookColumns.push_back(ColumnMean(*bitmap, x));
@@ -389,7 +391,11 @@ TEST_F(PlayerClips, WidthNotAMultipleOfEight_CurrentFrameAndHookKeepTheRightHand
     ASSERT_EQ(frame->Width(), 854);
     for (int x = 840; x < 854; ++x)
         EXPECT_GT(ColumnMean(*frame, x), 60) << "CurrentFrame column " << x;
-    ASSERT_EQ(hookColumns.size(), 14u);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard guard(lock);
+        return hookColumns.size() == 14u;
+    }, 5000));
+    std::lock_guard guard(lock);
     for (int i = 0; i < 14; ++i)
         EXPECT_GT(hookColumns[i], 60) << "hook column " << 840 + i;
 }
