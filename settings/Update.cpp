@@ -41,7 +41,7 @@ std::string TodayText()
 
 bool SignatureHolds(const std::string& url, const TUpdatePart& part)
 {
-    if (!IsProgramContent(part.Head()))
+    if (!part.BecomesProgram())
         return true;
     std::string data;
     const std::optional<std::string> signature = DownloadToMemory(url + ".sig");

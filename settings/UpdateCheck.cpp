@@ -64,7 +64,9 @@ void TForm_Preferences::Button_nowClick(QObject*)
         if (MessageDlg(news.Message, TMsgKind::mtInformation, TMsgButtons::mbOKCancel) != mrOk)
             return;
         if (news.HasLink) {
-            ShellOpen(news.Link);
+            // The news is not signed: only a web page is opened, never a file or a program.
+            if (IsWebAddress(news.Link))
+                ShellOpen(news.Link);
             return;
         }
         if (!Form_Update)

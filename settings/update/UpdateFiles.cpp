@@ -109,16 +109,23 @@ bool TUpdatePart::ReadAll(std::string& data) const
     return got == 0;
 }
 
+unsigned TUpdatePart::CommitMode() const
+{
+    // An existing file keeps its mode; a new program gets the execute bits.
+    mode_t mode = IsProgramContent(head_) ? 0755 : 0644;
+    struct stat st {};
+    if (dirFd_ >= 0 && ::fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+    return mode;
+}
+
+bool TUpdatePart::BecomesProgram() const { return IsProgramContent(head_) || (CommitMode() & 0111) != 0; }
+
 bool TUpdatePart::Commit()
 {
     if (done_ || fd_ < 0)
         return false;
-    // An existing file keeps its mode; a new program gets the execute bits.
-    mode_t mode = IsProgramContent(head_) ? 0755 : 0644;
-    struct stat st {};
-    if (::fstatat(dirFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        mode = st.st_mode & 07777;
-    if (::fchmod(fd_, mode) != 0 || !Finish())
+    if (::fchmod(fd_, static_cast<mode_t>(CommitMode())) != 0 || !Finish())
         return false;
     if (::renameat(dirFd_, (name_ + ".part").c_str(), dirFd_, name_.c_str()) != 0)
         return false;

@@ -33,6 +33,10 @@ public:
     const std::string& TargetPath() const { return targetPath_; }
     // The part's whole content so far.
     bool ReadAll(std::string& data) const;
+    // Whether the committed file will be executable: program content, or a
+    // target that is executable now (it keeps its mode). Such files need a
+    // signature whatever their first bytes say.
+    bool BecomesProgram() const;
     // Renames the part over its target, with the mode of the file it replaces
     // (before Finish: the mode is set through the open file).
     bool Commit();
@@ -40,6 +44,7 @@ public:
 
 private:
     TUpdatePart() = default;
+    unsigned CommitMode() const;
 
     int dirFd_ = -1;
     int fd_ = -1;

@@ -1,5 +1,6 @@
 #include "settings/update/UpdateRules.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace tessaro {
@@ -129,6 +130,15 @@ std::string UpdateListText(const std::string& programName, const std::vector<std
     for (const std::string& target : targets)
         text += target + "\r\n";
     return text;
+}
+
+bool IsWebAddress(const std::string& text)
+{
+    std::string lower(text.substr(0, 8));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t scheme = lower.rfind("https://", 0) == 0 ? 8 : lower.rfind("http://", 0) == 0 ? 7 : 0;
+    return scheme != 0 && text.size() > scheme && text[scheme] != '/';
 }
 
 }  // namespace tessaro

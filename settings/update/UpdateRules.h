@@ -41,4 +41,7 @@ std::optional<std::string> FileNameOfUrl(const std::string& url);
 // "Update.dat": the program's file name, then each target path, CR LF after each.
 std::string UpdateListText(const std::string& programName, const std::vector<std::string>& targets);
 
+// An address of a web page: "http://" or "https://" and a host.
+bool IsWebAddress(const std::string& text);
+
 }  // namespace tessaro

@@ -165,6 +165,18 @@ TEST_F(UpdatePartTest, CommitReplacesOnlyAtTheEnd)
     EXPECT_FALSE(fs::exists(root_ / "program" / "tool.part"));
     EXPECT_EQ(fs::status(root_ / "program" / "tool").permissions(), fs::perms(0750));
 
+    // Data over an executable file stays executable, so it counts as a program.
+    std::ofstream(root_ / "program" / "data" / "plain") << "old";
+    auto overProgram = TUpdatePart::Create(program_, "", "tool");
+    auto overData = TUpdatePart::Create(program_, "data/", "plain");
+    ASSERT_TRUE(overProgram && overData);
+    overProgram->Write("echo replaced\n", 14);
+    overData->Write("echo replaced\n", 14);
+    EXPECT_TRUE(overProgram->BecomesProgram());
+    EXPECT_FALSE(overData->BecomesProgram());
+    overProgram->Discard();
+    overData->Discard();
+
     auto fresh = TUpdatePart::Create(program_, "data/", "run");
     ASSERT_TRUE(fresh);
     fresh->Write("#!/bin/sh\n", 10);

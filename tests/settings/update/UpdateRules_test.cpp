@@ -145,5 +145,17 @@ TEST(UpdateRules, ProgramsByContent)
     EXPECT_FALSE(IsProgramContent("plain data"));
 }
 
+TEST(UpdateRules, OnlyWebPagesAreOpenedFromTheNews)
+{
+    const struct {
+        const char* text;
+        bool web;
+    } cases[] = {{"http://www.example.com/new", true}, {"HTTPS://example.com", true}, {"file:///etc/passwd", false},
+                 {"/usr/bin/xterm", false},          {"http://", false},            {"https:///x", false},
+                 {"javascript:alert(1)", false},     {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWebAddress(c.text), c.web) << c.text;
+}
+
 }  // namespace
 }  // namespace tessaro
