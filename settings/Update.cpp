@@ -142,18 +142,18 @@ void TForm_Update::Button_OKClick(QObject*)
     downloading_ = false;
 
     Gauge1->setFormat("100 %");
-    MessageDlg(kUpdateFinishedText, TMsgKind::mtInformation, TMsgButtons::mbOK);
     {
         std::ofstream list(ProgramFolder() + "Update.dat", std::ios::binary | std::ios::trunc);
         list << UpdateListText(ProgramFileName(), fileList);
         list.close();
-        // Without its list the updater must not run.
+        // Without its list the updater must not run, and the update is not finished.
         if (!list) {
             MessageDlg(kUpdateDownloadErrorText, TMsgKind::mtError, TMsgButtons::mbOK);
             Close();
             return;
         }
     }
+    MessageDlg(kUpdateFinishedText, TMsgKind::mtInformation, TMsgButtons::mbOK);
     TIniFile setup(ProgramFolder() + "Setup.ini");
     setup.WriteInteger("Setup", "Date_count", 0);
     setup.WriteString("Setup", "Date", TodayText());

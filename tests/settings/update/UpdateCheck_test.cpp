@@ -417,5 +417,18 @@ TEST_F(UpdateCheckTest, AnUpdaterThatCannotStartIsReported)
     EXPECT_FALSE(ApplicationTerminated());
 }
 
+TEST_F(UpdateCheckTest, AListThatCannotBeWrittenIsNoFinishedUpdate)
+{
+    fs::create_directories(Program("Update.dat"));  // a folder where the list goes
+    Publish("4.1\nNews\n<download>\n" + File("/one.dat", "one") + "\nfolder: \n<end>\n");
+    DownloadOnShow();
+    script.ExpectMessage("News\n", mrOk);
+    script.ExpectMessage(kUpdateDownloadErrorText, mrOk, TMsgKind::mtError);
+    Check();
+    EXPECT_EQ(script.PendingMessages(), 0u);
+    EXPECT_TRUE(script.ShellRequests().empty());
+    EXPECT_FALSE(ApplicationTerminated());
+}
+
 }  // namespace
 }  // namespace tessaro
