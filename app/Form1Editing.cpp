@@ -127,16 +127,7 @@ void TForm1::button_effectClick(QObject*)
         return;
     TTree& task = node->Data;
     task.HasEffect = true;
-    const std::pair<const char*, int32_t> values[] = {
-        {"Brightness = ", task.Brightness}, {"Contrast = ", task.Contrast}, {"Saturation = ", task.Saturation},
-        {"Mosaic = ", task.Mosaic},         {"Blur = ", task.Blur},         {"Sharpen = ", task.Sharpen},
-        {"Emboss = ", task.Emboss},         {"Noise = ", task.Noise},       {"Old Film = ", task.OldFilm},
-        {"Red = ", task.Red},               {"Green = ", task.Green},       {"Blue = ", task.Blue}};
-    std::vector<std::string> lines;
-    for (const auto& [caption, value] : values)
-        if (value != 0)
-            lines.push_back(caption + std::to_string(value));
-    PutMarkerNode(*Tree1, node, kEffectMarker, lines);
+    PutMarkerNode(*Tree1, node, kEffectMarker, EffectDetailLines(task));
 }
 
 void TForm1::Effects1Click(QObject*)
@@ -179,17 +170,8 @@ void TForm1::button_clipClick(QObject*)
         return;
     task.HasClip = true;
     task.EstimatedSize = EstimatedSizeText(task.ClipEnd - task.ClipStart, task.AudioBitrate, task.VideoBitrate);
-    for (int i = 0; i < root->childCount(); ++i)
-        if (root->Child(i)->Data.Caption == kClipMarker) {
-            delete root->Child(i);
-            break;
-        }
-    TTaskNode* clip = Tree1->AddChild(root, MarkerRecord(kClipMarker), true);
-    Tree1->clearSelection();
-    Tree1->SelectOnly(clip);
-    for (const std::string& line : ClipDetailLines(task.ClipStart, task.ClipEnd))
-        Tree1->AddChild(clip, MarkerRecord(line), false);
-    clip->setExpanded(true);
+    const auto clipLines = ClipDetailLines(task.ClipStart, task.ClipEnd);
+    PutMarkerNode(*Tree1, root, kClipMarker, {clipLines.begin(), clipLines.end()});
     Tree1->viewport()->update();
 }
 
