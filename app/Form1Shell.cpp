@@ -92,12 +92,18 @@ void TForm1::FormShow(QObject*)
         const TScheduleDay stored{ini.ReadString(kSetup, "Date", kScheduleFirstDate),
                                   ini.ReadInteger(kSetup, "Date_count", 0)};
         const TScheduleStep step = CountScheduleDay(stored, Today ? Today() : CurrentScheduleDate(), interval);
-        if (step.NewDay) {
-            ini.WriteInteger(kSetup, "Date_count", step.Day.Count);
-            ini.WriteString(kSetup, "Date", step.Day.Date);
+        if (step.NewDay || step.Due) {
+            // One write of the file for the day's count and date.
+            TIniUpdate update(ini);
+            if (step.NewDay) {
+                ini.WriteInteger(kSetup, "Date_count", step.Day.Count);
+                ini.WriteString(kSetup, "Date", step.Day.Date);
+            }
+            if (step.Due)
+                ini.WriteInteger(kSetup, "Date_count", 0);
+            update.Commit();
         }
         if (step.Due) {
-            ini.WriteInteger(kSetup, "Date_count", 0);
             // The check runs here, before the window handles its first message.
             if (Form_Preferences && Form_Preferences->update_check->isChecked())
                 CallHandler(Form_Preferences->Button_now->OnClick, Form_Preferences->Button_now);

@@ -46,11 +46,23 @@ TRecentList ShiftRecentProfiles(const TRecentList& recent, int32_t chosen)
     return shifted;
 }
 
+namespace {
+
+void WriteRecentSlots(TIniFile& ini, const TRecentList& recent)
+{
+    for (int i = kRecentProfiles - 1; i >= 0; --i)
+        ini.WriteInteger("ProFiles", "Recent_" + std::to_string(i + 1), recent[i]);
+}
+
+}  // namespace
+
+// Each of these writes the file once, whole, or leaves it as it was.
 void WriteRecentProfiles(const std::string& setupIni, const TRecentList& recent)
 {
     TIniFile ini(setupIni);
-    for (int i = kRecentProfiles - 1; i >= 0; --i)
-        ini.WriteInteger("ProFiles", "Recent_" + std::to_string(i + 1), recent[i]);
+    TIniUpdate update(ini);
+    WriteRecentSlots(ini, recent);
+    update.Commit();
 }
 
 TLastClick ReadLastClick(const std::string& setupIni)
@@ -62,8 +74,10 @@ TLastClick ReadLastClick(const std::string& setupIni)
 void WriteLastClick(const std::string& setupIni, const TLastClick& click)
 {
     TIniFile ini(setupIni);
+    TIniUpdate update(ini);
     ini.WriteString("LastClick", "Root", click.Root);
     ini.WriteInteger("LastClick", "Subitem", click.Subitem);
+    update.Commit();
 }
 
 bool RecordChosenProfile(const std::string& setupIni, int32_t chosen, int32_t& defaultProfile)
@@ -71,13 +85,15 @@ bool RecordChosenProfile(const std::string& setupIni, int32_t chosen, int32_t& d
     if (chosen == defaultProfile)
         return false;
     defaultProfile = chosen;
-    TIniFile(setupIni).WriteInteger("ProFiles", "Default", chosen);
-    // Slots read as the file holds them, so an unknown index moves down as it is.
     TIniFile ini(setupIni);
+    TIniUpdate update(ini);
+    ini.WriteInteger("ProFiles", "Default", chosen);
+    // Slots read as the file holds them, so an unknown index moves down as it is.
     TRecentList recent{};
     for (int i = 0; i < kRecentProfiles; ++i)
         recent[i] = ini.ReadInteger("ProFiles", "Recent_" + std::to_string(i + 1), -1);
-    WriteRecentProfiles(setupIni, ShiftRecentProfiles(recent, chosen));
+    WriteRecentSlots(ini, ShiftRecentProfiles(recent, chosen));
+    update.Commit();
     return true;
 }
 
