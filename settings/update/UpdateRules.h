@@ -9,8 +9,8 @@
 
 namespace tessaro {
 
-// A decimal number with blanks around it allowed, "." or "," as its decimal
-// separator whatever the locale; 0 when it does not read.
+// A version: digits with at most one decimal separator, "." or "," whatever
+// the locale, blanks around it allowed; 0 for anything else.
 double ReadVersionNumber(const std::string& text);
 
 struct TUpdateFile {

@@ -182,6 +182,18 @@ TEST_F(UpdateCheckTest, TheAboutBoxVersionIsTheCurrentVersion)
     EXPECT_TRUE(script.ModalForms().empty());
 }
 
+TEST_F(UpdateCheckTest, NumbersThatAreNoVersionsOfferNothing)
+{
+    for (const char* version : {"inf", "nan", "1e1", "+5", "Infinity"}) {
+        Publish(std::string(version) + "\nNews\n<download>\n" + File("/one.dat", "one") + "\nfolder: \n<end>\n");
+        script.ExpectMessage("No updates available now!", mrOk, TMsgKind::mtInformation);
+        Check();
+        EXPECT_EQ(script.PendingMessages(), 0u) << version;
+    }
+    EXPECT_TRUE(script.ModalForms().empty());
+    EXPECT_FALSE(fs::exists(Program("one.dat")));
+}
+
 TEST_F(UpdateCheckTest, NetworkFailuresTellOnlyFromTheButton)
 {
     // No "up.txt" at all (a 404 page is no description).
