@@ -44,7 +44,7 @@ bool SignatureHolds(const std::string& url, const TUpdatePart& part)
     if (!part.BecomesProgram())
         return true;
     std::string data;
-    const std::optional<std::string> signature = DownloadToMemory(url + ".sig");
+    const std::optional<std::string> signature = DownloadToMemory(url + ".sig", kSignatureLimit);
     return signature && part.ReadAll(data) && VerifySignature(data, *signature, UpdateSettings().PublicKeyPem);
 }
 
@@ -169,10 +169,15 @@ void TForm_Update::Button_OKClick(QObject*)
 
 bool TForm_Update::DownloadFile(const std::string& url, TUpdatePart& target)
 {
-    bool writeFailed = false;
+    bool broken = false;
     const THttpResult result = HttpGetChunks(url, [&](const char* data, size_t size) {
+        // Never more than the announced length: an endless answer would fill the disk.
+        if (static_cast<int64_t>(size) > GaugeMaximum - target.Size()) {
+            broken = true;
+            return false;
+        }
         if (!target.Write(data, size)) {
-            writeFailed = true;
+            broken = true;
             return false;
         }
         GaugeValue += static_cast<int64_t>(size);
@@ -182,7 +187,7 @@ bool TForm_Update::DownloadFile(const std::string& url, TUpdatePart& target)
     });
     if (UpdateCancelled)
         return true;
-    return result == THttpResult::hrDone && !writeFailed && target.Size() == GaugeMaximum;
+    return result == THttpResult::hrDone && !broken && target.Size() == GaugeMaximum;
 }
 
 void TForm_Update::bsSkinButton2Click(QObject*)

@@ -194,6 +194,21 @@ TEST_F(UpdateCheckTest, NumbersThatAreNoVersionsOfferNothing)
     EXPECT_FALSE(fs::exists(Program("one.dat")));
 }
 
+TEST_F(UpdateCheckTest, AHugeDescriptionEndsAtItsLimit)
+{
+    THttpRoute huge{200, "4.1\nNews\n"};
+    huge.Length = int64_t(1) << 30;
+    huge.Endless = true;
+    server.Serve(kUpTxt, huge);
+    // The schedule's check at start-up ends silently, the button tells.
+    Check(false);
+    EXPECT_TRUE(script.Messages().empty());
+    script.ExpectMessage(kUpdateNetworkText, mrOk, TMsgKind::mtError);
+    Check(true);
+    EXPECT_EQ(script.PendingMessages(), 0u);
+    EXPECT_TRUE(script.ModalForms().empty());
+}
+
 TEST_F(UpdateCheckTest, NetworkFailuresTellOnlyFromTheButton)
 {
     // No "up.txt" at all (a 404 page is no description).
@@ -304,6 +319,8 @@ TEST_P(UpdateFailureTest, LeavesEveryFileAsItWas)
     EXPECT_FALSE(ApplicationTerminated());
     EXPECT_TRUE(NoPartsLeft());
     EXPECT_FALSE(update->isVisible());
+    // Nothing past a file's announced length was taken.
+    EXPECT_LE(update->GaugeValue, update->GaugeMaximum);
 }
 
 const TFailure kFailures[] = {
@@ -335,6 +352,19 @@ const TFailure kFailures[] = {
      [](UpdateCheckTest&, std::string&, std::string&, std::string& folder) { folder = "folder: \\\\etc"; }},
     {"MissingFolder", kUpdateDownloadErrorText,
      [](UpdateCheckTest&, std::string&, std::string&, std::string& folder) { folder = "folder: \\nowhere"; }},
+    {"SecondFileLongerThanAnnounced", kUpdateDownloadErrorText,
+     [](UpdateCheckTest& t, std::string&, std::string&, std::string&) {
+         THttpRoute endless{200, kProgram, false};
+         endless.Endless = true;
+         t.server.Serve("/files/tessaro", {THttpRoute{200, kProgram}, endless});
+     }},
+    {"HugeSignature", kUpdateDownloadErrorText,
+     [](UpdateCheckTest& t, std::string&, std::string&, std::string&) {
+         THttpRoute huge{200, ""};
+         huge.Length = int64_t(1) << 30;
+         huge.Endless = true;
+         t.server.Serve("/files/tessaro.sig", huge);
+     }},
     {"FolderLinkedOutside", kUpdateDownloadErrorText,
      [](UpdateCheckTest& t, std::string&, std::string&, std::string& folder) {
          fs::create_directory_symlink(t.dir_ / "outside", t.dir_ / "program" / "away");
