@@ -288,5 +288,18 @@ TEST_F(UpdatePartTest, TargetsStayInTheProgramFolder)
     EXPECT_EQ(ReadFile(root_ / "program" / "libav.so"), "new library");
 }
 
+TEST_F(UpdatePartTest, TargetsAreFilesOrAbsent)
+{
+    fs::create_directories(root_ / "program" / "data" / "sub");
+    ASSERT_EQ(::mkfifo((root_ / "program" / "pipe").c_str(), 0600), 0);
+    // A folder or a pipe is never replaced: nothing is even downloaded for it.
+    EXPECT_FALSE(TUpdatePart::Create(program_, "data/", "sub"));
+    EXPECT_FALSE(TUpdatePart::Create(program_, "", "pipe"));
+    EXPECT_FALSE(fs::exists(root_ / "program" / "data" / "sub.part"));
+    EXPECT_FALSE(fs::exists(root_ / "program" / "pipe.part"));
+    EXPECT_TRUE(fs::is_directory(root_ / "program" / "data" / "sub"));
+    EXPECT_TRUE(TUpdatePart::Create(program_, "data/", "absent"));
+}
+
 }  // namespace
 }  // namespace tessaro
