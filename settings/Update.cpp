@@ -1,13 +1,12 @@
 // The download window's handlers: every file of the update goes to a part
 // beside its target; only when all have arrived and every program among them
-// carries the publisher's signature do the parts replace their targets, and
+// carries the publisher's signature are they installed, all or nothing, and
 // the updater takes over. Any other way out deletes the parts.
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cmath>
 #include <ctime>
-#include <fstream>
 #include <memory>
 
 #include "forms/Form_Update.h"
@@ -19,6 +18,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/ShellService.h"
 #include "settings/update/HttpClient.h"
+#include "settings/update/InstallUpdate.h"
 #include "settings/update/UpdateFiles.h"
 #include "settings/update/UpdateRules.h"
 #include "settings/update/UpdateSettings.h"
@@ -44,7 +44,7 @@ bool SignatureHolds(const std::string& url, const TUpdatePart& part)
     if (!part.BecomesProgram())
         return true;
     std::string data;
-    const std::optional<std::string> signature = DownloadToMemory(url + ".sig");
+    const std::optional<std::string> signature = DownloadToMemory(url + ".sig", kSignatureLimit);
     return signature && part.ReadAll(data) && VerifySignature(data, *signature, UpdateSettings().PublicKeyPem);
 }
 
@@ -89,9 +89,8 @@ void TForm_Update::Button_OKClick(QObject*)
     Button_OK->setEnabled(false);
     UpdateCancelled = false;
     downloading_ = true;
-    // Until they are committed, the parts are deleted on every way out.
+    // Until they are installed, the parts are deleted on every way out.
     std::vector<std::unique_ptr<TUpdatePart>> parts;
-    std::vector<std::string> fileList;
     const auto fail = [&](const char* message) {
         parts.clear();
         downloading_ = false;
@@ -125,7 +124,6 @@ void TForm_Update::Button_OKClick(QObject*)
         if (!part)
             return fail(kUpdateDownloadErrorText);
         const bool arrived = DownloadFile(url, *part);
-        fileList.push_back(part->TargetPath());
         parts.push_back(std::move(part));
         if (UpdateCancelled)
             return cancelled();
@@ -136,23 +134,12 @@ void TForm_Update::Button_OKClick(QObject*)
     for (size_t i = 0; i < parts.size(); ++i)
         if (!SignatureHolds(UpdateUrls[i], *parts[i]))
             return fail(kUpdateDownloadErrorText);
-    for (std::unique_ptr<TUpdatePart>& part : parts)
-        if (!part->Commit())
-            return fail(kUpdateDownloadErrorText);
+    // The files and the updater's list, or nothing at all.
+    if (!InstallUpdate(ProgramFolder(), ProgramFileName(), parts))
+        return fail(kUpdateDownloadErrorText);
     downloading_ = false;
 
     Gauge1->setFormat("100 %");
-    {
-        std::ofstream list(ProgramFolder() + "Update.dat", std::ios::binary | std::ios::trunc);
-        list << UpdateListText(ProgramFileName(), fileList);
-        list.close();
-        // Without its list the updater must not run, and the update is not finished.
-        if (!list) {
-            MessageDlg(kUpdateDownloadErrorText, TMsgKind::mtError, TMsgButtons::mbOK);
-            Close();
-            return;
-        }
-    }
     MessageDlg(kUpdateFinishedText, TMsgKind::mtInformation, TMsgButtons::mbOK);
     TIniFile setup(ProgramFolder() + "Setup.ini");
     setup.WriteInteger("Setup", "Date_count", 0);
@@ -169,10 +156,15 @@ void TForm_Update::Button_OKClick(QObject*)
 
 bool TForm_Update::DownloadFile(const std::string& url, TUpdatePart& target)
 {
-    bool writeFailed = false;
+    bool broken = false;
     const THttpResult result = HttpGetChunks(url, [&](const char* data, size_t size) {
+        // Never more than the announced length: an endless answer would fill the disk.
+        if (static_cast<int64_t>(size) > GaugeMaximum - target.Size()) {
+            broken = true;
+            return false;
+        }
         if (!target.Write(data, size)) {
-            writeFailed = true;
+            broken = true;
             return false;
         }
         GaugeValue += static_cast<int64_t>(size);
@@ -182,7 +174,7 @@ bool TForm_Update::DownloadFile(const std::string& url, TUpdatePart& target)
     });
     if (UpdateCancelled)
         return true;
-    return result == THttpResult::hrDone && !writeFailed && target.Size() == GaugeMaximum;
+    return result == THttpResult::hrDone && !broken && target.Size() == GaugeMaximum;
 }
 
 void TForm_Update::bsSkinButton2Click(QObject*)

@@ -44,7 +44,7 @@ private:
 void TForm_Preferences::Button_nowClick(QObject*)
 {
     TBusyCheck busy(Button_now);
-    std::optional<std::string> text = DownloadToMemory(UpdateDescriptionUrl());
+    std::optional<std::string> text = DownloadToMemory(UpdateDescriptionUrl(), kUpdateListLimit);
     if (!text) {
         // A scheduled check at start-up stays silent.
         if (isVisible())

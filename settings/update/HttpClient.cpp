@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -54,16 +55,23 @@ struct TChunkSink {
     CURL* Curl;
     const std::function<bool(const char*, size_t)>* OnChunk;
     bool Stopped = false;
+    std::exception_ptr Error;  // raised again after the transfer
 };
 
-size_t WriteChunk(char* data, size_t size, size_t count, void* user)
+// Called from libcurl's C code: nothing may be thrown through it.
+size_t WriteChunk(char* data, size_t size, size_t count, void* user) noexcept
 {
     auto* sink = static_cast<TChunkSink*>(user);
     const size_t bytes = size * count;
     if (!StatusIs2xx(sink->Curl))
         return CURL_WRITEFUNC_ERROR;
-    if (!(*sink->OnChunk)(data, bytes)) {
-        sink->Stopped = true;
+    try {
+        if (!(*sink->OnChunk)(data, bytes)) {
+            sink->Stopped = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+    } catch (...) {
+        sink->Error = std::current_exception();
         return CURL_WRITEFUNC_ERROR;
     }
     return bytes;
@@ -114,18 +122,22 @@ int64_t GetRemoteFileSize(const std::string& url)
     return length < 0 ? -1 : static_cast<int64_t>(length);
 }
 
-std::optional<std::string> DownloadToMemory(const std::string& url)
+std::optional<std::string> DownloadToMemory(const std::string& url, size_t limit)
 {
     const int64_t size = GetRemoteFileSize(url);
-    if (size < 0)
+    if (size < 0 || static_cast<uint64_t>(size) > limit)
         return std::nullopt;
     std::string body;
+    bool full = false;
     const std::function<bool(const char*, size_t)> keep = [&](const char* data, size_t bytes) {
         const size_t room = static_cast<size_t>(size) - body.size();
         body.append(data, bytes < room ? bytes : room);
-        return true;
+        // A longer answer gives its announced bytes; the rest is not read.
+        full = bytes > room;
+        return !full;
     };
-    if (HttpGetChunks(url, keep) != THttpResult::hrDone)
+    const THttpResult result = HttpGetChunks(url, keep);
+    if (result != THttpResult::hrDone && !(result == THttpResult::hrStopped && full))
         return std::nullopt;
     return body;
 }
@@ -139,6 +151,10 @@ THttpResult HttpGetChunks(const std::string& url, const std::function<bool(const
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteChunk);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
     const CURLcode code = curl_easy_perform(curl.get());
+    if (sink.Error) {
+        curl.reset();
+        std::rethrow_exception(sink.Error);
+    }
     if (sink.Stopped)
         return THttpResult::hrStopped;
     if (code != CURLE_OK || !StatusIs2xx(curl.get()))

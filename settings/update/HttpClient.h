@@ -24,13 +24,15 @@ void SetHttpLimits(const THttpLimits& limits);
 // The response's content length, or -1 when the request fails or has none.
 int64_t GetRemoteFileSize(const std::string& url);
 
-// The body, at most its announced length; none when the length or the body
-// cannot be had.
-std::optional<std::string> DownloadToMemory(const std::string& url);
+// The body, at most its announced length, which may not pass Limit: none when
+// the length or the body cannot be had, or the length is beyond the limit.
+// Nothing past the announced length is read.
+std::optional<std::string> DownloadToMemory(const std::string& url, size_t limit);
 
 enum class THttpResult { hrDone, hrFailed, hrStopped };
 // Hands the body over in chunks of at most 1,024 bytes; OnChunk answers false
-// to stop the transfer.
+// to stop the transfer. An exception from OnChunk stops the transfer and is
+// raised again once the request is closed.
 THttpResult HttpGetChunks(const std::string& url, const std::function<bool(const char* data, size_t size)>& onChunk);
 
 }  // namespace tessaro

@@ -34,13 +34,25 @@ double ReadVersionNumber(const std::string& text)
         ++begin;
     while (end > begin && IsBlank(text[end - 1]))
         --end;
+    // Digits with one decimal separator at most: no sign, exponent, "inf" or
+    // "nan", which the library's number reading would take.
     std::string number = text.substr(begin, end - begin);
-    for (char& c : number)
-        if (c == ',')
+    bool digits = false, separator = false;
+    for (char& c : number) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
             c = '.';
+        } else {
+            return 0;
+        }
+    }
+    if (!digits)
+        return 0;
     double value = 0;
     const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (number.empty() || ec != std::errc() || ptr != number.data() + number.size())
+    if (ec != std::errc() || ptr != number.data() + number.size())
         return 0;
     return value;
 }

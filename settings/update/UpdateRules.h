@@ -3,14 +3,18 @@
 // lines, the file names taken from URLs and the text of "Update.dat".
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tessaro {
 
-// A decimal number with blanks around it allowed, "." or "," as its decimal
-// separator whatever the locale; 0 when it does not read.
+// The most "up.txt" may hold: a version, a message and a short file list.
+inline constexpr size_t kUpdateListLimit = 16 * 1024;
+
+// A version: digits with at most one decimal separator, "." or "," whatever
+// the locale, blanks around it allowed; 0 for anything else.
 double ReadVersionNumber(const std::string& text);
 
 struct TUpdateFile {

@@ -3,9 +3,13 @@
 // the publisher's public key (PEM). Without a key nothing verifies.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tessaro {
+
+// The most a signature download may bring (a signature is 64 bytes).
+inline constexpr size_t kSignatureLimit = 4 * 1024;
 
 // A program or a library by its content: ELF, or a script ("#!").
 bool IsProgramContent(const std::string& firstBytes);

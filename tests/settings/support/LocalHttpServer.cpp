@@ -64,8 +64,15 @@ std::string TLocalHttpServer::Url(const std::string& path) const
 
 void TLocalHttpServer::Serve(const std::string& path, THttpRoute route)
 {
+    Serve(path, std::vector<THttpRoute>{std::move(route)});
+}
+
+void TLocalHttpServer::Serve(const std::string& path, std::vector<THttpRoute> answers)
+{
+    if (answers.empty())
+        throw std::invalid_argument("a path needs an answer");
     std::lock_guard<std::mutex> guard(lock_);
-    routes_[path] = std::move(route);
+    routes_[path] = std::move(answers);
 }
 
 void TLocalHttpServer::Release()
@@ -115,9 +122,11 @@ void TLocalHttpServer::Answer(int fd)
     THttpRoute route;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        ++requests_[path];
+        const size_t index = static_cast<size_t>(requests_[path]++);
         auto it = routes_.find(path);
-        route = it != routes_.end() ? it->second : THttpRoute{404, "Not Found"};
+        route = it == routes_.end()              ? THttpRoute{404, "Not Found"}
+                : index < it->second.size() ? it->second[index]
+                                            : it->second.back();
     }
     std::string head = "HTTP/1.1 " + std::to_string(route.Status) + " Status\r\nConnection: close\r\n";
     if (route.SendLength)
@@ -141,6 +150,18 @@ void TLocalHttpServer::Answer(int fd)
             changed_.wait(guard, [this] { return released_ || stopping_; });
         }
         SendAll(fd, route.Body.data() + first, route.Body.size() - first);
+    }
+    if (route.Endless) {
+        const std::string filler(64 * 1024, 'z');
+        for (int64_t sent = 0; sent < kMostStreamed; sent += static_cast<int64_t>(filler.size())) {
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                if (stopping_)
+                    break;
+            }
+            if (!SendAll(fd, filler.data(), filler.size()))
+                break;
+        }
     }
     ::shutdown(fd, SHUT_WR);
 }

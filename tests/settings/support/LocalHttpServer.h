@@ -1,7 +1,7 @@
 // A small HTTP server on 127.0.0.1 (a port of its own) for the update tests:
 // it serves given bodies with a right, wrong or missing content length, any
-// status, a connection that stalls after its headers, or a body held back
-// after its first bytes until the test lets it go on.
+// status, a connection that stalls after its headers, a body held back after
+// its first bytes until the test lets it go on, or one that never ends.
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +23,13 @@ struct THttpRoute {
     bool Stall = false;             // headers, then nothing until the server stops
     size_t HoldAfter = std::string::npos;  // bytes of the body sent before waiting for Release
     std::string Location;                  // a redirect's target
+    // After the body, filler bytes until the client goes away (or
+    // kMostStreamed have gone, so that a client that never stops reading
+    // still ends).
+    bool Endless = false;
 };
+
+inline constexpr int64_t kMostStreamed = 64 << 20;
 
 class TLocalHttpServer {
 public:
@@ -33,6 +39,8 @@ public:
     std::string Url(const std::string& path) const;
     void Serve(const std::string& path, THttpRoute route);
     void Serve(const std::string& path, const std::string& body) { Serve(path, THttpRoute{200, body}); }
+    // Request n of the path gets answer n, the last one every request after.
+    void Serve(const std::string& path, std::vector<THttpRoute> answers);
     // Held bodies go on.
     void Release();
     // GET requests seen for the path.
@@ -47,7 +55,7 @@ private:
     int port_ = 0;
     std::mutex lock_;  // guards everything below
     std::condition_variable changed_;
-    std::map<std::string, THttpRoute> routes_;
+    std::map<std::string, std::vector<THttpRoute>> routes_;
     std::map<std::string, int> requests_;
     bool released_ = false;
     bool stopping_ = false;

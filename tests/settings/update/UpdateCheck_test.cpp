@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "settings/support/LocalHttpServer.h"
 #include "settings/support/TestKeys.h"
 #include "settings/update/HttpClient.h"
+#include "settings/update/UpdateFiles.h"
 #include "settings/update/UpdateSettings.h"
 
 namespace tessaro {
@@ -182,6 +184,33 @@ TEST_F(UpdateCheckTest, TheAboutBoxVersionIsTheCurrentVersion)
     EXPECT_TRUE(script.ModalForms().empty());
 }
 
+TEST_F(UpdateCheckTest, NumbersThatAreNoVersionsOfferNothing)
+{
+    for (const char* version : {"inf", "nan", "1e1", "+5", "Infinity"}) {
+        Publish(std::string(version) + "\nNews\n<download>\n" + File("/one.dat", "one") + "\nfolder: \n<end>\n");
+        script.ExpectMessage("No updates available now!", mrOk, TMsgKind::mtInformation);
+        Check();
+        EXPECT_EQ(script.PendingMessages(), 0u) << version;
+    }
+    EXPECT_TRUE(script.ModalForms().empty());
+    EXPECT_FALSE(fs::exists(Program("one.dat")));
+}
+
+TEST_F(UpdateCheckTest, AHugeDescriptionEndsAtItsLimit)
+{
+    THttpRoute huge{200, "4.1\nNews\n"};
+    huge.Length = int64_t(1) << 30;
+    huge.Endless = true;
+    server.Serve(kUpTxt, huge);
+    // The schedule's check at start-up ends silently, the button tells.
+    Check(false);
+    EXPECT_TRUE(script.Messages().empty());
+    script.ExpectMessage(kUpdateNetworkText, mrOk, TMsgKind::mtError);
+    Check(true);
+    EXPECT_EQ(script.PendingMessages(), 0u);
+    EXPECT_TRUE(script.ModalForms().empty());
+}
+
 TEST_F(UpdateCheckTest, NetworkFailuresTellOnlyFromTheButton)
 {
     // No "up.txt" at all (a 404 page is no description).
@@ -292,6 +321,8 @@ TEST_P(UpdateFailureTest, LeavesEveryFileAsItWas)
     EXPECT_FALSE(ApplicationTerminated());
     EXPECT_TRUE(NoPartsLeft());
     EXPECT_FALSE(update->isVisible());
+    // Nothing past a file's announced length was taken.
+    EXPECT_LE(update->GaugeValue, update->GaugeMaximum);
 }
 
 const TFailure kFailures[] = {
@@ -323,6 +354,32 @@ const TFailure kFailures[] = {
      [](UpdateCheckTest&, std::string&, std::string&, std::string& folder) { folder = "folder: \\\\etc"; }},
     {"MissingFolder", kUpdateDownloadErrorText,
      [](UpdateCheckTest&, std::string&, std::string&, std::string& folder) { folder = "folder: \\nowhere"; }},
+    {"SecondTargetIsAFolder", kUpdateDownloadErrorText,
+     [](UpdateCheckTest& t, std::string&, std::string& second, std::string&) {
+         second = t.File("/files/data", kProgram, true);
+     }},
+    {"SecondTargetBecomesAFolderDuringTheDownload", kUpdateDownloadErrorText,
+     [](UpdateCheckTest& t, std::string&, std::string& second, std::string&) {
+         // The folder appears once the second file has arrived, before the installation.
+         second = t.File("/files/late", kProgram, true);
+         QObject::connect(t.update->Gauge1, &QProgressBar::valueChanged, t.update.get(), [&t] {
+             if (t.update->Label1->text() == "[2/2]" && t.update->GaugeValue == t.update->GaugeMaximum)
+                 fs::create_directories(t.Program("late"));
+         });
+     }},
+    {"SecondFileLongerThanAnnounced", kUpdateDownloadErrorText,
+     [](UpdateCheckTest& t, std::string&, std::string&, std::string&) {
+         THttpRoute endless{200, kProgram, false};
+         endless.Endless = true;
+         t.server.Serve("/files/tessaro", {THttpRoute{200, kProgram}, endless});
+     }},
+    {"HugeSignature", kUpdateDownloadErrorText,
+     [](UpdateCheckTest& t, std::string&, std::string&, std::string&) {
+         THttpRoute huge{200, ""};
+         huge.Length = int64_t(1) << 30;
+         huge.Endless = true;
+         t.server.Serve("/files/tessaro.sig", huge);
+     }},
     {"FolderLinkedOutside", kUpdateDownloadErrorText,
      [](UpdateCheckTest& t, std::string&, std::string&, std::string& folder) {
          fs::create_directory_symlink(t.dir_ / "outside", t.dir_ / "program" / "away");
@@ -332,6 +389,41 @@ const TFailure kFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Downloads, UpdateFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCheckTest, AFailedMiddleFileLeavesTheProgramFolderAsItWas)
+{
+    std::ofstream(Program("tessaro")) << "old converter";
+    std::ofstream(Program("data/film.dat")) << "old data";
+    std::ofstream(Program("data/notes.txt")) << "old notes";
+    Publish("4.1\nNews\n<download>\n" + File("/files/film.dat", "new data") + "\nfolder: \\data\n" +
+            File("/files/notes.txt", "new notes") + "\nfolder: \\data\n" + File("/files/tessaro", kProgram, true) +
+            "\nfolder: \n<end>\n");
+    const TReplaceCalls saved = ReplaceCalls();
+    const TReplaceCalls system = SystemReplaceCalls();
+    ReplaceCalls().RenameAt2 = [system](int dirFd, const char* from, const char* to, unsigned flags) {
+        if (std::string(to) == "notes.txt") {
+            errno = EIO;
+            return -1;
+        }
+        return system.RenameAt2(dirFd, from, to, flags);
+    };
+    DownloadOnShow();
+    script.ExpectMessage("News\n", mrOk);
+    script.ExpectMessage(kUpdateDownloadErrorText, mrOk, TMsgKind::mtError);
+    Check();
+    ReplaceCalls() = saved;
+
+    EXPECT_EQ(script.PendingMessages(), 0u);
+    EXPECT_EQ(counters, (std::vector<std::string>{"[1/3]", "[2/3]", "[3/3]"}));
+    EXPECT_EQ(ReadFile(Program("data/film.dat")), "old data");
+    EXPECT_EQ(ReadFile(Program("data/notes.txt")), "old notes");
+    EXPECT_EQ(ReadFile(Program("tessaro")), "old converter");
+    EXPECT_FALSE(fs::exists(Program("Update.dat")));
+    EXPECT_EQ(Key("Date"), "<absent>");
+    EXPECT_FALSE(UpgradeStarted());
+    EXPECT_FALSE(ApplicationTerminated());
+    EXPECT_TRUE(NoPartsLeft());
+}
 
 TEST_F(UpdateCheckTest, ALinkedTargetIsReplacedAndWhatItPointsAtKept)
 {
@@ -428,6 +520,9 @@ TEST_F(UpdateCheckTest, AListThatCannotBeWrittenIsNoFinishedUpdate)
     EXPECT_EQ(script.PendingMessages(), 0u);
     EXPECT_TRUE(script.ShellRequests().empty());
     EXPECT_FALSE(ApplicationTerminated());
+    // Without its list nothing of the update is installed.
+    EXPECT_FALSE(fs::exists(Program("one.dat")));
+    EXPECT_TRUE(NoPartsLeft());
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <stdexcept>
 
+#include "settings/support/HeldBytes.h"
 #include "settings/support/LocalHttpServer.h"
 #include "settings/support/TestKeys.h"
 #include "settings/update/HttpClient.h"
 #include "settings/update/UpdateFiles.h"
+#include "settings/update/UpdateRules.h"
 #include "settings/update/UpdateSignature.h"
 
 namespace tessaro {
@@ -53,13 +57,13 @@ TEST(HttpClient, SizesAndBodies)
     EXPECT_EQ(GetRemoteFileSize(server.Url("/error")), -1);
 
     // More than 1,024 bytes arrive whole.
-    EXPECT_EQ(DownloadToMemory(server.Url("/big")).value_or("<none>"), big);
-    EXPECT_EQ(DownloadToMemory(server.Url("/empty")).value_or("<none>"), "");
-    EXPECT_FALSE(DownloadToMemory(server.Url("/nolength")).has_value());
-    EXPECT_EQ(DownloadToMemory(server.Url("/short")).value_or("<none>"), "abcd");
+    EXPECT_EQ(DownloadToMemory(server.Url("/big"), kUpdateListLimit).value_or("<none>"), big);
+    EXPECT_EQ(DownloadToMemory(server.Url("/empty"), kUpdateListLimit).value_or("<none>"), "");
+    EXPECT_FALSE(DownloadToMemory(server.Url("/nolength"), kUpdateListLimit).has_value());
+    EXPECT_EQ(DownloadToMemory(server.Url("/short"), kUpdateListLimit).value_or("<none>"), "abcd");
     // An error page is never taken for the file.
-    EXPECT_FALSE(DownloadToMemory(server.Url("/missing")).has_value());
-    EXPECT_FALSE(DownloadToMemory(server.Url("/error")).has_value());
+    EXPECT_FALSE(DownloadToMemory(server.Url("/missing"), kUpdateListLimit).has_value());
+    EXPECT_FALSE(DownloadToMemory(server.Url("/error"), kUpdateListLimit).has_value());
     // Once for the length, once for the content.
     EXPECT_EQ(server.Requests("/big"), 3);
 }
@@ -87,14 +91,14 @@ TEST(HttpClient, OnlyHttpSchemes)
 {
     TLocalHttpServer server;
     EXPECT_EQ(GetRemoteFileSize("file:///etc/hostname"), -1);
-    EXPECT_FALSE(DownloadToMemory("file:///etc/hostname").has_value());
+    EXPECT_FALSE(DownloadToMemory("file:///etc/hostname", kUpdateListLimit).has_value());
     server.Serve("/file", "12345");
     // Redirects are followed to http, never to another scheme.
     THttpRoute hop{302, ""};
     hop.Location = server.Url("/file");
     server.Serve("/hop", hop);
     EXPECT_EQ(GetRemoteFileSize(server.Url("/hop")), 5);
-    EXPECT_EQ(DownloadToMemory(server.Url("/hop")).value_or("<none>"), "12345");
+    EXPECT_EQ(DownloadToMemory(server.Url("/hop"), kUpdateListLimit).value_or("<none>"), "12345");
     THttpRoute away{302, ""};
     away.Location = "file:///etc/hostname";
     server.Serve("/away", away);
@@ -111,9 +115,70 @@ TEST(HttpClient, StalledServerEndsWithinTheLimits)
     TLocalHttpServer server;
     server.Serve("/stall", THttpRoute{200, "never", true, {}, true});
     EXPECT_EQ(GetRemoteFileSize(server.Url("/stall")), 5);
-    EXPECT_FALSE(DownloadToMemory(server.Url("/stall")).has_value());
+    EXPECT_FALSE(DownloadToMemory(server.Url("/stall"), kUpdateListLimit).has_value());
     EXPECT_EQ(HttpGetChunks(server.Url("/stall"), [](const char*, size_t) { return true; }), THttpResult::hrFailed);
     SetHttpLimits(saved);
+}
+
+THttpRoute Endless(std::optional<int64_t> length, const std::string& body = "")
+{
+    THttpRoute route{200, body};
+    route.SendLength = length.has_value();
+    route.Length = length;
+    route.Endless = true;
+    return route;
+}
+
+// A huge or endless answer ends at the download's limit, and the memory held
+// meanwhile stays near the limit whatever the server sends.
+TEST(HttpClient, InMemoryDownloadsEndAtTheirLimit)
+{
+    const std::string atLimit = Bytes(kUpdateListLimit);
+    const struct {
+        const char* name;
+        std::vector<THttpRoute> answers;
+        std::optional<std::string> body;
+    } cases[] = {
+        {"a list of 1 GB", {Endless(int64_t(1) << 30)}, std::nullopt},
+        {"an endless stream", {Endless(std::numeric_limits<int64_t>::max())}, std::nullopt},
+        {"an endless stream without a length", {Endless(std::nullopt)}, std::nullopt},
+        {"longer than first announced", {THttpRoute{200, Bytes(100)}, Endless(std::nullopt, Bytes(100))}, Bytes(100)},
+        {"exactly the limit", {THttpRoute{200, atLimit}}, atLimit},
+        {"one byte past the limit", {THttpRoute{200, atLimit + "x"}}, std::nullopt},
+    };
+    TLocalHttpServer server;
+    for (const auto& c : cases) {
+        const std::string path = "/" + std::to_string(&c - cases);
+        server.Serve(path, c.answers);
+        test::ResetHeldPeak();
+        const std::optional<std::string> body = DownloadToMemory(server.Url(path), kUpdateListLimit);
+        EXPECT_EQ(body.has_value(), c.body.has_value()) << c.name;
+        if (body && c.body)
+            EXPECT_EQ(*body, *c.body) << c.name;
+        EXPECT_LT(test::HeldPeakRise(), 256 * 1024) << c.name;
+    }
+}
+
+TEST(HttpClient, AnExceptionFromAChunkReachesTheCaller)
+{
+    TLocalHttpServer server;
+    server.Serve("/big", Bytes(5000));
+    int calls = 0;
+    EXPECT_THROW(HttpGetChunks(server.Url("/big"),
+                               [&](const char*, size_t) -> bool {
+                                   ++calls;
+                                   throw std::bad_alloc();
+                               }),
+                 std::bad_alloc);
+    EXPECT_THROW(HttpGetChunks(server.Url("/big"),
+                               [&](const char*, size_t) -> bool {
+                                   ++calls;
+                                   throw std::runtime_error("disk full");
+                               }),
+                 std::runtime_error);
+    // The transfer stopped at the first chunk each time.
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(DownloadToMemory(server.Url("/big"), kUpdateListLimit).value_or("<none>"), Bytes(5000));
 }
 
 TEST(UpdateSignature, Ed25519)
@@ -221,6 +286,19 @@ TEST_F(UpdatePartTest, TargetsStayInTheProgramFolder)
     EXPECT_EQ(ReadFile(root_ / "outside" / "libsystem.so"), "system");
     EXPECT_FALSE(fs::is_symlink(root_ / "program" / "libav.so"));
     EXPECT_EQ(ReadFile(root_ / "program" / "libav.so"), "new library");
+}
+
+TEST_F(UpdatePartTest, TargetsAreFilesOrAbsent)
+{
+    fs::create_directories(root_ / "program" / "data" / "sub");
+    ASSERT_EQ(::mkfifo((root_ / "program" / "pipe").c_str(), 0600), 0);
+    // A folder or a pipe is never replaced: nothing is even downloaded for it.
+    EXPECT_FALSE(TUpdatePart::Create(program_, "data/", "sub"));
+    EXPECT_FALSE(TUpdatePart::Create(program_, "", "pipe"));
+    EXPECT_FALSE(fs::exists(root_ / "program" / "data" / "sub.part"));
+    EXPECT_FALSE(fs::exists(root_ / "program" / "pipe.part"));
+    EXPECT_TRUE(fs::is_directory(root_ / "program" / "data" / "sub"));
+    EXPECT_TRUE(TUpdatePart::Create(program_, "data/", "absent"));
 }
 
 }  // namespace

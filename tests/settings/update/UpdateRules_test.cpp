@@ -16,9 +16,18 @@ TEST(UpdateRules, VersionNumbers)
     } cases[] = {
         {"4", 4},     {"4.1", 4.1},   {"4,1", 4.1}, {" 4.1\t", 4.1}, {"4.1\r", 0}, {"4.1a", 0},
         {"", 0},      {"v4", 0},      {"4..1", 0},  {"10.25", 10.25},
+        // Digits with one "." or "," and blanks around them, nothing else.
+        {"0", 0},     {"12", 12},     {"4.", 4},    {".5", 0.5},     {"4,", 4},   {",5", 0.5},
+        {"04.10", 4.1}, {" 4,25 ", 4.25}, {"\t10\t", 10},
+        {".", 0},     {",", 0},       {" ", 0},     {"4.1.2", 0},    {"4,1.2", 0}, {"4 .1", 0},
+        {"inf", 0},   {"INF", 0},     {"infinity", 0}, {"nan", 0},   {"NaN", 0},  {"nan(1)", 0},
+        {"1e1", 0},   {"1E1", 0},     {"4.1e2", 0}, {"4e0", 0},      {"+4.1", 0}, {"-4.1", 0},
+        {"0x10", 0},  {"4.1f", 0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ReadVersionNumber(c.text), c.value) << c.text;
+    // Digits beyond what a number holds are no version either.
+    EXPECT_EQ(ReadVersionNumber(std::string(400, '9')), 0);
 }
 
 TEST(UpdateRules, VersionNumbers_IgnoreTheLocale)
