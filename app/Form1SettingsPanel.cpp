@@ -82,6 +82,33 @@ struct TBusyScope {
     ~TBusyScope() { Busy = was; }
 };
 
+// Fills the panel's combos from the task and its profile. The panel's own fill
+// shows the last size of the list when the task's size is not in it; the
+// dialog's refill leaves the size without a selection then.
+void FillPanelCombos(TForm1Layout& panel, TTree& task, TFormat& profile, bool lastSizeFallback)
+{
+    for (const TProfileComboEntry& entry : ProfileCombos()) {
+        TSkinComboBox* combo = panel.*PanelComboOf(entry.Combo);
+        if (entry.Video && profile.Width == 0) {
+            SetItems(combo, {});
+            continue;
+        }
+        SetItems(combo, ComboItems(entry, profile));
+        combo->SetText(entry.SelectedText(task));
+        if (lastSizeFallback && entry.Combo == TProfileCombo::Video_size && combo->currentIndex() < 0 &&
+            combo->count() > 0)
+            combo->setCurrentIndex(combo->count() - 1);
+    }
+    // The task's own aspect ratio and volume, so that editing one task never
+    // hands another task's choice on.
+    panel.AspectRatio->SetText(task.AspectRatio);
+    if (panel.AspectRatio->currentIndex() < 0)
+        panel.AspectRatio->setCurrentIndex(0);
+    panel.Audio_Volume->SetText(task.Volume < 0 ? std::string() : std::to_string(task.Volume));
+    if (panel.Audio_Volume->currentIndex() < 0)
+        panel.Audio_Volume->setCurrentIndex(0);
+}
+
 }  // namespace
 
 int TForm1::ApplyProfile(int32_t p)
@@ -118,26 +145,7 @@ void TForm1::FillSettingsPanel(TTree& task, int32_t p)
     if (p < 0 || p >= static_cast<int32_t>(Profiles.size()))
         return;
     TBusyScope busy;
-    TFormat& profile = Profiles[p];
-    for (const TProfileComboEntry& entry : ProfileCombos()) {
-        TSkinComboBox* combo = this->*PanelComboOf(entry.Combo);
-        if (entry.Video && profile.Width == 0) {
-            SetItems(combo, {});
-            continue;
-        }
-        SetItems(combo, ComboItems(entry, profile));
-        combo->SetText(entry.SelectedText(task));
-        if (entry.Combo == TProfileCombo::Video_size && combo->currentIndex() < 0 && combo->count() > 0)
-            combo->setCurrentIndex(combo->count() - 1);
-    }
-    // The task's own aspect ratio and volume, so that editing one task never
-    // hands another task's choice on.
-    AspectRatio->SetText(task.AspectRatio);
-    if (AspectRatio->currentIndex() < 0)
-        AspectRatio->setCurrentIndex(0);
-    Audio_Volume->SetText(task.Volume < 0 ? std::string() : std::to_string(task.Volume));
-    if (Audio_Volume->currentIndex() < 0)
-        Audio_Volume->setCurrentIndex(0);
+    FillPanelCombos(*this, task, Profiles[p], true);
     MirrorPanelIntoDialog(false);
 }
 
@@ -222,7 +230,10 @@ void TForm1::BindSettingsDialog()
     };
     dialog.CopyFromMainPanel = [this] { MirrorPanelIntoDialog(true); };
     dialog.RefillMainPanel = [this](TTree& task) {
-        FillSettingsPanel(task, task.ProfileIndex);
+        if (task.ProfileIndex < 0 || task.ProfileIndex >= static_cast<int32_t>(Profiles.size()))
+            return;
+        TBusyScope busy;
+        FillPanelCombos(*this, task, Profiles[task.ProfileIndex], false);
         MirrorPanelIntoDialog(true);
         Tree1->viewport()->update();
     };

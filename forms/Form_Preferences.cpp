@@ -135,6 +135,7 @@ void TForm_Preferences::CreateComponents()
     button_cancel->setGeometry(360, 398, 90, 26);
     button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };
     button_cancel->ModalResult = mrCancel;
+    button_cancel->Cancel = true;
 }
 
 }  // namespace tessaro

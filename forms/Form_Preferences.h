@@ -42,7 +42,7 @@ public:
     TSkinButton* Button_now;  // "Update Now"
     TSkinButton* DefaultButton;
     TSkinButton* Button_OK;
-    TSkinButton* button_cancel;
+    TSkinButton* button_cancel;  // Esc clicks it
 
     // Checks the After Done menu item of this index (0 to 5) in the main window.
     std::function<void(int index)> CheckAfterDoneItem;

@@ -42,7 +42,8 @@ void TForm_info::CreateComponents()
     setObjectName("Form_info");
     setWindowTitle("Information");
     setFixedSize(482, 550);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // No border icons: OK and Cancel end it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     OnActivate = [this](QObject* s) { FormActivate(s); };
     OnClose = [this](QObject* s) { FormClose(s); };
     // OK and Cancel end the dialog by their modal result, without a close.

@@ -70,6 +70,7 @@ void TForm_seting::CreateComponents()
     bsSkinButton2 = new TSkinButton("bsSkinButton2", "Cancel", this);
     bsSkinButton2->setGeometry(314, 346, 86, 27);
     bsSkinButton2->ModalResult = mrCancel;
+    bsSkinButton2->Cancel = true;
     bsSkinButton2->OnClick = [this](QObject* s) { bsSkinButton2Click(s); };
 }
 

@@ -35,7 +35,7 @@ public:
     TSkinButton* bsSkinButton1;  // "Default"
     TSkinButton* bsSkinButton3;  // "Save as"
     TSkinButton* Button_OK;      // mrOk
-    TSkinButton* bsSkinButton2;  // "Cancel", mrCancel
+    TSkinButton* bsSkinButton2;  // "Cancel", mrCancel; Esc clicks it
 
     // The main window's side.
     // The change handler of the eleven combos.
@@ -43,7 +43,8 @@ public:
     // The record of the first selected node's root task; null with none.
     std::function<TTree*()> SelectedTask;
     // Refills the main window's panel combos (and through them the twins)
-    // from Task and its profile, then repaints the list.
+    // from Task and its profile, then repaints the list. A size the profile's
+    // list lacks leaves the size combos without a selection.
     std::function<void(TTree& task)> RefillMainPanel;
     // Copies the main window's panel combos (items and positions) into this dialog's.
     std::function<void()> CopyFromMainPanel;
@@ -68,6 +69,7 @@ public:
         int32_t Norm = 0, Formate = 0;
         std::string AspectRatio;
         int32_t Volume = -1;
+        bool operator==(const TSnapshot&) const = default;
     };
     const TSnapshot& Snapshot() const { return snapshot_; }
 

@@ -7,6 +7,23 @@
 #include "platform/ui/Application.h"
 
 namespace tessaro {
+namespace {
+
+TForm_seting::TSnapshot SettingsOf(const TTree& t)
+{
+    return {t.Width,       t.Height,       t.VideoBitrate, t.FrameRate,    t.SampleRate,   t.AudioBitrate,
+            t.Channels,    t.Interpolation, t.ResizeStyle, t.Zoom,         t.AudioEncoder, t.VideoEncoder,
+            t.Norm,        t.Formate,       t.AspectRatio, t.Volume};
+}
+
+// A task whose settings changed is to be converted again, a done one too.
+void ReadyIfChanged(TTree& task, const TForm_seting::TSnapshot& before)
+{
+    if (!(SettingsOf(task) == before))
+        task.State = kStateReady;
+}
+
+}  // namespace
 
 std::array<TSkinComboBox*, 11> TForm_seting::Combos() const
 {
@@ -25,10 +42,7 @@ void TForm_seting::FormActivate(QObject* sender)
     TTree* task = SelectedTask ? SelectedTask() : nullptr;
     if (!task)
         return;
-    snapshot_ = {task->Width, task->Height, task->VideoBitrate, task->FrameRate, task->SampleRate,
-                 task->AudioBitrate, task->Channels, task->Interpolation, task->ResizeStyle, task->Zoom,
-                 task->AudioEncoder, task->VideoEncoder, task->Norm, task->Formate, task->AspectRatio,
-                 task->Volume};
+    snapshot_ = SettingsOf(*task);
     bsSkinButton3->setEnabled(task->ProfileIndex <= LastBuiltinProfile);
     if (CopyFromMainPanel)
         CopyFromMainPanel();
@@ -40,10 +54,12 @@ void TForm_seting::bsSkinButton1Click(QObject* sender)
     if (!task || task->ProfileIndex < 0 || task->ProfileIndex >= static_cast<int32_t>(Profiles.size()))
         return;
     const TFormat& p = Profiles[task->ProfileIndex];
+    const TSnapshot before = SettingsOf(*task);
     CopyProfileSettings(*task, p);
     task->AspectRatio = "Auto";
     task->Volume = -1;
     task->EstimatedSize = EstimatedSizeText(task->Duration, p.AudioBitrate, p.VideoBitrate);
+    ReadyIfChanged(*task, before);
     if (RefillMainPanel)
         RefillMainPanel(*task);
 }
@@ -53,6 +69,7 @@ void TForm_seting::bsSkinButton2Click(QObject* sender)
     TTree* task = SelectedTask ? SelectedTask() : nullptr;
     if (!task || task->ProfileIndex < 0)
         return;
+    const TSnapshot before = SettingsOf(*task);
     const TSnapshot& s = snapshot_;
     task->Width = s.Width;
     task->Height = s.Height;
@@ -71,6 +88,7 @@ void TForm_seting::bsSkinButton2Click(QObject* sender)
     task->AspectRatio = s.AspectRatio;
     task->Volume = s.Volume;
     task->EstimatedSize = EstimatedSizeText(task->Duration, task->AudioBitrate, task->VideoBitrate);
+    ReadyIfChanged(*task, before);
     if (RefillMainPanel)
         RefillMainPanel(*task);
 }

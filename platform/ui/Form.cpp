@@ -13,6 +13,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/SkinControls.h"
 
 namespace tessaro {
 namespace {
@@ -139,7 +140,20 @@ void TForm::closeEvent(QCloseEvent* event)
     Close();
 }
 
-void TForm::reject() { Close(); }
+void TForm::reject()
+{
+    // Esc is a click on the Cancel button where the form has one (nothing
+    // while that button is unusable); otherwise it closes like the close button.
+    for (QAbstractButton* child : findChildren<QAbstractButton*>()) {
+        auto* button = dynamic_cast<TSkinButton*>(child);
+        if (button && button->Cancel && button->window() == this) {
+            if (button->isVisibleTo(this) && button->isEnabled())
+                button->click();
+            return;
+        }
+    }
+    Close();
+}
 
 void TForm::accept() { SetModalResult(mrOk); }
 

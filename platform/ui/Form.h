@@ -1,6 +1,7 @@
 // A form with the VCL's modal behaviour: ShowModal answers the modal result,
 // the modal loop ends only on a modal result (hiding the window does not end
-// it), and Esc and the close button go through the close query.
+// it), and Esc and the close button go through the close query. A form with
+// a Cancel button (TSkinButton::Cancel) takes Esc as a click on it.
 #pragma once
 
 #include <QDialog>

@@ -30,6 +30,8 @@ public:
     TNotifyEvent OnClick;
     // Not mrNone: a click sets the form's modal result, then runs OnClick.
     int ModalResult = 0;
+    // The form's Cancel button: Esc clicks it, so its handler runs as for a click.
+    bool Cancel = false;
 };
 
 class TSkinComboBox : public QComboBox {

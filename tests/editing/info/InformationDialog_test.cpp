@@ -72,6 +72,16 @@ TEST_F(InformationDialogTest, VideoWithSound)
     EXPECT_EQ(script.ShellRequests()[0].Target, test::MediaFolder() + "/");
 }
 
+TEST_F(InformationDialogTest, HasNoBorderIcons)
+{
+    const Qt::WindowFlags flags = form->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    for (Qt::WindowType icon : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(flags.testFlag(icon)) << icon;
+}
+
 TEST_F(InformationDialogTest, AudioOnlyAndVideoOnly)
 {
     std::vector<std::string> f = Show(test::MediaPath("audio.mp3"));

@@ -62,6 +62,45 @@ TEST_F(FormTest, EscAndCloseButton_GoThroughTheCloseQuery)
     EXPECT_EQ(loopTurnsAfterRefusals, 1);
 }
 
+TEST_F(FormTest, EscClicksTheCancelButton_TheCloseButtonDoesNot)
+{
+    auto* cancel = new TSkinButton("button_cancel", "Cancel", &form);
+    cancel->ModalResult = mrCancel;
+    cancel->Cancel = true;
+    int clicks = 0;
+    int queries = 0;
+    cancel->OnClick = [&](QObject*) { ++clicks; };
+    form.OnCloseQuery = [&](QObject*, bool&) { ++queries; };
+    script.OnModal("Form_test", [](TForm& f) {
+        QTest::keyClick(&f, Qt::Key_Escape);
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(queries, 0);
+
+    script.OnModal("Form_test", [](TForm& f) {
+        f.close();  // the close button
+        return mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(queries, 1);
+
+    // While the Cancel button cannot be used, Esc does nothing.
+    cancel->setEnabled(false);
+    bool stayed = false;
+    script.OnModal("Form_test", [&](TForm& f) {
+        QTest::keyClick(&f, Qt::Key_Escape);
+        stayed = f.ModalResult() == mrNone;
+        return mrOk;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(queries, 1);
+}
+
 TEST_F(FormTest, ButtonsCarryTheModalResult)
 {
     auto* ok = new TSkinButton("Button_OK", "OK", &form);

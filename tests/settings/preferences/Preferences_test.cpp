@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,45 @@ TEST_F(PreferencesTest, CancelRestoresEveryKeyButTheCounter)
     EXPECT_EQ(menuChecks.front(), 5);
     EXPECT_EQ(menuChecks.back(), 0);
     EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+}
+
+TEST_F(PreferencesTest, EscRestoresLikeCancel_TheCloseButtonKeepsTheChanges)
+{
+    WriteNonDefaults();
+    Create();
+    const auto change = [](TForm_Preferences& p) {
+        p.ComboBox1->setCurrentIndex(5);
+        p.grpPriority->Button(4)->click();
+        p.Clip_1->click();
+        p.Sound_complete->click();
+        p.Edit2->setText("/changed");
+    };
+    script.OnModal("Form_Preferences", [&](TForm& f) {
+        change(static_cast<TForm_Preferences&>(f));
+        // Esc as a person presses it: to the focused control, which passes it on.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &f ? focus : &f, Qt::Key_Escape);
+        return mrNone;
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(Key("ThreadMode"), "1");
+    EXPECT_EQ(Key("ClipMode"), "0");
+    EXPECT_EQ(Key("Sound"), "0");
+    EXPECT_EQ(Key("Snapshot"), "/pictures");
+    EXPECT_TRUE(form->Clip_2->isChecked());
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(menuChecks.back(), 0);
+
+    // The close button closes with Cancel's result; what was written stays.
+    script.OnModal("Form_Preferences", [&](TForm& f) {
+        change(static_cast<TForm_Preferences&>(f));
+        f.close();
+        return mrNone;
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(Key("ThreadMode"), "4");
+    EXPECT_EQ(Key("ClipMode"), "1");
+    EXPECT_EQ(Key("Snapshot"), "/changed");
 }
 
 TEST_F(PreferencesTest, CancelBringsTheClipModeBack)
