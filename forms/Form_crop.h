@@ -67,6 +67,8 @@ private:
     void ShowEdges(const TPictureRegion& r);
     TPictureRegion TypedEdges() const;
     void PlaceBandOnView();
+    // Shows an edge unless the user is typing into its edit.
+    void ShowEdge(TSkinSpinEdit* edit, int value);
 
     std::unique_ptr<TAVProbe> CropProbe;
     // The edits hold the crop in picture pixels; while they were typed last,

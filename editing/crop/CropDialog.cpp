@@ -1,7 +1,8 @@
 // The crop dialog's handlers: activation from the task record, the band and
 // the four typed edges, the preview render and its timer, and closing. The
 // edits hold the crop in picture pixels: a typed edge is kept as typed and
-// the band follows it at the view's scale.
+// the band follows it at the view's scale. A render never writes into an edit
+// the user is typing in.
 #include <algorithm>
 
 #include "app/profiles/ProfileCommands.h"
@@ -16,6 +17,19 @@
 #include "platform/core/ProgramFolder.h"
 
 namespace tessaro {
+
+namespace {
+
+// The edit has the focus, or shows digits not yet entered (the edits count a
+// number once it is entered, not at every key).
+bool BeingTyped(const TSkinSpinEdit* edit)
+{
+    bool shown = false;
+    const int value = edit->locale().toInt(edit->cleanText(), &shown);
+    return edit->hasFocus() || !shown || value != edit->value();
+}
+
+}  // namespace
 
 void TForm_crop::FormCreate(QObject*)
 {
@@ -36,14 +50,20 @@ TPictureRegion TForm_crop::TypedEdges() const
     return {edit1->value(), edit3->value(), edit2->value(), edit4->value()};
 }
 
+void TForm_crop::ShowEdge(TSkinSpinEdit* edit, int value)
+{
+    if (!BeingTyped(edit))
+        edit->setValue(value);
+}
+
 void TForm_crop::ShowEdges(const TPictureRegion& r)
 {
     const bool wasBusy = Busy;
     Busy = true;
-    edit1->setValue(r.Left);
-    edit2->setValue(r.Right);
-    edit3->setValue(r.Top);
-    edit4->setValue(r.Bottom);
+    ShowEdge(edit1, r.Left);
+    ShowEdge(edit2, r.Right);
+    ShowEdge(edit3, r.Top);
+    ShowEdge(edit4, r.Bottom);
     edit_x->setValue(r.Width());
     edit_y->setValue(r.Height());
     Busy = wasBusy;
@@ -88,6 +108,9 @@ void TForm_crop::FormActivate(QObject*)
         start = {task.CropViewLeft, task.CropViewTop, task.CropViewRight, task.CropViewBottom};
     Image32->SetBand(ClipToView(start, CropScale.View));
     edgesTyped_ = false;
+    // The renders fill the edits: none of them may start with the focus.
+    if (QWidget* focus = focusWidget(); focus == edit1 || focus == edit2 || focus == edit3 || focus == edit4)
+        Image32->setFocus();
 
     if (PREVIEW_CHECK->isChecked()) {
         Timer1->start();

@@ -33,6 +33,9 @@ void TPictureView::SetBandVisible(bool visible)
 {
     bandVisible_ = visible;
     setCursor(visible ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    // A click on the band takes the focus, so that an edit showing one of the
+    // band's edges is left (and finishes its typing) before the band moves.
+    setFocusPolicy(visible ? Qt::ClickFocus : Qt::NoFocus);
     update();
 }
 
