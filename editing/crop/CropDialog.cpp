@@ -33,6 +33,7 @@ bool BeingTyped(const TSkinSpinEdit* edit)
 
 void TForm_crop::FormCreate(QObject*)
 {
+    CropRubberband = std::make_unique<TRubberbandLayer>(*Image32, [this] { RubberbandChanged(); });
     CropProbe = std::make_unique<TAVProbe>();
     // A program that is ending has already said that the libraries are missing.
     if (!ApplicationTerminated() && !CropProbe->AVLibLoaded() && !CropProbe->LoadAVLib(ProgramFolder() + "LibAV"))
@@ -72,7 +73,7 @@ void TForm_crop::ShowEdges(const TPictureRegion& r)
 void TForm_crop::PlaceBandOnView()
 {
     const TRect whole{0, 0, Image32->width(), Image32->height()};
-    Image32->SetBand(ClipToView(whole, CropScale.View));
+    CropRubberband->SetLocation(ClipToView(whole, CropViewRect));
 }
 
 void TForm_crop::FormActivate(QObject*)
@@ -93,7 +94,10 @@ void TForm_crop::FormActivate(QObject*)
     Image32->Changed();
     Image->Bitmap() = CropFrame;
     Image->Changed();
-    CropScale = ScaleOf(Image32->ViewRect(), CropFrame.Width(), CropFrame.Height());
+    const TBandScale scale = ScaleOf(Image32->ViewRect(), CropFrame.Width(), CropFrame.Height());
+    CropViewRect = scale.View;
+    CropRatioX = scale.RatioX;
+    CropRatioY = scale.RatioY;
 
     const bool wasBusy = Busy;
     Busy = true;
@@ -106,7 +110,7 @@ void TForm_crop::FormActivate(QObject*)
     TRect start{0, 0, Image32->width(), Image32->height()};
     if (task.CropFrameLeft != task.CropFrameRight && task.CropFrameTop != task.CropFrameBottom)
         start = {task.CropViewLeft, task.CropViewTop, task.CropViewRight, task.CropViewBottom};
-    Image32->SetBand(ClipToView(start, CropScale.View));
+    CropRubberband->SetLocation(ClipToView(start, CropViewRect));
     edgesTyped_ = false;
     // The renders fill the edits: none of them may start with the focus.
     if (QWidget* focus = focusWidget(); focus == edit1 || focus == edit2 || focus == edit3 || focus == edit4)
@@ -134,7 +138,7 @@ void TForm_crop::RenderCropPreview()
         edit_y->setValue(CropRegion.Height());
         Busy = wasBusy;
     } else {
-        CropRegion = RegionOfBand(Image32->Band(), CropScale);
+        CropRegion = RegionOfBand(CropRubberband->Location(), BandScale());
         ShowEdges(CropRegion);
     }
     const TPictureRegion& r = CropRegion;
@@ -156,7 +160,7 @@ void TForm_crop::EdgeTyped(TSkinSpinEdit* edit, TCropEdge edge, TSkinSpinEdit* o
         Busy = false;
     }
     edgesTyped_ = true;
-    Image32->SetBand(BandOfRegion(TypedEdges(), CropScale));
+    CropRubberband->SetLocation(BandOfRegion(TypedEdges(), BandScale()));
     if (!Timer1->isActive())
         RenderCropPreview();
 }
@@ -212,8 +216,8 @@ void TForm_crop::Button_OKClick(QObject*)
     Timer1->stop();
     if (CurrentTask) {
         TTree& task = *CurrentTask;
-        task.CropScaleX = CropScale.RatioX;
-        task.CropScaleY = CropScale.RatioY;
+        task.CropScaleX = CropRatioX;
+        task.CropScaleY = CropRatioY;
         task.CropFrameLeft = CropRegion.Left;
         task.CropFrameTop = CropRegion.Top;
         task.CropFrameRight = CropRegion.Right;
@@ -222,7 +226,7 @@ void TForm_crop::Button_OKClick(QObject*)
         task.CropRight = edit2->value();
         task.CropTop = edit3->value();
         task.CropBottom = edit4->value();
-        const TRect band = RoundBand(Image32->Band());
+        const TRect band = RoundBand(CropRubberband->Location());
         task.CropViewLeft = band.Left;
         task.CropViewTop = band.Top;
         task.CropViewRight = band.Right;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tessaro {
 
@@ -169,6 +170,12 @@ void TPictureView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         grab_ = {};
+}
+
+TRubberbandLayer::TRubberbandLayer(TPictureView& view, std::function<void()> resizing) : view_(view)
+{
+    view_.SetBandVisible(true);
+    view_.OnBandChanged = std::move(resizing);
 }
 
 }  // namespace tessaro
