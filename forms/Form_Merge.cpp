@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "platform/ui/ModalResult.h"
+#include "platform/ui/OwnerDrawItems.h"
 #include "resources/ProgramPictures.h"
 
 namespace tessaro {
@@ -73,6 +74,15 @@ void TForm_Merge::CreateComponents()
     for (QWidget* list : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(ListBox2),
                           static_cast<QWidget*>(ListBox3)})
         list->installEventFilter(this);
+    new TOwnerDrawItems(ListBox1, kEntryHeight, kTextLeft, [this](QPainter& c, int i, const QRect& r, bool s) {
+        ListBox1DrawItem(ListBox1, c, i, r, s);
+    });
+    new TOwnerDrawItems(ListBox2, kEntryHeight, kTextLeft, [this](QPainter& c, int i, const QRect& r, bool s) {
+        ListBox2DrawItem(ListBox2, c, i, r, s);
+    });
+    new TOwnerDrawItems(ListBox3, kEntryHeight, kTextLeft, [this](QPainter& c, int i, const QRect& r, bool s) {
+        ListBox3DrawItem(ListBox3, c, i, r, s);
+    });
 
     button_merge = AddButton(this, "button_merge", "Merge", 302, 60);
     button_merge->OnClick = [this](QObject* s) { button_mergeClick(s); };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPainter>
 
 #include <functional>
 #include <string>
@@ -63,6 +64,14 @@ public:
     void ZofButton2Click(QObject* sender);
     void Button_upClick(QObject* sender);
     void button_downClick(QObject* sender);
+    // Each list draws its entries: the picture at (5, 2) and the text at
+    // (25, 3) within the entry's area.
+    void ListBox1DrawItem(QObject* control, QPainter& canvas, int index, const QRect& rect, bool selected);
+    void ListBox2DrawItem(QObject* control, QPainter& canvas, int index, const QRect& rect, bool selected);
+    void ListBox3DrawItem(QObject* control, QPainter& canvas, int index, const QRect& rect, bool selected);
+    static constexpr int kEntryHeight = 20;
+    static constexpr int kTextLeft = 25, kTextTop = 3;
+    static constexpr int kPictureLeft = 5, kPictureTop = 2;
 
     // The lists from the plan.
     void ShowSingles();

@@ -105,4 +105,8 @@ private:
 // Created at start-up with the other forms.
 extern TForm_clip* Form_clip;
 
+// The length of the range shown, ClipRangeEnd - ClipRangeStart after every
+// change of the range (microseconds).
+extern int64_t ClipLength;
+
 }  // namespace tessaro

@@ -26,8 +26,6 @@ void TForm_crop::CreateComponents()
 
     Image32 = new TPictureView("Image32", this);
     Image32->setGeometry(12, 10, 280, 209);
-    Image32->SetBandVisible(true);
-    Image32->OnBandChanged = [this] { RubberbandChanged(); };
     Image = new TPictureView("Image", this);
     Image->setGeometry(323, 10, 280, 209);
 

@@ -52,10 +52,14 @@ public:
     void edit3Change(QObject* sender);
     void edit4Change(QObject* sender);
 
-    // The first picture at its own size, the view's scale, the last render's rectangle.
+    // The first picture at its own size; where Image32 shows it, in control
+    // pixels; picture pixels per displayed pixel; the last render's rectangle.
     TBitmap CropFrame;
-    TBandScale CropScale;
+    TRect CropViewRect;
+    double CropRatioX = 0, CropRatioY = 0;
     TPictureRegion CropRegion;
+    // The band on Image32 that marks the part kept.
+    std::unique_ptr<TRubberbandLayer> CropRubberband;
     bool CropRendering = false;
     int RenderCount = 0;
 
@@ -67,6 +71,9 @@ private:
     void ShowEdges(const TPictureRegion& r);
     TPictureRegion TypedEdges() const;
     void PlaceBandOnView();
+    TBandScale BandScale() const { return {CropViewRect, CropRatioX, CropRatioY}; }
+    // Shows an edge unless the user is typing into its edit.
+    void ShowEdge(TSkinSpinEdit* edit, int value);
 
     std::unique_ptr<TAVProbe> CropProbe;
     // The edits hold the crop in picture pixels; while they were typed last,

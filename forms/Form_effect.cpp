@@ -28,7 +28,6 @@ void TForm_effect::CreateComponents()
 
     Image32 = new TPictureView("Image32", this);
     Image32->setGeometry(12, 10, 280, 209);
-    Image32->SetBandVisible(true);
     Image = new TPictureView("Image", this);
     Image->setGeometry(323, 10, 280, 209);
 
@@ -38,6 +37,7 @@ void TForm_effect::CreateComponents()
 
     bsSkinPageControl1 = new TSkinPageControl("bsSkinPageControl1", this);
     bsSkinPageControl1->setGeometry(12, 254, 591, 76);
+    using THandler = void (TForm_effect::*)(QObject*);
     struct Row {
         const char* caption;
         const char* label;
@@ -45,21 +45,35 @@ void TForm_effect::CreateComponents()
         const char* slider;
         const char* restore;
         int min, max;
+        THandler editChange, sliderChange, restoreClick;
     };
+    using F = TForm_effect;
     // Page order; the design names keep their numbers and their case.
     static const Row rows[12] = {
-        {"Brightness", "Brightness：", "Edit1", "bsSkinSlider1", "bsSkinButton1", -255, 255},
-        {"Contrast", "Contrast：", "Edit3", "bsSkinSlider3", "bsSkinButton3", -255, 255},
-        {"Saturation", "Saturation：", "Edit4", "bsSkinSlider4", "bsSkinButton4", -255, 255},
-        {"Mosaic", "Mosaic：", "Edit2", "bsSkinSlider2", "bsSkinButton2", 0, 30},
-        {"Blur", "Blur：", "Edit5", "bsSkinSlider5", "bsSkinButton5", 0, 10},
-        {"Sharpen", "Sharpen：", "edit6", "bsSkinSlider6", "bsSkinButton7", 0, 10},
-        {"Emboss", "Emboss：", "edit7", "bsSkinSlider7", "bsSkinButton8", 0, 10},
-        {"Noise", "Noise：", "edit8", "bsSkinSlider8", "bsSkinButton9", 0, 255},
-        {"Old Film", "Old Film：", "edit9", "bsSkinSlider9", "bsSkinButton10", 0, 30},
-        {"Red", "Red：", "edit10", "bsSkinSlider10", "bsSkinButton11", -255, 255},
-        {"Green", "Green：", "edit11", "bsSkinSlider11", "bsSkinButton12", -255, 255},
-        {"Blue", "Blue：", "edit12", "bsSkinSlider12", "bsSkinButton13", -255, 255},
+        {"Brightness", "Brightness：", "Edit1", "bsSkinSlider1", "bsSkinButton1", -255, 255, &F::Edit1Change,
+         &F::bsSkinSlider1Change, &F::bsSkinButton1Click},
+        {"Contrast", "Contrast：", "Edit3", "bsSkinSlider3", "bsSkinButton3", -255, 255, &F::Edit3Change,
+         &F::bsSkinSlider3Change, &F::bsSkinButton3Click},
+        {"Saturation", "Saturation：", "Edit4", "bsSkinSlider4", "bsSkinButton4", -255, 255, &F::Edit4Change,
+         &F::bsSkinSlider4Change, &F::bsSkinButton4Click},
+        {"Mosaic", "Mosaic：", "Edit2", "bsSkinSlider2", "bsSkinButton2", 0, 30, &F::Edit2Change,
+         &F::bsSkinSlider2Change, &F::bsSkinButton2Click},
+        {"Blur", "Blur：", "Edit5", "bsSkinSlider5", "bsSkinButton5", 0, 10, &F::Edit5Change, &F::bsSkinSlider5Change,
+         &F::bsSkinButton5Click},
+        {"Sharpen", "Sharpen：", "edit6", "bsSkinSlider6", "bsSkinButton7", 0, 10, &F::edit6Change,
+         &F::bsSkinSlider6Change, &F::bsSkinButton7Click},
+        {"Emboss", "Emboss：", "edit7", "bsSkinSlider7", "bsSkinButton8", 0, 10, &F::edit7Change,
+         &F::bsSkinSlider7Change, &F::bsSkinButton8Click},
+        {"Noise", "Noise：", "edit8", "bsSkinSlider8", "bsSkinButton9", 0, 255, &F::edit8Change,
+         &F::bsSkinSlider8Change, &F::bsSkinButton9Click},
+        {"Old Film", "Old Film：", "edit9", "bsSkinSlider9", "bsSkinButton10", 0, 30, &F::edit9Change,
+         &F::bsSkinSlider9Change, &F::bsSkinButton10Click},
+        {"Red", "Red：", "edit10", "bsSkinSlider10", "bsSkinButton11", -255, 255, &F::edit10Change,
+         &F::bsSkinSlider10Change, &F::bsSkinButton11Click},
+        {"Green", "Green：", "edit11", "bsSkinSlider11", "bsSkinButton12", -255, 255, &F::edit11Change,
+         &F::bsSkinSlider11Change, &F::bsSkinButton12Click},
+        {"Blue", "Blue：", "edit12", "bsSkinSlider12", "bsSkinButton13", -255, 255, &F::edit12Change,
+         &F::bsSkinSlider12Change, &F::bsSkinButton13Click},
     };
     for (size_t i = 0; i < 12; ++i) {
         const Row& r = rows[i];
@@ -80,9 +94,9 @@ void TForm_effect::CreateComponents()
         p.Slider->setValue(0);
         p.Restore = new TSkinButton(r.restore, "Restore", page);
         p.Restore->setGeometry(486, 10, 80, 26);
-        p.Slider->OnChange = [this](QObject* s) { SliderChange(s); };
-        p.Edit->OnChange = [this](QObject* s) { EditChange(s); };
-        p.Restore->OnClick = [this](QObject* s) { RestoreClick(s); };
+        p.Slider->OnChange = [this, h = r.sliderChange](QObject* s) { (this->*h)(s); };
+        p.Edit->OnChange = [this, h = r.editChange](QObject* s) { (this->*h)(s); };
+        p.Restore->OnClick = [this, h = r.restoreClick](QObject* s) { (this->*h)(s); };
         bsSkinPageControl1->addTab(page, r.caption);
     }
     Edit1 = Pages[0].Edit, Edit3 = Pages[1].Edit, Edit4 = Pages[2].Edit, Edit2 = Pages[3].Edit;
@@ -92,6 +106,10 @@ void TForm_effect::CreateComponents()
     bsSkinSlider2 = Pages[3].Slider, bsSkinSlider5 = Pages[4].Slider, bsSkinSlider6 = Pages[5].Slider;
     bsSkinSlider7 = Pages[6].Slider, bsSkinSlider8 = Pages[7].Slider, bsSkinSlider9 = Pages[8].Slider;
     bsSkinSlider10 = Pages[9].Slider, bsSkinSlider11 = Pages[10].Slider, bsSkinSlider12 = Pages[11].Slider;
+    bsSkinButton1 = Pages[0].Restore, bsSkinButton3 = Pages[1].Restore, bsSkinButton4 = Pages[2].Restore;
+    bsSkinButton2 = Pages[3].Restore, bsSkinButton5 = Pages[4].Restore, bsSkinButton7 = Pages[5].Restore;
+    bsSkinButton8 = Pages[6].Restore, bsSkinButton9 = Pages[7].Restore, bsSkinButton10 = Pages[8].Restore;
+    bsSkinButton11 = Pages[9].Restore, bsSkinButton12 = Pages[10].Restore, bsSkinButton13 = Pages[11].Restore;
 
     PREVIEW_CHECK = new TSkinCheckBox("PREVIEW_CHECK", "Preview", this);
     PREVIEW_CHECK->setGeometry(14, 340, 90, 24);
@@ -111,7 +129,6 @@ void TForm_effect::CreateComponents()
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
-    Image32->OnBandChanged = [this] { RubberbandChanged(); };
 }
 
 }  // namespace tessaro

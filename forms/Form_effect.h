@@ -43,6 +43,9 @@ public:
         *edit12;
     TSkinSlider *bsSkinSlider1, *bsSkinSlider2, *bsSkinSlider3, *bsSkinSlider4, *bsSkinSlider5, *bsSkinSlider6,
         *bsSkinSlider7, *bsSkinSlider8, *bsSkinSlider9, *bsSkinSlider10, *bsSkinSlider11, *bsSkinSlider12;
+    // The pages' "Restore" buttons.
+    TSkinButton *bsSkinButton1, *bsSkinButton2, *bsSkinButton3, *bsSkinButton4, *bsSkinButton5, *bsSkinButton7,
+        *bsSkinButton8, *bsSkinButton9, *bsSkinButton10, *bsSkinButton11, *bsSkinButton12, *bsSkinButton13;
     TSkinButton* bsSkinButton6;   // "Restore": the band over the whole view
     TSkinCheckBox* PREVIEW_CHECK;  // "Preview"
     TSkinButton* bsSkinButton14;  // "Default"
@@ -60,16 +63,54 @@ public:
     void bsSkinButton6Click(QObject* sender);
     void PREVIEW_CHECKClick(QObject* sender);
     void Timer1Timer(QObject* sender);
-    // Any of the twelve, told apart by sender.
-    void SliderChange(QObject* sender);
-    void EditChange(QObject* sender);
-    void RestoreClick(QObject* sender);
+    // Each page's slider, edit and "Restore" (the design names); all twelve
+    // of a kind share one helper below.
+    void bsSkinSlider1Change(QObject* sender);
+    void bsSkinSlider2Change(QObject* sender);
+    void bsSkinSlider3Change(QObject* sender);
+    void bsSkinSlider4Change(QObject* sender);
+    void bsSkinSlider5Change(QObject* sender);
+    void bsSkinSlider6Change(QObject* sender);
+    void bsSkinSlider7Change(QObject* sender);
+    void bsSkinSlider8Change(QObject* sender);
+    void bsSkinSlider9Change(QObject* sender);
+    void bsSkinSlider10Change(QObject* sender);
+    void bsSkinSlider11Change(QObject* sender);
+    void bsSkinSlider12Change(QObject* sender);
+    void Edit1Change(QObject* sender);
+    void Edit2Change(QObject* sender);
+    void Edit3Change(QObject* sender);
+    void Edit4Change(QObject* sender);
+    void Edit5Change(QObject* sender);
+    void edit6Change(QObject* sender);
+    void edit7Change(QObject* sender);
+    void edit8Change(QObject* sender);
+    void edit9Change(QObject* sender);
+    void edit10Change(QObject* sender);
+    void edit11Change(QObject* sender);
+    void edit12Change(QObject* sender);
+    void bsSkinButton1Click(QObject* sender);
+    void bsSkinButton2Click(QObject* sender);
+    void bsSkinButton3Click(QObject* sender);
+    void bsSkinButton4Click(QObject* sender);
+    void bsSkinButton5Click(QObject* sender);
+    void bsSkinButton7Click(QObject* sender);
+    void bsSkinButton8Click(QObject* sender);
+    void bsSkinButton9Click(QObject* sender);
+    void bsSkinButton10Click(QObject* sender);
+    void bsSkinButton11Click(QObject* sender);
+    void bsSkinButton12Click(QObject* sender);
+    void bsSkinButton13Click(QObject* sender);
 
-    // The picture shown, at the source's own size, and the last render's region.
+    // The picture shown, at the source's own size; where Image32 shows it, in
+    // control pixels; picture pixels per displayed pixel; the last render's region.
     TBitmap EffectFrame;
     TFastDIB EffectDib;
-    TBandScale EffectScale;
+    TRect EffectViewRect;
+    double EffectRatioX = 0, EffectRatioY = 0;
     TPictureRegion EffectRegion;
+    // The band on Image32 that marks the effect region.
+    std::unique_ptr<TRubberbandLayer> EffectRubberband;
     bool EffectActive = false;
     bool EffectRendering = false;
     // Renders so far (a test's way to see that one ran).
@@ -77,7 +118,13 @@ public:
 
 private:
     void CreateComponents();
-    int PageOf(QObject* sender) const;
+    // The page of one of its controls.
+    int PageOf(QObject* control) const;
+    // What every slider, edit and "Restore" of a page does.
+    void SliderChange(QObject* slider);
+    void EditChange(QObject* edit);
+    void RestoreClick(QObject* restore);
+    TBandScale BandScale() const { return {EffectViewRect, EffectRatioX, EffectRatioY}; }
     TEffectValues SliderValues() const;
     void RebuildOldFilmLines();
     void RenderEffectPreview();

@@ -16,6 +16,8 @@
 
 namespace tessaro {
 
+int64_t ClipLength = 0;
+
 namespace {
 
 QString TimeText(int64_t t) { return QString::fromStdString(FormatTimeMs(t)); }
@@ -35,7 +37,8 @@ void TForm_clip::RangeChanged(bool wholeFile)
 {
     const TClipHighlight h = wholeFile ? kWholeFileHighlight : HighlightFor(StartMarker(), EndMarker());
     Image_clip->setGeometry(h.Left, Image_clip->y(), std::max(h.Width, 0), Image_clip->height());
-    Label3->setText(TimeText(ClipRangeEnd - ClipRangeStart));
+    ClipLength = ClipRangeEnd - ClipRangeStart;
+    Label3->setText(TimeText(ClipLength));
 }
 
 // The change handlers store the range: an unchanged text raises no change.

@@ -1,7 +1,8 @@
 // The crop dialog's handlers: activation from the task record, the band and
 // the four typed edges, the preview render and its timer, and closing. The
 // edits hold the crop in picture pixels: a typed edge is kept as typed and
-// the band follows it at the view's scale.
+// the band follows it at the view's scale. A render never writes into an edit
+// the user is typing in.
 #include <algorithm>
 
 #include "app/profiles/ProfileCommands.h"
@@ -17,8 +18,22 @@
 
 namespace tessaro {
 
+namespace {
+
+// The edit has the focus, or shows digits not yet entered (the edits count a
+// number once it is entered, not at every key).
+bool BeingTyped(const TSkinSpinEdit* edit)
+{
+    bool shown = false;
+    const int value = edit->locale().toInt(edit->cleanText(), &shown);
+    return edit->hasFocus() || !shown || value != edit->value();
+}
+
+}  // namespace
+
 void TForm_crop::FormCreate(QObject*)
 {
+    CropRubberband = std::make_unique<TRubberbandLayer>(*Image32, [this] { RubberbandChanged(); });
     CropProbe = std::make_unique<TAVProbe>();
     // A program that is ending has already said that the libraries are missing.
     if (!ApplicationTerminated() && !CropProbe->AVLibLoaded() && !CropProbe->LoadAVLib(ProgramFolder() + "LibAV"))
@@ -36,14 +51,20 @@ TPictureRegion TForm_crop::TypedEdges() const
     return {edit1->value(), edit3->value(), edit2->value(), edit4->value()};
 }
 
+void TForm_crop::ShowEdge(TSkinSpinEdit* edit, int value)
+{
+    if (!BeingTyped(edit))
+        edit->setValue(value);
+}
+
 void TForm_crop::ShowEdges(const TPictureRegion& r)
 {
     const bool wasBusy = Busy;
     Busy = true;
-    edit1->setValue(r.Left);
-    edit2->setValue(r.Right);
-    edit3->setValue(r.Top);
-    edit4->setValue(r.Bottom);
+    ShowEdge(edit1, r.Left);
+    ShowEdge(edit2, r.Right);
+    ShowEdge(edit3, r.Top);
+    ShowEdge(edit4, r.Bottom);
     edit_x->setValue(r.Width());
     edit_y->setValue(r.Height());
     Busy = wasBusy;
@@ -52,7 +73,7 @@ void TForm_crop::ShowEdges(const TPictureRegion& r)
 void TForm_crop::PlaceBandOnView()
 {
     const TRect whole{0, 0, Image32->width(), Image32->height()};
-    Image32->SetBand(ClipToView(whole, CropScale.View));
+    CropRubberband->SetLocation(ClipToView(whole, CropViewRect));
 }
 
 void TForm_crop::FormActivate(QObject*)
@@ -73,7 +94,10 @@ void TForm_crop::FormActivate(QObject*)
     Image32->Changed();
     Image->Bitmap() = CropFrame;
     Image->Changed();
-    CropScale = ScaleOf(Image32->ViewRect(), CropFrame.Width(), CropFrame.Height());
+    const TBandScale scale = ScaleOf(Image32->ViewRect(), CropFrame.Width(), CropFrame.Height());
+    CropViewRect = scale.View;
+    CropRatioX = scale.RatioX;
+    CropRatioY = scale.RatioY;
 
     const bool wasBusy = Busy;
     Busy = true;
@@ -86,8 +110,11 @@ void TForm_crop::FormActivate(QObject*)
     TRect start{0, 0, Image32->width(), Image32->height()};
     if (task.CropFrameLeft != task.CropFrameRight && task.CropFrameTop != task.CropFrameBottom)
         start = {task.CropViewLeft, task.CropViewTop, task.CropViewRight, task.CropViewBottom};
-    Image32->SetBand(ClipToView(start, CropScale.View));
+    CropRubberband->SetLocation(ClipToView(start, CropViewRect));
     edgesTyped_ = false;
+    // The renders fill the edits: none of them may start with the focus.
+    if (QWidget* focus = focusWidget(); focus == edit1 || focus == edit2 || focus == edit3 || focus == edit4)
+        Image32->setFocus();
 
     if (PREVIEW_CHECK->isChecked()) {
         Timer1->start();
@@ -111,7 +138,7 @@ void TForm_crop::RenderCropPreview()
         edit_y->setValue(CropRegion.Height());
         Busy = wasBusy;
     } else {
-        CropRegion = RegionOfBand(Image32->Band(), CropScale);
+        CropRegion = RegionOfBand(CropRubberband->Location(), BandScale());
         ShowEdges(CropRegion);
     }
     const TPictureRegion& r = CropRegion;
@@ -133,7 +160,7 @@ void TForm_crop::EdgeTyped(TSkinSpinEdit* edit, TCropEdge edge, TSkinSpinEdit* o
         Busy = false;
     }
     edgesTyped_ = true;
-    Image32->SetBand(BandOfRegion(TypedEdges(), CropScale));
+    CropRubberband->SetLocation(BandOfRegion(TypedEdges(), BandScale()));
     if (!Timer1->isActive())
         RenderCropPreview();
 }
@@ -189,8 +216,8 @@ void TForm_crop::Button_OKClick(QObject*)
     Timer1->stop();
     if (CurrentTask) {
         TTree& task = *CurrentTask;
-        task.CropScaleX = CropScale.RatioX;
-        task.CropScaleY = CropScale.RatioY;
+        task.CropScaleX = CropRatioX;
+        task.CropScaleY = CropRatioY;
         task.CropFrameLeft = CropRegion.Left;
         task.CropFrameTop = CropRegion.Top;
         task.CropFrameRight = CropRegion.Right;
@@ -199,7 +226,7 @@ void TForm_crop::Button_OKClick(QObject*)
         task.CropRight = edit2->value();
         task.CropTop = edit3->value();
         task.CropBottom = edit4->value();
-        const TRect band = RoundBand(Image32->Band());
+        const TRect band = RoundBand(CropRubberband->Location());
         task.CropViewLeft = band.Left;
         task.CropViewTop = band.Top;
         task.CropViewRight = band.Right;

@@ -30,6 +30,7 @@ constexpr int kOldFilmPage = 8;
 
 void TForm_effect::FormCreate(QObject*)
 {
+    EffectRubberband = std::make_unique<TRubberbandLayer>(*Image32, [this] { RubberbandChanged(); });
     EffectProbe = std::make_unique<TAVProbe>();
     // A program that is ending has already said that the libraries are missing.
     if (!ApplicationTerminated() && !EffectProbe->AVLibLoaded() && !EffectProbe->LoadAVLib(ProgramFolder() + "LibAV"))
@@ -43,10 +44,10 @@ void TForm_effect::FormDestroy(QObject*)
     EffectProbe.reset();
 }
 
-int TForm_effect::PageOf(QObject* sender) const
+int TForm_effect::PageOf(QObject* control) const
 {
     for (size_t i = 0; i < Pages.size(); ++i)
-        if (sender == Pages[i].Slider || sender == Pages[i].Edit || sender == Pages[i].Restore)
+        if (control == Pages[i].Slider || control == Pages[i].Edit || control == Pages[i].Restore)
             return static_cast<int>(i);
     return -1;
 }
@@ -108,12 +109,15 @@ void TForm_effect::FormActivate(QObject*)
         SharedProbe->Seek(0, 0);
     overlay_ = std::make_unique<TProbeOverlaySource>(SharedProbe);
 
-    EffectScale = ScaleOf(Image32->ViewRect(), EffectFrame.Width(), EffectFrame.Height());
+    const TBandScale scale = ScaleOf(Image32->ViewRect(), EffectFrame.Width(), EffectFrame.Height());
+    EffectViewRect = scale.View;
+    EffectRatioX = scale.RatioX;
+    EffectRatioY = scale.RatioY;
     if (task.EffectLeft == task.EffectRight || task.EffectTop == task.EffectBottom)
-        Image32->SetBand({0, 0, double(Image32->width()), double(Image32->height())});
+        EffectRubberband->SetLocation({0, 0, double(Image32->width()), double(Image32->height())});
     else
-        Image32->SetBand({double(task.EffectViewLeft), double(task.EffectViewTop), double(task.EffectViewRight),
-                          double(task.EffectViewBottom)});
+        EffectRubberband->SetLocation({double(task.EffectViewLeft), double(task.EffectViewTop),
+                                       double(task.EffectViewRight), double(task.EffectViewBottom)});
 
     const int32_t values[12] = {task.Brightness, task.Contrast, task.Saturation, task.Mosaic,
                                 task.Blur,       task.Sharpen,  task.Emboss,     task.Noise,
@@ -139,12 +143,12 @@ void TForm_effect::RenderEffectPreview()
     TTree& task = *CurrentTask;
     Image->Bitmap() = EffectFrame;
 
-    const TRect band = RoundBand(Image32->Band());
+    const TRect band = RoundBand(EffectRubberband->Location());
     task.EffectViewLeft = band.Left;
     task.EffectViewTop = band.Top;
     task.EffectViewRight = band.Right;
     task.EffectViewBottom = band.Bottom;
-    EffectRegion = RegionOfBand(Image32->Band(), EffectScale);
+    EffectRegion = RegionOfBand(EffectRubberband->Location(), BandScale());
     const TPictureRegion& r = EffectRegion;
 
     TBitmap region(std::max(r.Width(), 1), std::max(r.Height(), 1));
@@ -169,16 +173,16 @@ void TForm_effect::RebuildOldFilmLines()
     OldFilmLines->clear();
     // Lines are drawn on the region in picture pixels, so they start across
     // the region's own width.
-    const int width = std::max(RegionOfBand(Image32->Band(), EffectScale).Width(), 1);
+    const int width = std::max(RegionOfBand(EffectRubberband->Location(), BandScale()).Width(), 1);
     const int count = bsSkinSlider9->value() / 5 + 1;
     for (int i = 0; i < count; ++i)
         OldFilmLines->emplace_back(
             new TOLDLine(Random(width), 10 + Random(90), (Random(10) - 5) / 5.0, kScratchColor));
 }
 
-void TForm_effect::SliderChange(QObject* sender)
+void TForm_effect::SliderChange(QObject* slider)
 {
-    const int page = PageOf(sender);
+    const int page = PageOf(slider);
     if (page < 0)
         return;
     const bool wasBusy = Busy;
@@ -190,9 +194,9 @@ void TForm_effect::SliderChange(QObject* sender)
     RenderEffectPreview();
 }
 
-void TForm_effect::EditChange(QObject* sender)
+void TForm_effect::EditChange(QObject* edit)
 {
-    const int page = PageOf(sender);
+    const int page = PageOf(edit);
     if (Busy || page < 0)
         return;
     TEffectPage& p = Pages[size_t(page)];
@@ -207,12 +211,50 @@ void TForm_effect::EditChange(QObject* sender)
     }
 }
 
-void TForm_effect::RestoreClick(QObject* sender)
+void TForm_effect::RestoreClick(QObject* restore)
 {
-    const int page = PageOf(sender);
+    const int page = PageOf(restore);
     if (page >= 0)
         Pages[size_t(page)].Slider->setValue(0);
 }
+
+// Each handler acts for its own control, whoever raised it.
+void TForm_effect::bsSkinSlider1Change(QObject*) { SliderChange(bsSkinSlider1); }
+void TForm_effect::bsSkinSlider2Change(QObject*) { SliderChange(bsSkinSlider2); }
+void TForm_effect::bsSkinSlider3Change(QObject*) { SliderChange(bsSkinSlider3); }
+void TForm_effect::bsSkinSlider4Change(QObject*) { SliderChange(bsSkinSlider4); }
+void TForm_effect::bsSkinSlider5Change(QObject*) { SliderChange(bsSkinSlider5); }
+void TForm_effect::bsSkinSlider6Change(QObject*) { SliderChange(bsSkinSlider6); }
+void TForm_effect::bsSkinSlider7Change(QObject*) { SliderChange(bsSkinSlider7); }
+void TForm_effect::bsSkinSlider8Change(QObject*) { SliderChange(bsSkinSlider8); }
+void TForm_effect::bsSkinSlider9Change(QObject*) { SliderChange(bsSkinSlider9); }
+void TForm_effect::bsSkinSlider10Change(QObject*) { SliderChange(bsSkinSlider10); }
+void TForm_effect::bsSkinSlider11Change(QObject*) { SliderChange(bsSkinSlider11); }
+void TForm_effect::bsSkinSlider12Change(QObject*) { SliderChange(bsSkinSlider12); }
+void TForm_effect::Edit1Change(QObject*) { EditChange(Edit1); }
+void TForm_effect::Edit2Change(QObject*) { EditChange(Edit2); }
+void TForm_effect::Edit3Change(QObject*) { EditChange(Edit3); }
+void TForm_effect::Edit4Change(QObject*) { EditChange(Edit4); }
+void TForm_effect::Edit5Change(QObject*) { EditChange(Edit5); }
+void TForm_effect::edit6Change(QObject*) { EditChange(edit6); }
+void TForm_effect::edit7Change(QObject*) { EditChange(edit7); }
+void TForm_effect::edit8Change(QObject*) { EditChange(edit8); }
+void TForm_effect::edit9Change(QObject*) { EditChange(edit9); }
+void TForm_effect::edit10Change(QObject*) { EditChange(edit10); }
+void TForm_effect::edit11Change(QObject*) { EditChange(edit11); }
+void TForm_effect::edit12Change(QObject*) { EditChange(edit12); }
+void TForm_effect::bsSkinButton1Click(QObject*) { RestoreClick(bsSkinButton1); }
+void TForm_effect::bsSkinButton3Click(QObject*) { RestoreClick(bsSkinButton3); }
+void TForm_effect::bsSkinButton4Click(QObject*) { RestoreClick(bsSkinButton4); }
+void TForm_effect::bsSkinButton2Click(QObject*) { RestoreClick(bsSkinButton2); }
+void TForm_effect::bsSkinButton5Click(QObject*) { RestoreClick(bsSkinButton5); }
+void TForm_effect::bsSkinButton7Click(QObject*) { RestoreClick(bsSkinButton7); }
+void TForm_effect::bsSkinButton8Click(QObject*) { RestoreClick(bsSkinButton8); }
+void TForm_effect::bsSkinButton9Click(QObject*) { RestoreClick(bsSkinButton9); }
+void TForm_effect::bsSkinButton10Click(QObject*) { RestoreClick(bsSkinButton10); }
+void TForm_effect::bsSkinButton11Click(QObject*) { RestoreClick(bsSkinButton11); }
+void TForm_effect::bsSkinButton12Click(QObject*) { RestoreClick(bsSkinButton12); }
+void TForm_effect::bsSkinButton13Click(QObject*) { RestoreClick(bsSkinButton13); }
 
 void TForm_effect::bsSkinButton14Click(QObject*)
 {
@@ -222,7 +264,7 @@ void TForm_effect::bsSkinButton14Click(QObject*)
 
 void TForm_effect::bsSkinButton6Click(QObject*)
 {
-    Image32->SetBand({0, 0, double(Image32->width()), double(Image32->height())});
+    EffectRubberband->SetLocation({0, 0, double(Image32->width()), double(Image32->height())});
     RenderEffectPreview();
 }
 
@@ -256,8 +298,8 @@ void TForm_effect::Button_OKClick(QObject*)
     Timer1->stop();
     if (CurrentTask) {
         TTree& task = *CurrentTask;
-        task.EffectScaleX = EffectScale.RatioX;
-        task.EffectScaleY = EffectScale.RatioY;
+        task.EffectScaleX = EffectRatioX;
+        task.EffectScaleY = EffectRatioY;
         task.EffectLeft = EffectRegion.Left;
         task.EffectTop = EffectRegion.Top;
         task.EffectRight = EffectRegion.Right;

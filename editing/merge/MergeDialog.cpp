@@ -1,6 +1,6 @@
-// The merge dialog's handlers: the lists follow the plan, the buttons follow
-// the list that has the focus, and renaming happens in an edit laid over the
-// item list.
+// The merge dialog's handlers: the lists follow the plan and draw their
+// entries, the buttons follow the list that has the focus, and renaming
+// happens in an edit laid over the item list.
 #include <QKeyEvent>
 
 #include "forms/Form_Merge.h"
@@ -12,12 +12,24 @@ namespace tessaro {
 
 namespace {
 
-void Fill(TSkinListBox* list, const std::vector<std::string>& texts, const QImage& picture)
+void Fill(TSkinListBox* list, const std::vector<std::string>& texts)
 {
-    const QIcon icon(QPixmap::fromImage(picture));
     list->clear();
     for (const std::string& text : texts)
-        list->addItem(new QListWidgetItem(icon, QString::fromStdString(text)));
+        list->addItem(QString::fromStdString(text));
+}
+
+// One entry on the canvas the list prepared: its background, the picture and the text.
+void DrawEntry(QPainter& canvas, const QRect& rect, const QImage& picture, const TSkinListBox* list, int index)
+{
+    canvas.fillRect(rect, canvas.brush());
+    canvas.drawImage(rect.left() + TForm_Merge::kPictureLeft, rect.top() + TForm_Merge::kPictureTop, picture);
+    const QListWidgetItem* item = list->item(index);
+    if (!item)
+        return;
+    const QRect text(rect.left() + TForm_Merge::kTextLeft, rect.top() + TForm_Merge::kTextTop,
+                     rect.width() - TForm_Merge::kTextLeft, rect.height() - TForm_Merge::kTextTop);
+    canvas.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item->text());
 }
 
 bool HasSelection(const TSkinListBox* list) { return !list->selectedItems().isEmpty(); }
@@ -35,7 +47,7 @@ void TForm_Merge::ShowSingles()
     std::vector<std::string> paths;
     for (const TMergeEntry& e : Plan.Singles)
         paths.push_back(e.Path);
-    Fill(ListBox1, paths, ProgramListImage("ImageList1", 0));
+    Fill(ListBox1, paths);
 }
 
 void TForm_Merge::ShowItems()
@@ -43,7 +55,7 @@ void TForm_Merge::ShowItems()
     std::vector<std::string> names;
     for (const TMergedItem& item : Plan.Items)
         names.push_back(item.Name);
-    Fill(ListBox2, names, ProgramListImage("ImageList2", 2));
+    Fill(ListBox2, names);
 }
 
 void TForm_Merge::ShowMembers()
@@ -52,7 +64,25 @@ void TForm_Merge::ShowMembers()
     if (const TMergedItem* item = Plan.CurrentItem())
         for (const TMergeEntry& e : item->Members)
             paths.push_back(e.Path);
-    Fill(ListBox3, paths, ProgramListImage("ImageList1", 0));
+    Fill(ListBox3, paths);
+}
+
+void TForm_Merge::ListBox1DrawItem(QObject*, QPainter& canvas, int index, const QRect& rect, bool)
+{
+    static const QImage picture = ProgramListImage("ImageList1", 0);
+    DrawEntry(canvas, rect, picture, ListBox1, index);
+}
+
+void TForm_Merge::ListBox2DrawItem(QObject*, QPainter& canvas, int index, const QRect& rect, bool)
+{
+    static const QImage picture = ProgramListImage("ImageList2", 2);
+    DrawEntry(canvas, rect, picture, ListBox2, index);
+}
+
+void TForm_Merge::ListBox3DrawItem(QObject*, QPainter& canvas, int index, const QRect& rect, bool)
+{
+    static const QImage picture = ProgramListImage("ImageList1", 0);
+    DrawEntry(canvas, rect, picture, ListBox3, index);
 }
 
 std::vector<int> TForm_Merge::SelectedSingles() const
@@ -133,7 +163,7 @@ void TForm_Merge::ListBox2ListBoxClick(QObject*)
     button_split->setEnabled(row >= 0);
     if (row < 0)
         return;
-    Plan.Current = row;
+    Plan.CurrentMergedItem = row;
     ShowMembers();
 }
 

@@ -51,13 +51,14 @@ int TMergePlan::Merge(const std::vector<int>& selected, int& number, int32_t& ne
     ++number;
     item.Id = nextId++;
     Items.push_back(std::move(item));
-    Current = static_cast<int>(Items.size()) - 1;
-    return Current;
+    CurrentMergedItem = static_cast<int>(Items.size()) - 1;
+    return CurrentMergedItem;
 }
 
 TMergedItem* TMergePlan::CurrentItem()
 {
-    return Current >= 0 && Current < static_cast<int>(Items.size()) ? &Items[Current] : nullptr;
+    const int item = CurrentMergedItem;
+    return item >= 0 && item < static_cast<int>(Items.size()) ? &Items[item] : nullptr;
 }
 
 bool TMergePlan::Add(const std::vector<int>& selected)
@@ -89,10 +90,10 @@ bool TMergePlan::Split(int index)
     TMergedItem& item = Items[index];
     Singles.insert(Singles.end(), item.Members.begin(), item.Members.end());
     Items.erase(Items.begin() + index);
-    if (Current == index)
-        Current = -1;
-    else if (Current > index)
-        --Current;
+    if (CurrentMergedItem == index)
+        CurrentMergedItem = -1;
+    else if (CurrentMergedItem > index)
+        --CurrentMergedItem;
     return true;
 }
 

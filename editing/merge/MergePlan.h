@@ -22,7 +22,7 @@ public:
     std::vector<TMergeEntry> Singles;
     std::vector<TMergedItem> Items;
     // The item whose members the member list shows; -1 for none.
-    int Current = -1;
+    int CurrentMergedItem = -1;
 
     // Whether another item than Except already has this name (case ignored).
     bool NameUsed(const std::string& name, int except = -1) const;

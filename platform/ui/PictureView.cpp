@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tessaro {
 
@@ -33,6 +34,9 @@ void TPictureView::SetBandVisible(bool visible)
 {
     bandVisible_ = visible;
     setCursor(visible ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    // A click on the band takes the focus, so that an edit showing one of the
+    // band's edges is left (and finishes its typing) before the band moves.
+    setFocusPolicy(visible ? Qt::ClickFocus : Qt::NoFocus);
     update();
 }
 
@@ -166,6 +170,12 @@ void TPictureView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         grab_ = {};
+}
+
+TRubberbandLayer::TRubberbandLayer(TPictureView& view, std::function<void()> resizing) : view_(view)
+{
+    view_.SetBandVisible(true);
+    view_.OnBandChanged = std::move(resizing);
 }
 
 }  // namespace tessaro

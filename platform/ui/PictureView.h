@@ -1,7 +1,8 @@
 // A picture view: the picture centred and scaled to fit with nearest-neighbour
 // sampling on a black background, optionally carrying a selection band that
 // the user moves by dragging its inside and resizes by its eight handles.
-// The band lives in control pixels, unrounded, as the dialogs place it.
+// The band lives in control pixels, unrounded, as the dialogs place it; a
+// dialog holds it as a rubber band layer of its own (TRubberbandLayer).
 #pragma once
 
 #include <QWidget>
@@ -57,6 +58,21 @@ private:
     TGrab grab_;
     QPointF grabStart_;
     TFloatRect bandAtGrab_;
+};
+
+// The band of a picture view as the layer a dialog creates on it: creating it
+// shows the band with the four-way move cursor and makes Resizing the band's
+// change callback. It lives no longer than its view.
+class TRubberbandLayer {
+public:
+    TRubberbandLayer(TPictureView& view, std::function<void()> resizing);
+
+    // Where the band lies, in control pixels, unrounded; placing it reports nothing.
+    const TFloatRect& Location() const { return view_.Band(); }
+    void SetLocation(const TFloatRect& location) { view_.SetBand(location); }
+
+private:
+    TPictureView& view_;
 };
 
 }  // namespace tessaro

@@ -151,6 +151,54 @@ TEST_F(ClipDialog, MarkersAndTypedTimesOnAHundredSecondScaleAndCancelRestoresThe
     EXPECT_TRUE(form->isEnabled());
 }
 
+// The range's length is kept after every change of the range, and the length
+// label shows it.
+TEST_F(ClipDialog, TheLengthFollowsEveryChangeOfTheRange)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    ClipLength = -1;
+    Clip([](TForm_clip& d) {
+        EXPECT_EQ(ClipLength, 399 * TrackPixelTime(d.Duration));  // activation: the whole file
+        d.Duration = k100s;
+        const struct {
+            const char* step;
+            std::function<void()> change;
+            int64_t length;
+        } steps[] = {
+            {"reset", [&] { d.bsSkinButton3Click(d.bsSkinButton3); }, 100000173},
+            {"start dragged", [&] { Drag(d, d.ZofButton_start, 100); }, 100000173 - 25062700},
+            {"start typed",
+             [&] {
+                 d.Edit1->setText("00:00:50.000");
+                 d.bsSkinButton1Click(d.bsSkinButton1);
+             },
+             100000173 - 50000000},
+            {"end typed",
+             [&] {
+                 d.Edit2->setText("00:01:00.000");
+                 d.bsSkinButton2Click(d.bsSkinButton2);
+             },
+             10000000},
+            {"end refused",
+             [&] {
+                 d.Edit2->setText("00:00:10.000");
+                 d.bsSkinButton2Click(d.bsSkinButton2);
+             },
+             10000000},
+            // From 261 (a minute) to 281.
+            {"end dragged", [&] { Drag(d, d.ZofButoon_end, 20); }, (281 - 22) * int64_t(250627) - 50000000},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            s.change();
+            EXPECT_EQ(ClipLength, s.length);
+            EXPECT_EQ(ClipLength, ClipRangeEnd - ClipRangeStart);
+            EXPECT_EQ(d.Label3->text().toStdString(), FormatTimeMs(s.length));
+        }
+        return mrCancel;
+    });
+}
+
 TEST_F(ClipDialog, CancelAfterAnEarlierOkKeepsTheRangeTheClipLinesShow)
 {
     AddFiles({"mpeg4_mp3.avi"});

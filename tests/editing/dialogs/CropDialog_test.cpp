@@ -1,5 +1,7 @@
 #include "EffectCropFixture.h"
 
+#include <QTest>
+
 #include <cstring>
 
 #include "engine/loader/FFmpegApi.h"
@@ -133,6 +135,94 @@ TEST_F(EffectCropDialogTest, TypedEdgesKeepTheirGapAndTheirPicturePixels)
     EXPECT_EQ(t.CropBottom, 20);
     EXPECT_EQ(t.CropFrameLeft, 10);
     EXPECT_EQ(Lines(ChildNamed(Root(0), "Crop")).back(), "Cropped area size = 20 X 20");
+}
+
+// Edges typed as a person types them: the edit focused, one digit at a
+// time, Enter at the end; while "Preview" plays, a tick comes between the keys.
+TEST_F(EffectCropDialogTest, EdgesTypedWithPreviewOnOrOffHoldAndReachTheConversion)
+{
+    for (const bool preview : {true, false}) {
+        SCOPED_TRACE(preview ? "Preview on" : "Preview off");
+        AddFiles({"h264_aac.mp4"});  // 1280x720
+        const int row = form->Tree1->RootCount() - 1;
+        form->Tree1->SelectOnly(Root(row));
+        OpenCrop([preview](TForm_crop& f) {
+            ASSERT_TRUE(f.PREVIEW_CHECK->isChecked());  // the state it opens in
+            f.Timer1Timer(f.Timer1);
+            ASSERT_EQ(f.edit2->value(), 1280);
+            f.PREVIEW_CHECK->setChecked(preview);
+            const auto tick = [&] {
+                if (preview)
+                    f.Timer1Timer(f.Timer1);
+            };
+            const struct {
+                TSkinSpinEdit* edit;
+                std::string digits;
+            } typed[] = {{f.edit1, "100"}, {f.edit2, "1000"}, {f.edit3, "50"}, {f.edit4, "600"}};
+            for (const auto& t : typed) {
+                t.edit->setFocus();
+                t.edit->selectAll();
+                for (size_t i = 0; i < t.digits.size(); ++i) {
+                    QTest::keyClick(t.edit, t.digits[i]);
+                    tick();
+                    EXPECT_EQ(t.edit->cleanText().toStdString(), t.digits.substr(0, i + 1));
+                }
+                QTest::keyClick(t.edit, Qt::Key_Return);
+                EXPECT_EQ(t.edit->value(), std::stoi(t.digits));
+                tick();
+            }
+            tick();
+            EXPECT_EQ(f.edit1->value(), 100);
+            EXPECT_EQ(f.edit2->value(), 1000);
+            EXPECT_EQ(f.edit3->value(), 50);
+            EXPECT_EQ(f.edit4->value(), 600);
+            EXPECT_EQ(f.edit_x->value(), 900);
+            EXPECT_EQ(f.edit_y->value(), 550);
+            EXPECT_EQ(f.Image->Bitmap().Width(), 900);
+            EXPECT_EQ(f.Image->Bitmap().Height(), 550);
+            f.Button_OKClick(f.Button_OK);
+        });
+        TTree& t = Task(row);
+        EXPECT_TRUE(t.HasCrop);
+        EXPECT_EQ(t.CropLeft, 100);
+        EXPECT_EQ(t.CropRight, 1000);
+        EXPECT_EQ(t.CropTop, 50);
+        EXPECT_EQ(t.CropBottom, 600);
+        EXPECT_EQ(Lines(ChildNamed(Root(row), "Crop")),
+                  (std::vector<std::string>{"Left = 100", "Right   = 1000", "Top = 50", "Bottom = 600",
+                                            "Cropped area size = 900 X 550"}));
+        CurrentTask = &t;
+        EXPECT_EQ(form->BuildOutputOptions().ExtOptions,
+                  "croptop=50\r\ncropbottom=120\r\ncropleft=100\r\ncropright=280\r\n");
+        CurrentTask = nullptr;
+    }
+}
+
+// The band is dragged while an edge edit still has the focus: the edit does
+// not keep an edge the band no longer has.
+TEST_F(EffectCropDialogTest, DraggingTheBandTakesTheFocusAndTheEdgesFollowIt)
+{
+    AddFiles({"h264_aac.mp4"});
+    form->Tree1->SelectOnly(Root(0));
+    OpenCrop([](TForm_crop& f) {
+        f.Timer1Timer(f.Timer1);
+        f.edit1->setFocus();
+        ASSERT_TRUE(f.edit1->hasFocus());
+        f.edit1->selectAll();
+        QTest::keyClicks(f.edit1, "200");
+        QTest::keyClick(f.edit1, Qt::Key_Return);
+        ASSERT_EQ(f.edit1->value(), 200);
+        const double left = f.Image32->Band().Left;
+        QTest::mouseClick(f.Image32, Qt::LeftButton, {}, QPoint(140, 100));
+        EXPECT_FALSE(f.edit1->hasFocus());
+        Drag(f.Image32, {140, 100}, {120, 100});
+        f.Timer1Timer(f.Timer1);
+        EXPECT_NEAR(f.Image32->Band().Left, left - 20, 1e-9);
+        EXPECT_EQ(f.edit1->value(), f.CropRegion.Left);
+        EXPECT_LT(f.edit1->value(), 200);
+        f.Button_OKClick(f.Button_OK);
+    });
+    EXPECT_EQ(Task(0).CropLeft, Task(0).CropFrameLeft);
 }
 
 TEST_F(EffectCropDialogTest, ABandOffThePictureGivesNoCrop)

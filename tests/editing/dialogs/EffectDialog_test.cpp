@@ -116,6 +116,47 @@ TEST_F(EffectCropDialogTest, TypedValuesAreHeldToTheirSlidersAndTheNodeListsTheO
     EXPECT_TRUE(Lines(ChildNamed(Root(0), "Effect")).empty());
 }
 
+// Each page's edit, slider and "Restore" reach that page's handlers, which
+// act on that page alone, and the task gets each value in its own field.
+TEST_F(EffectCropDialogTest, EachPagesControlsActOnTheirOwnPageAndField)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        const struct {
+            TSkinSpinEdit* edit;
+            TSkinSlider* slider;
+            TSkinButton* restore;
+        } pages[] = {{f.Edit1, f.bsSkinSlider1, f.bsSkinButton1},    {f.Edit3, f.bsSkinSlider3, f.bsSkinButton3},
+                     {f.Edit4, f.bsSkinSlider4, f.bsSkinButton4},    {f.Edit2, f.bsSkinSlider2, f.bsSkinButton2},
+                     {f.Edit5, f.bsSkinSlider5, f.bsSkinButton5},    {f.edit6, f.bsSkinSlider6, f.bsSkinButton7},
+                     {f.edit7, f.bsSkinSlider7, f.bsSkinButton8},    {f.edit8, f.bsSkinSlider8, f.bsSkinButton9},
+                     {f.edit9, f.bsSkinSlider9, f.bsSkinButton10},   {f.edit10, f.bsSkinSlider10, f.bsSkinButton11},
+                     {f.edit11, f.bsSkinSlider11, f.bsSkinButton12}, {f.edit12, f.bsSkinSlider12, f.bsSkinButton13}};
+        for (size_t i = 0; i < 12; ++i) {
+            SCOPED_TRACE(f.Pages[i].Slider->objectName().toStdString());
+            const int value = int(i) + 1;
+            const int renders = f.RenderCount;
+            pages[i].edit->setValue(value);
+            EXPECT_EQ(pages[i].slider->value(), value);
+            EXPECT_EQ(f.RenderCount, renders + 1);
+            pages[i].restore->click();
+            EXPECT_EQ(pages[i].slider->value(), 0);
+            EXPECT_EQ(pages[i].edit->value(), 0);
+            pages[i].slider->setValue(value);
+            EXPECT_EQ(pages[i].edit->value(), value);
+            for (size_t j = 0; j < 12; ++j)
+                if (j != i)
+                    EXPECT_EQ(pages[j].slider->value(), j < i ? int(j) + 1 : 0);
+        }
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree& t = Task(0);
+    EXPECT_EQ((std::vector<int>{t.Brightness, t.Contrast, t.Saturation, t.Mosaic, t.Blur, t.Sharpen, t.Emboss,
+                                t.Noise, t.OldFilm, t.Red, t.Green, t.Blue}),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
 TEST_F(EffectCropDialogTest, TheBandRendersAtOnceWithoutPreviewAndAtTheNextTickWithIt)
 {
     AddAndSelect("mpeg4_640x480.mp4");

@@ -1,10 +1,15 @@
 // The merge dialog from the main window's merge command, headless, on the
 // generated clips: merging, numbering, add, remove, split, rename, OK and
 // Cancel, and the task list rebuilt after OK.
+#include <QFontMetrics>
+
+#include <climits>
+
 #include "EditingDialogsFixture.h"
 #include "app/profiles/Profiles.h"
 #include "app/tasks/MergeLists.h"
 #include "media/probe/AVProbe.h"
+#include "resources/ProgramPictures.h"
 
 namespace tessaro::test {
 namespace {
@@ -220,6 +225,57 @@ TEST_F(MergeDialog, AFileTheProbeCannotReadIsRefusedWithAMessage)
     });
     EXPECT_EQ(script->PendingMessages(), 0u);
     EXPECT_EQ(RootCaptions(), (V{"h264_aac.mp4", "Merged Item 1"}));
+}
+
+// The first entry of a list, as the list shows it: the picture's opaque
+// pixels at (5, 2) of the entry's area, the text's ink from (25, 3) on (a
+// glyph's ink may stand a pixel or two inside its cell).
+void ExpectFirstEntryDrawn(TSkinListBox* list, const QImage& picture)
+{
+    SCOPED_TRACE(list->objectName().toStdString());
+    ASSERT_GT(list->count(), 0);
+    ASSERT_FALSE(picture.isNull());
+    list->clearSelection();
+    // Asking for the entry's place lays the list out before it is drawn.
+    const QRect entry = list->visualItemRect(list->item(0));
+    const QImage shown = list->grab(list->viewport()->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    int opaque = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qAlpha(p) != 255)
+                continue;
+            ++opaque;
+            EXPECT_EQ(shown.pixel(entry.left() + 5 + x, entry.top() + 2 + y) & 0xFFFFFF, p & 0xFFFFFF)
+                << x << "," << y;
+        }
+    EXPECT_GT(opaque, 10);
+    const QRgb background = shown.pixel(entry.left() + 23, entry.top() + entry.height() / 2);
+    int inkLeft = INT_MAX, inkTop = INT_MAX;
+    // Inside the entry's border (the focus frame) and the list's width.
+    for (int y = entry.top() + 1; y < entry.bottom(); ++y)
+        for (int x = entry.left() + 5 + picture.width(); x < std::min(entry.right(), shown.width()); ++x)
+            if (shown.pixel(x, y) != background) {
+                inkLeft = std::min(inkLeft, x - entry.left());
+                inkTop = std::min(inkTop, y - entry.top());
+            }
+    const QFontMetrics metrics(list->font());
+    EXPECT_GE(inkLeft, 25);
+    EXPECT_LE(inkLeft, 27);
+    EXPECT_GE(inkTop, 3);
+    EXPECT_LE(inkTop, 3 + metrics.ascent() - metrics.capHeight() + 1);
+}
+
+TEST_F(MergeDialog, TheListsDrawTheirPictureAndTextAtTheirOffsets)
+{
+    AddFiles({"mpeg4_mp3.avi", "h264_aac.mp4", "mpeg2_mp2.mpg"});
+    Merge([](TForm_Merge& d) {
+        MergeRows(d, {0, 1});
+        ExpectFirstEntryDrawn(d.ListBox1, ProgramListImage("ImageList1", 0));
+        ExpectFirstEntryDrawn(d.ListBox2, ProgramListImage("ImageList2", 2));
+        ExpectFirstEntryDrawn(d.ListBox3, ProgramListImage("ImageList1", 0));
+        return mrCancel;
+    });
 }
 
 TEST_F(MergeDialog, CancelLeavesTheTaskListUntouched)

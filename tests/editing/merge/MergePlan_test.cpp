@@ -38,7 +38,7 @@ TEST(MergePlan, MergeMakesOneRecordOfNameIdAndMembers)
     EXPECT_EQ(Paths(item.Members), (V{"/a.mp4#10", "/c.mp4#12"}));
     EXPECT_FALSE(item.Saved);
     EXPECT_EQ(Paths(plan.Singles), (V{"/b.mp4#11"}));
-    EXPECT_EQ(plan.Current, 0);
+    EXPECT_EQ(plan.CurrentMergedItem, 0);
     EXPECT_EQ(number, 2);
     EXPECT_EQ(nextId, 51);
 }
@@ -61,7 +61,7 @@ TEST(MergePlan, MergeWhileAnotherItemShowsThenAddJoinsTheNewItem)
 {
     TMergePlan plan = Singles({"/a", "/b", "/c", "/d", "/e"});
     plan.Items.push_back({"Old", 7, {{"/x", 1}, {"/y", 2}}, std::nullopt});
-    plan.Current = 0;  // the old item's members show
+    plan.CurrentMergedItem = 0;  // the old item's members show
     int number = 1;
     int32_t nextId = 60;
     ASSERT_EQ(plan.Merge({0, 1}, number, nextId), 1);
@@ -76,7 +76,7 @@ TEST(MergePlan, RemoveKeepsTwoMembersAndMovesReorder)
 {
     TMergePlan plan;
     plan.Items.push_back({"G", 7, {{"/x", 1}, {"/y", 2}, {"/z", 3}}, std::nullopt});
-    plan.Current = 0;
+    plan.CurrentMergedItem = 0;
     EXPECT_TRUE(plan.MoveDown(0));
     EXPECT_FALSE(plan.MoveDown(2));
     EXPECT_TRUE(plan.MoveUp(2));
@@ -95,16 +95,16 @@ TEST(MergePlan, SplitGivesBackTheItemsOwnMembersAndNeverShiftsTheOthers)
     plan.Items.push_back({"First", 7, {{"/a", 1}, {"/b", 2}}, std::nullopt});
     plan.Items.push_back({"Empty", 8, {}, std::nullopt});
     plan.Items.push_back({"Third", 9, {{"/c", 3}, {"/d", 4}}, std::nullopt});
-    plan.Current = 2;  // the third's members show
+    plan.CurrentMergedItem = 2;  // the third's members show
     ASSERT_TRUE(plan.Split(0));
     EXPECT_EQ(Paths(plan.Singles), (V{"/a#1", "/b#2"}));
     ASSERT_EQ(plan.Items.size(), 2u);
     EXPECT_EQ(plan.Items[0].Name, "Empty");
     EXPECT_TRUE(plan.Items[0].Members.empty());
     EXPECT_EQ(Paths(plan.Items[1].Members), (V{"/c#3", "/d#4"}));
-    EXPECT_EQ(plan.Current, 1);  // still the third
+    EXPECT_EQ(plan.CurrentMergedItem, 1);  // still the third
     ASSERT_TRUE(plan.Split(1));
-    EXPECT_EQ(plan.Current, -1);
+    EXPECT_EQ(plan.CurrentMergedItem, -1);
     EXPECT_EQ(Paths(plan.Singles), (V{"/a#1", "/b#2", "/c#3", "/d#4"}));
     EXPECT_FALSE(plan.Split(5));
 }
