@@ -46,6 +46,23 @@ int OpenDescriptors()
     return count - 1;  // the listing's own
 }
 
+// Notes the descriptors held when the window handles its next event.
+class EventWitness : public QObject {
+public:
+    int atEvent = -1;
+    bool handled = false;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        atEvent = OpenDescriptors();
+        handled = true;
+        return true;
+    }
+};
+
 // The soft limit on descriptors, for the scope.
 class DescriptorLimit {
 public:
@@ -286,15 +303,24 @@ TEST_F(BatchWindowTest, MoreTasksThanDescriptors_ReleaseEverythingBeforeTheWarni
         atWarning = OpenDescriptors();
         return scripted(m);
     });
+    // A window event waiting: no event may run while the tasks hold the
+    // descriptors (a paint then needs some for its threads).
+    EventWitness witness;
+    QCoreApplication::postEvent(&witness, new QEvent(QEvent::User));
     {
         DescriptorLimit limit(1024);
         StartBatch();
     }
     SetMessageHandler(scripted);
+    QCoreApplication::sendPostedEvents(&witness);
     EXPECT_EQ(script->PendingMessages(), 0u);
-    // The warning found the descriptors free again, and no empty output stayed.
+    // The warning and the window's events found the descriptors free again,
+    // and no empty output stayed.
     EXPECT_GE(atWarning, 0);
     EXPECT_LE(atWarning, before + 2);
+    ASSERT_TRUE(witness.handled);
+    EXPECT_GE(witness.atEvent, 0);
+    EXPECT_LE(witness.atEvent, before + 2);
     EXPECT_TRUE(std::filesystem::is_empty(OutputFolder()));
     EXPECT_EQ(form->Converter().TasksCount(), 0);
     EXPECT_TRUE(script->ModalForms().empty());  // no batch started
