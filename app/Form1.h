@@ -283,6 +283,9 @@ private:
     int failureNoticesOpen_ = 0;
     bool afterDonePending_ = false;
     void BindProgressWindow();
+    // A start that could not set up every task: the engine tasks it added are
+    // released (their empty outputs removed) before the warning shows.
+    void AbandonBatchStart(const char* message);
     void FinishBatch(bool withAfterDone);
     // Tray.
     bool inTray_ = false;

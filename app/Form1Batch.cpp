@@ -202,7 +202,7 @@ void TForm1::ZofButton_RUNClick(QObject*)
                 }
                 TOutputOptions output = BuildOutputOptions();
                 if (!SetTaskOutput(index, output)) {
-                    MessageDlg(kCannotCreateOutputText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+                    AbandonBatchStart(kCannotCreateOutputText);
                     return;
                 }
                 memberGroups_.resize(static_cast<size_t>(index) + 1, -1);
@@ -216,12 +216,12 @@ void TForm1::ZofButton_RUNClick(QObject*)
             TInputOptions input = BuildInputOptions();
             const int index = AddTaskInput(-1, input, true);
             if (index < 0) {
-                MessageDlg(kCannotCreateOutputText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+                AbandonBatchStart(kCannotCreateOutputText);
                 return;
             }
             TOutputOptions output = BuildOutputOptions();
             if (!SetTaskOutput(index, output)) {
-                MessageDlg(kCannotCreateOutputText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+                AbandonBatchStart(kCannotCreateOutputText);
                 return;
             }
             memberGroups_.resize(static_cast<size_t>(index) + 1, -1);
@@ -263,6 +263,24 @@ void TForm1::ZofButton_RUNClick(QObject*)
         Tree1->viewport()->update();
     }
     UpdateCommands();
+}
+
+void TForm1::AbandonBatchStart(const char* message)
+{
+    // Every added task holds its input and output open: with the descriptors
+    // used up the window could not even draw the warning.
+    try {
+        FFConverter->ClearTasks();
+    } catch (...) {
+    }
+    EngineTaskIds.Clear();
+    MergeTemp->clear();
+    Merge_ID_LIST->clear();
+    hookIds_.clear();
+    hookRecords_.clear();
+    memberGroups_.clear();
+    groupFailed_.clear();
+    MessageDlg(message, TMsgKind::mtWarning, TMsgButtons::mbOK);
 }
 
 void TForm1::StartConversion1Click(QObject* sender)

@@ -108,6 +108,12 @@ void TForm1::AddFolder(const std::string& folder)
 TTaskNode* TForm1::ProbeIntoNewTask(const std::string& path)
 {
     probeOpenPath_.clear();
+    // Any other kind of file cannot be opened as media; a FIFO would hold
+    // the window until another program writes to it.
+    if (!IsRegularFile(path)) {
+        mmoLog->appendPlainText(QString::fromStdString(path + ": Not a regular file"));
+        return nullptr;
+    }
     if (!probe_->LoadFile(path)) {
         mmoLog->appendPlainText(QString::fromStdString(probe_->LastErrMsg()));
         return nullptr;

@@ -1,7 +1,8 @@
 #include "app/batch/TaskOptions.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
-#include <filesystem>
 
 #include "app/panel/PanelValues.h"
 
@@ -40,10 +41,12 @@ std::string WithoutExtension(const std::string& name)
 
 int RoundToInt(double value) { return static_cast<int>(std::nearbyint(value)); }
 
+// Any entry takes the name, a dangling link too: the link's target is not ours
+// to write. A name that cannot be looked at is free; its open then fails.
 bool ExistsOnDisk(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 // The old catalogue's "libfaac" is the native encoder now.

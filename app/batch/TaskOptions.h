@@ -18,7 +18,8 @@ struct TTaskOptionContext {
     bool ClipSpeedMode = false;  // the preferences' clip mode "Speed" (else "Accuracy")
     bool JoinOutputs = false;
     bool JoinPass = false;
-    // Whether a file of that name exists; the file system when empty.
+    // Whether a file of that name exists; the file system when empty (any
+    // directory entry, a dangling link included).
     std::function<bool(const std::string&)> FileExists;
 };
 

@@ -112,15 +112,16 @@ SlotValues SlotFromTask(const TTree& task, int32_t base, const std::string& name
 }
 
 // Shifts the slots and writes slot 1 in one batch: the file is replaced once,
-// and a failure on the way leaves it as it was.
-void WriteShiftedSlots(const std::string& iniFileName, const SlotValues& newest)
+// and a failure on the way leaves it as it was. False when the file exists
+// but could not be read, so it was not written.
+bool WriteShiftedSlots(const std::string& iniFileName, const SlotValues& newest)
 {
     TIniFile ini(iniFileName);
     TIniUpdate update(ini);
     for (int n = kUserProfileSlots - 1; n >= 1; --n)
         WriteSlot(ini, n + 1, ReadSlot(ini, n));
     WriteSlot(ini, 1, newest);
-    update.Commit();
+    return update.Commit();
 }
 
 }  // namespace
@@ -188,7 +189,9 @@ bool SaveTaskAsUserProfile(const TTree* task, const std::string& iniFileName,
     if (!prompt || !prompt(name))
         return false;
 
-    WriteShiftedSlots(iniFileName, SlotFromTask(*task, base, name));
+    // Unreadable, the file keeps the user's profiles; this one is not saved.
+    if (!WriteShiftedSlots(iniFileName, SlotFromTask(*task, base, name)))
+        return false;
 
     TFormat p = Profiles[task->ProfileIndex];
     p.Name = name;

@@ -38,8 +38,9 @@ using TUserProfileMenuRebuild = std::function<void(const std::vector<TUserProfil
 // appends the new profile to Profiles and rebuilds the submenu. Task is the
 // selected root task (null: nothing selected). Refused without a word when
 // the task has no profile. The file is replaced in one step, so a failed
-// write leaves it as it was; the write error is raised. Answers whether a
-// profile was saved.
+// write leaves it as it was; the write error is raised. A file that exists
+// but cannot be read is left as it is and nothing is saved (the ini store
+// has told the user). Answers whether a profile was saved.
 bool SaveTaskAsUserProfile(const TTree* task, const std::string& iniFileName,
                            const TProfileNamePrompt& prompt,
                            const TUserProfileMenuRebuild& rebuildMenu);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/Form1.h"
+#include "app/startup/SettingsFileNotice.h"
 #include "app/startup/StartupForms.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "forms/LOGO_FLASH.h"
@@ -28,6 +29,8 @@ int RunConverter(int argc, char** argv)
     ApplySkin(app);
     // Conversion jobs that ask for a preview window get a real one.
     TCustomFFmpeg::SetPreviewWindowFactory(MakeQtPreviewWindowFactory());
+    // The forms read the settings files as they are created.
+    BindSettingsFileNotice();
 
     TStartupFormSet forms;
     QPointer<QWidget> mainForm = forms.CreateAll();

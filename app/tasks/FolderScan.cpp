@@ -15,6 +15,12 @@ constexpr const char* kMediaExtensions =
 
 }  // namespace
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsMediaExtension(const std::string& fileName)
 {
     const size_t dot = fileName.find_last_of('.');
@@ -41,11 +47,7 @@ std::vector<std::string> MediaFilesInFolder(const std::string& folder)
         if (name.empty() || name[0] == '.')
             continue;
         const std::string path = base + name;
-        // A FIFO or a device would block the probe's open.
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (IsMediaExtension(name))
+        if (IsMediaExtension(name) && IsRegularFile(path))
             files.push_back(path);
     }
     ::closedir(dir);

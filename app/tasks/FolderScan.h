@@ -10,6 +10,10 @@ namespace tessaro {
 // extensions (a substring test: ".m" passes, no extension does not).
 bool IsMediaExtension(const std::string& fileName);
 
+// Whether Path names a regular file, or a link to one: the only kind the
+// probe may open (a FIFO's open waits for a writer, a device may never end).
+bool IsRegularFile(const std::string& path);
+
 // The regular files directly in Folder whose names pass the extension test,
 // by name. Hidden names (a leading ".") are skipped; subfolders, FIFOs,
 // devices and sockets never are taken, and nothing below is visited.

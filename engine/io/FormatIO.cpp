@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/io/FFmpegFileName.h"
@@ -124,6 +125,17 @@ bool ProbesLocalData(const std::string& url)
     return PassThroughPrefix(url).empty() && url.rfind("file:", 0) != 0;
 }
 
+// The file a name of the library's file protocol writes to: the name itself,
+// or what follows "file:". Empty for every other protocol.
+std::string LocalFileOf(const char* url)
+{
+    const char* protocol = ff::avio_find_protocol_name(url);
+    if (protocol == nullptr || std::strcmp(protocol, "file") != 0)
+        return {};
+    const std::string name = url;
+    return name.rfind("file:", 0) == 0 ? name.substr(5) : name;
+}
+
 int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
 {
     if (url != nullptr && IsUnicodeUrl(url))
@@ -131,6 +143,14 @@ int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flag
     if (url != nullptr) {
         if (int refused = RefusedProtocol(s, url))
             return refused;
+        // Local files are written through the engine's own I/O, which never
+        // follows a link at the name: the library's file protocol would write
+        // wherever the link points.
+        if (flags & AVIO_FLAG_WRITE) {
+            const std::string file = LocalFileOf(url);
+            if (!file.empty())
+                return OpenUnicodeIO(pb, file, flags);
+        }
     }
     TIOOpen open = g_libraryOpen;
     if (open == nullptr)

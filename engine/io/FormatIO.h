@@ -1,6 +1,7 @@
 // Opening and closing the files of FFmpeg format contexts. Names are the ones
 // ToFFmpegFileName gives: a "unicode:utf8:" name is read and written through
-// the engine's own I/O, any other name through FFmpeg's file protocol. Every
+// the engine's own I/O, and so is every local file written; any other name
+// goes through FFmpeg's own protocols. Every
 // context gets a protocol list, and its io_open/io_close2 route the files that
 // muxers and demuxers open themselves the same way.
 //
@@ -65,7 +66,9 @@ int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInp
 void CloseInputFile(AVFormatContext** ps);
 
 // Opens the file of an output context for writing unless its muxer writes no
-// file (AVFMT_NOFILE). Answers 0 or the open error.
+// file (AVFMT_NOFILE). Answers 0 or the open error. Local files, also those a
+// muxer opens itself, are written through the engine's own I/O and never
+// through a link at their name (the open fails).
 int OpenOutputFile(AVFormatContext* s, const std::string& fileName, AVDictionary** options = nullptr);
 // Closes what OpenOutputFile opened: the engine's own I/O by its own close,
 // never by avio_closep. Answers 0 or the close error; S->pb becomes null.

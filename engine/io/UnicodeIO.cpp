@@ -49,9 +49,10 @@ int Open(void** opaque, const std::string& url, int flags)
     *opaque = nullptr;
     const std::string name = FFmpegFileNameToWide(url);
     int mode = O_RDONLY;
-    // The write bit decides: a read-only open must never truncate.
+    // The write bit decides: a read-only open must never truncate. A file is
+    // written only under its own name, never through a link.
     if (flags & AVIO_FLAG_WRITE)
-        mode = ((flags & AVIO_FLAG_READ) ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        mode = ((flags & AVIO_FLAG_READ) ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW;
     int fd;
     do {
         fd = ::open(name.c_str(), mode | O_CLOEXEC, 0666);
@@ -147,6 +148,10 @@ int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags)
         unicode_io::Close(file);
         return AVERROR(ENOMEM);
     }
+    // As the library's file protocol does: a FIFO or socket is a stream.
+    struct stat st {};
+    if (::fstat(static_cast<TUnicodeFile*>(file)->fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+        context->seekable = 0;
     *pb = context;
     return 0;
 }

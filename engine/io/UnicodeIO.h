@@ -20,7 +20,7 @@ bool UnicodeIOReady();
 
 // Opens the file that Url names ("unicode:utf8:<name>" or a plain name) with
 // the AVIO_FLAG_* Flags: read only unless AVIO_FLAG_WRITE is set; writing
-// creates or empties the file. On success *Pb is the new context and the
+// creates or empties the file, and fails (ELOOP) when the name is a link. On success *Pb is the new context and the
 // result 0; otherwise AVERROR(errno) and *Pb is nullptr.
 int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags);
 // Flushes and closes a context made by OpenUnicodeIO; *Pb becomes nullptr.

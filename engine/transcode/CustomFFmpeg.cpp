@@ -86,6 +86,11 @@ TCustomFFmpeg::~TCustomFFmpeg()
 
 void TCustomFFmpeg::WaitEvent(TEvent& event, bool pumping)
 {
+    // Nothing to wait for, nothing to pump: freeing a job that never ran lets
+    // no window event in (a batch start freeing its tasks may have used up
+    // every descriptor, and a paint then cannot even start its threads).
+    if (event.IsSet())
+        return;
     if (pumping && IsMainThread()) {
         WaitPumping([&event] { return event.IsSet(); }, StopWaitSliceMs);
     } else {

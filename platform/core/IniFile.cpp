@@ -8,9 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
-#include <sstream>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace tessaro {
@@ -71,17 +71,97 @@ bool KeyLine(const std::string& line, std::string& key, std::string& value)
     return true;
 }
 
-Lines Load(const std::string& fileName)
+std::mutex g_hooksLock;
+// Guarded by g_hooksLock.
+TIniUnreadableNotice g_notice;
+TIniOpenCall g_openCall;
+std::set<std::string> g_told;
+
+void TellUnreadable(const std::string& fileName, int error)
 {
-    Lines lines;
-    std::ifstream in(fileName, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+    TIniUnreadableNotice notice;
+    {
+        std::lock_guard lock(g_hooksLock);
+        if (!g_told.insert(fileName).second)
+            return;
+        notice = g_notice;
+    }
+    if (notice)
+        notice(fileName, error);
+}
+
+int OpenForReading(const std::string& fileName)
+{
+    TIniOpenCall call;
+    {
+        std::lock_guard lock(g_hooksLock);
+        call = g_openCall;
+    }
+    // Not blocking: a FIFO in the file's place must not hold the program.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    int fd;
+    do {
+        fd = call ? call(fileName.c_str(), flags) : ::open(fileName.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads the whole file; answers the errno of a failed read, or 0.
+int ReadAll(int fd, std::string& data)
+{
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno != 0 ? errno : EIO;
+        }
+        if (n == 0)
+            return 0;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// The lines of the file; a missing file has none. False when the file exists
+// but cannot be read: its lines are unknown, so it must not be rewritten.
+bool Load(const std::string& fileName, Lines& lines)
+{
+    lines.clear();
+    const int fd = OpenForReading(fileName);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return true;
+        TellUnreadable(fileName, error);
+        return false;
+    }
+    std::string data;
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        error = errno != 0 ? errno : EIO;
+    else if (S_ISREG(st.st_mode))
+        error = ReadAll(fd, data);
+    // Anything else (a folder, a FIFO) holds no lines; a write then replaces
+    // it, or fails for a folder.
+    ::close(fd);
+    if (error != 0) {
+        TellUnreadable(fileName, error);
+        return false;
+    }
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        if (end == std::string::npos)
+            end = data.size();
+        std::string line = data.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
-    return lines;
+    return true;
 }
 
 // The line range [begin, end) of the first section named Section, the header
@@ -194,6 +274,26 @@ bool ParseDecimal(const std::string& text, int64_t& value, int base)
 
 }  // namespace
 
+TIniUnreadableNotice SetIniUnreadableNotice(TIniUnreadableNotice notice)
+{
+    std::lock_guard lock(g_hooksLock);
+    std::swap(g_notice, notice);
+    return notice;
+}
+
+void ResetIniUnreadableNotices()
+{
+    std::lock_guard lock(g_hooksLock);
+    g_told.clear();
+}
+
+TIniOpenCall SetIniOpenCall(TIniOpenCall open)
+{
+    std::lock_guard lock(g_hooksLock);
+    std::swap(g_openCall, open);
+    return open;
+}
+
 bool IniTextToInt(const std::string& raw, int32_t& value)
 {
     std::string text = Trim(raw);
@@ -249,11 +349,18 @@ std::string IniFloatToText(double value)
     return std::string(buffer, result.ptr);
 }
 
-Lines TIniFile::LoadLines() const
+Lines TIniFile::LoadLines(bool* readable) const
 {
-    if (batch_)
+    if (batch_) {
+        if (readable)
+            *readable = batchReadable_;
         return *batch_;
-    return Load(fileName_);
+    }
+    Lines lines;
+    const bool ok = Load(fileName_, lines);
+    if (readable)
+        *readable = ok;
+    return lines;
 }
 
 void TIniFile::StoreLines(const Lines& lines)
@@ -268,26 +375,34 @@ void TIniFile::StoreLines(const Lines& lines)
 
 void TIniFile::BeginUpdate()
 {
-    batch_ = Load(fileName_);
+    Lines lines;
+    batchReadable_ = Load(fileName_, lines);
+    batch_ = std::move(lines);
     batchChanged_ = false;
 }
 
-void TIniFile::EndUpdate()
+bool TIniFile::EndUpdate()
 {
     if (!batch_)
-        return;
+        return true;
     Lines lines = std::move(*batch_);
     const bool changed = batchChanged_;
+    const bool readable = batchReadable_;
     batch_.reset();
     batchChanged_ = false;
+    batchReadable_ = true;
+    if (!readable)
+        return false;
     if (changed)
         Save(fileName_, lines);
+    return true;
 }
 
 void TIniFile::CancelUpdate()
 {
     batch_.reset();
     batchChanged_ = false;
+    batchReadable_ = true;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
@@ -334,7 +449,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
     CheckSection(fileName_, section);
     CheckKey(fileName_, ident);
     const std::string value = OneLine(rawValue);
-    Lines lines = LoadLines();
+    bool readable = true;
+    Lines lines = LoadLines(&readable);
+    // A batch keeps the change in its copy; EndUpdate refuses to write it.
+    if (!readable && !batch_)
+        return;
     std::string line = ident + "=" + value;
     size_t begin, end;
     if (!FindSection(lines, section, begin, end)) {
@@ -398,7 +517,10 @@ void TIniFile::ReadSections(TStringList& strings) const
 
 void TIniFile::EraseSection(const std::string& section)
 {
-    Lines lines = LoadLines();
+    bool readable = true;
+    Lines lines = LoadLines(&readable);
+    if (!readable && !batch_)
+        return;
     bool changed = false;
     size_t begin, end;
     while (FindSection(lines, section, begin, end)) {
@@ -412,7 +534,10 @@ void TIniFile::EraseSection(const std::string& section)
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& ident)
 {
-    Lines lines = LoadLines();
+    bool readable = true;
+    Lines lines = LoadLines(&readable);
+    if (!readable && !batch_)
+        return;
     size_t begin, end;
     if (!FindSection(lines, section, begin, end))
         return;

@@ -7,9 +7,14 @@
 // Nothing written can break the file: a line break in a value becomes a
 // space, and a key or section name that would read back as something else
 // is refused.
+// A file that exists but cannot be read (another owner, no read permission,
+// no descriptor left) reads as the defaults and is never written: the write
+// would rebuild it from nothing. Such a write changes nothing and raises
+// nothing; the notice below tells the user once per file and run.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,19 +66,22 @@ public:
     // Reads the file once; until EndUpdate every read and write works on that copy.
     void BeginUpdate();
     // Writes the copy back when anything changed (raising as a write does)
-    // and ends the batch either way.
-    void EndUpdate();
+    // and ends the batch either way. False when the file could not be read,
+    // so nothing was written.
+    bool EndUpdate();
     // Ends the batch and drops its changes.
     void CancelUpdate();
     bool Updating() const { return batch_.has_value(); }
 
 private:
-    std::vector<std::string> LoadLines() const;
+    // Readable is false for a file that exists but could not be read.
+    std::vector<std::string> LoadLines(bool* readable = nullptr) const;
     void StoreLines(const std::vector<std::string>& lines);
 
     std::string fileName_;
     std::optional<std::vector<std::string>> batch_;
     bool batchChanged_ = false;
+    bool batchReadable_ = true;
 };
 
 // A batch of writes to Ini that ends with the scope: Commit writes it, leaving
@@ -88,11 +96,24 @@ public:
         if (ini_.Updating())
             ini_.CancelUpdate();
     }
-    void Commit() { ini_.EndUpdate(); }
+    // False when the file could not be read and was left as it was.
+    bool Commit() { return ini_.EndUpdate(); }
 
 private:
     TIniFile& ini_;
 };
+
+// Called once per file name and run when a file exists but cannot be read;
+// Error is the errno of the failed open or read. Answers the notice before.
+using TIniUnreadableNotice = std::function<void(const std::string& fileName, int error)>;
+TIniUnreadableNotice SetIniUnreadableNotice(TIniUnreadableNotice notice);
+// Forgets which files were told about, as at the start of a run.
+void ResetIniUnreadableNotices();
+
+// The open(2) the store reads files with; tests put in one that fails.
+// Answers the one before; an empty function is open(2) itself.
+using TIniOpenCall = std::function<int(const char* fileName, int flags)>;
+TIniOpenCall SetIniOpenCall(TIniOpenCall open);
 
 // Parses an integer as the ini store does; false when Text is not one.
 bool IniTextToInt(const std::string& text, int32_t& value);

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QKeyEvent>
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <fstream>
 
 #include "app/batch/ProgressWindow.h"
@@ -28,6 +31,55 @@ std::string Text(const QWidget* w)
     return {};
 }
 std::string GaugeText(const TSkinGauge* g) { return g->format().toStdString(); }
+
+// The descriptors the process holds; -1 when none is left to look.
+int OpenDescriptors()
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            ++count;
+    ::closedir(dir);
+    return count - 1;  // the listing's own
+}
+
+// Notes the descriptors held when the window handles its next event.
+class EventWitness : public QObject {
+public:
+    int atEvent = -1;
+    bool handled = false;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        atEvent = OpenDescriptors();
+        handled = true;
+        return true;
+    }
+};
+
+// The soft limit on descriptors, for the scope.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(limit, saved_.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
 
 TEST_F(BatchWindowTest, TheClockCountsAndEstimatesAndAnimatesUntilTheFirstReport)
 {
@@ -228,6 +280,58 @@ TEST_F(BatchWindowTest, AGroupThatLostAMemberIsNotJoinedAndTheBatchStillEnds)
     EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "Songs_(new).mp3"));
     EXPECT_EQ(group->Data.State, "Ready");
     form->Timer_close->stop();
+}
+
+TEST_F(BatchWindowTest, MoreTasksThanDescriptors_ReleaseEverythingBeforeTheWarning)
+{
+    AddFiles({"audio.wav"});
+    ApplyProfileTo(Task(0), "MP3 Audio (*.mp3)");
+    const TTree first = Task(0);
+    for (int i = 1; i < 600; ++i) {
+        TTree copy = first;
+        copy.TaskId = TakeTaskId();
+        form->Tree1->AddRoot(copy)->SetCheckedQuietly(true);
+    }
+    const int before = OpenDescriptors();
+    ASSERT_GT(before, 0);
+    int atWarning = -1;
+    script->ExpectMessage(
+        "Can not creating output file. \nPlease check disk space or operating authority, and select a new output "
+        "folder.",
+        mrOk, TMsgKind::mtWarning);
+    TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+        atWarning = OpenDescriptors();
+        return scripted(m);
+    });
+    // A window event waiting: no event may run while the tasks hold the
+    // descriptors (a paint then needs some for its threads).
+    EventWitness witness;
+    QCoreApplication::postEvent(&witness, new QEvent(QEvent::User));
+    {
+        DescriptorLimit limit(1024);
+        StartBatch();
+    }
+    SetMessageHandler(scripted);
+    QCoreApplication::sendPostedEvents(&witness);
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    // The warning and the window's events found the descriptors free again,
+    // and no empty output stayed.
+    EXPECT_GE(atWarning, 0);
+    EXPECT_LE(atWarning, before + 2);
+    ASSERT_TRUE(witness.handled);
+    EXPECT_GE(witness.atEvent, 0);
+    EXPECT_LE(witness.atEvent, before + 2);
+    EXPECT_TRUE(std::filesystem::is_empty(OutputFolder()));
+    EXPECT_EQ(form->Converter().TasksCount(), 0);
+    EXPECT_TRUE(script->ModalForms().empty());  // no batch started
+    // The window goes on: the start button still converts a batch of one.
+    for (int i = form->Tree1->RootCount() - 1; i >= 1; --i)
+        delete form->Tree1->RootAt(i);
+    Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit: ends the progress window when done
+    StartBatch();
+    form->Timer_close->stop();
+    EXPECT_EQ(Text(Form_Convert->Button_SP), "Finish");
+    EXPECT_TRUE(std::filesystem::exists(OutputFolder() + "audio_(new).mp3"));
 }
 
 TEST_F(BatchWindowTest, TheAfterDoneMenuAndThePreferencesStayInStep)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -189,6 +192,24 @@ TEST(OutputNameTest, TakesTheFirstFreeNumber)
     const TOutputOptions options =
         BuildOutputOptions(task, Context({"/out/clip_(new).mp4", "/out/clip_(new_1).mp4"}));
     EXPECT_EQ(options.FileName, "/out/clip_(new_2).mp4");
+}
+
+TEST(OutputNameTest, OnDisk_AnyEntryTakesTheName_ADanglingLinkToo)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tessaro_names_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path outside = folder / "elsewhere.mp4";
+    fs::create_symlink(outside, folder / "clip_(new).mp4");  // dangling
+    fs::create_directory(folder / "clip_(new_1).mp4");
+    TTree task = VideoTask();
+    TTaskOptionContext context = Context();
+    context.OutputFolder = folder.string();
+    context.FileExists = nullptr;  // the disk
+    EXPECT_EQ(BuildOutputOptions(task, context).FileName, (folder / "clip_(new_2).mp4").string());
+    EXPECT_FALSE(fs::exists(outside));
+    fs::remove_all(folder);
 }
 
 TEST(OutputNameTest, FolderWithTrailingSlashIsNotDoubled)

@@ -4,9 +4,15 @@
 
 #include <QCursor>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
+#include <mutex>
+#include <thread>
 
 #include "app/panel/PanelValues.h"
 #include "app/tasks/TaskRecord.h"
@@ -143,6 +149,44 @@ TEST_F(MainWindowTest, AFileTheProbeRefusesIsSkippedAndLogged)
     EXPECT_EQ(Task(0).Caption, "mpeg4_mp3.avi");
     EXPECT_FALSE(form->mmoLog->toPlainText().isEmpty());
     EXPECT_TRUE(script->Messages().empty());
+}
+
+TEST_F(MainWindowTest, AFifoOrFolderPickedInAddFilesIsSkippedWithoutWaiting)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = MakeScratchFolder("add_fifo");
+    const fs::path fifo = dir / "pipe.avi";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.avi");
+    // Should the add wait on the FIFO, a writer comes at last, so that the
+    // test ends and says so instead of hanging.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool added = false, hadToWrite = false;
+    std::thread writer([&] {
+        std::unique_lock held(lock);
+        if (changed.wait_for(held, std::chrono::seconds(20), [&] { return added; }))
+            return;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        hadToWrite = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    AddFiles({fifo.string(), (dir / "folder.avi").string(), "mpeg4_mp3.avi"});
+    {
+        std::lock_guard held(lock);
+        added = true;
+    }
+    changed.notify_all();
+    writer.join();
+    EXPECT_FALSE(hadToWrite);
+    ASSERT_EQ(form->Tree1->RootCount(), 1);
+    EXPECT_EQ(Task(0).Caption, "mpeg4_mp3.avi");
+    const std::string log = form->mmoLog->toPlainText().toStdString();
+    EXPECT_NE(log.find(fifo.string()), std::string::npos);
+    EXPECT_NE(log.find((dir / "folder.avi").string()), std::string::npos);
+    EXPECT_TRUE(script->Messages().empty());
+    fs::remove_all(dir);
 }
 
 TEST_F(MainWindowTest, APickedProfileReachesTheSelectedTasksAndTheRecentList)

@@ -15,6 +15,7 @@
 #include "app/profiles/ProfileTestSupport.h"
 #include "app/profiles/Profiles.h"
 #include "platform/core/IniFile.h"
+#include "support/UnreadableIniFile.h"
 
 namespace tessaro {
 namespace {
@@ -272,6 +273,30 @@ TEST_F(UserProfilesTest, AFailedWriteRaisesAndLeavesTheFileAsItWas)
                      &task, PathOf("missing/User.ini"),
                      [](std::string&) { return true; }, {}),
                  EIniFileException);
+}
+
+TEST_F(UserProfilesTest, AnUnreadableFileKeepsItsThreeProfilesThroughASave)
+{
+    Start();
+    for (const char* name : {"one", "two", "three"}) {
+        TTree task = TaskOf(0);
+        ASSERT_TRUE(Save(&task, name));
+    }
+    const std::string before = ReadFile("User.ini");
+    ClearProfiles();
+    test::TUnreadableIniFile unreadable(UserIni(), EACCES);
+    Start();
+    EXPECT_EQ(Profiles.size(), 3u);  // no user profiles: the defaults
+    TTree task = TaskOf(1);
+    bool rebuilt = false;
+    EXPECT_FALSE(SaveTaskAsUserProfile(
+        &task, UserIni(), [](std::string& name) { name = "four"; return true; },
+        [&rebuilt](const std::vector<TUserProfileItem>&) { rebuilt = true; }));
+    EXPECT_EQ(ReadFile("User.ini"), before);
+    EXPECT_FALSE(rebuilt);
+    EXPECT_EQ(Profiles.size(), 3u);
+    ASSERT_EQ(unreadable.notices.size(), 1u);
+    EXPECT_EQ(unreadable.notices[0].first, UserIni());
 }
 
 TEST_F(UserProfilesTest, OneSaveReplacesTheFileOnce)

@@ -11,6 +11,7 @@
 #include "app/Form1.h"
 #include "app/profiles/ProfileCommands.h"
 #include "app/profiles/Profiles.h"
+#include "app/startup/SettingsFileNotice.h"
 #include "app/tasks/MergeLists.h"
 #include "app/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
@@ -24,6 +25,7 @@
 #include "settings/MakerSite.h"
 #include "support/ScratchProgramFolder.h"
 #include "support/TestMedia.h"
+#include "support/UnreadableIniFile.h"
 
 namespace tessaro {
 namespace {
@@ -283,6 +285,39 @@ TEST_F(ShellTest, SetupIniWriteFails_IsReportedAndTheWindowGoesOn)
     // The window still works.
     form->Help2->trigger();
     EXPECT_EQ(script.ShellRequests().size(), 1u);
+}
+
+TEST_F(ShellTest, UnreadableSetupAndUserIni_AStartAndExitLeaveThemByteForByte)
+{
+    const std::string setupText =
+        "[Setup]\nOutputDir=/home/me/Videos\nDate=2026-12-01\nDate_count=3\nSnapshot=/home/me/Pictures\n"
+        "ThreadMode=2\nSound=0\n\n[ProFiles]\nDefault=12\n";
+    const std::string userText = "[Save_1]\nIndex=0\nName=mine\ncategoryid=13\n";
+    std::ofstream(folder + "Setup.ini", std::ios::binary) << setupText;
+    std::ofstream(folder + "User.ini", std::ios::binary) << userText;
+    auto contents = [this](const std::string& name) {
+        std::ifstream in(folder + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    BindSettingsFileNotice();
+    {
+        test::TUnreadableIniFile unreadable({folder + "Setup.ini", folder + "User.ini"}, EACCES, false);
+        // Told once each, as the start meets them.
+        script.ExpectMessage(UnreadableSettingsFileText(folder + "Setup.ini", EACCES), mrOk, TMsgKind::mtWarning);
+        script.ExpectMessage(UnreadableSettingsFileText(folder + "User.ini", EACCES), mrOk, TMsgKind::mtWarning);
+        Create();
+        ASSERT_TRUE(form->Created());
+        // The defaults, not the stored values.
+        EXPECT_EQ(form->video_name1->text().toStdString(), folder + "Output");
+        EXPECT_EQ(Form_Preferences->grpPriority->ItemIndex(), 3);
+        ShowOn("2026-12-16");  // the day count
+        Form_Preferences->grpPriority->SetItemIndex(1);
+        form->close();
+        EXPECT_EQ(script.Messages().size(), 2u);
+    }
+    SetIniUnreadableNotice({});
+    EXPECT_EQ(contents("Setup.ini"), setupText);
+    EXPECT_EQ(contents("User.ini"), userText);
 }
 
 }  // namespace

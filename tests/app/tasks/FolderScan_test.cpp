@@ -38,5 +38,25 @@ TEST(FolderScanTest, TakesRegularFilesOfTheFolderOnly)
     EXPECT_TRUE(MediaFilesInFolder((dir / "missing").string()).empty());
 }
 
+TEST(FolderScanTest, OnlyRegularFilesAndLinksToThemAreRegular)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = test::MakeScratchFolder("regular_files");
+    std::ofstream(dir / "file.avi") << "x";
+    ASSERT_EQ(::mkfifo((dir / "pipe.avi").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.avi");
+    fs::create_symlink(dir / "file.avi", dir / "to_file.avi");
+    fs::create_symlink(dir / "pipe.avi", dir / "to_pipe.avi");
+    fs::create_symlink(dir / "none.avi", dir / "dangling.avi");
+    const struct {
+        fs::path path;
+        bool regular;
+    } cases[] = {{dir / "file.avi", true},     {dir / "to_file.avi", true},  {dir / "pipe.avi", false},
+                 {dir / "to_pipe.avi", false}, {dir / "folder.avi", false},  {dir / "dangling.avi", false},
+                 {dir / "none.avi", false},    {"/dev/null", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRegularFile(c.path.string()), c.regular) << c.path;
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -310,6 +310,35 @@ TEST_F(OutputTest, OutputNamingAnInputIsRefusedBeforeTruncating)
     EXPECT_EQ(fs::file_size(input), size);
 }
 
+TEST_F(OutputTest, ALinkAtTheNameIsNeitherFollowedNorReplaced)
+{
+    const std::string elsewhere = test::MakeScratchFolder("link_targets");
+    const std::string kept = elsewhere + "/kept.mkv";
+    std::ofstream(kept) << "the user's own";
+    struct Case {
+        std::string name, target;
+    } cases[] = {
+        {Out("dangling.mkv"), elsewhere + "/none.mkv"},
+        {Out("existing.mkv"), kept},
+        {Out("dangling-ä.mkv"), elsewhere + "/none-ä.mkv"},  // through the Unicode name
+    };
+    for (const Case& c : cases) {
+        fs::create_symlink(c.target, c.name);
+        EXPECT_EQ(job->OpenOutputFile(c.name, false), -1) << c.name;
+        EXPECT_EQ(job->LastErrMsg, "Could not open '" + c.name + "'");
+        EXPECT_TRUE(fs::is_symlink(c.name)) << c.name;
+        job->Cleanup();
+        job->Reset();
+        EXPECT_TRUE(fs::is_symlink(c.name)) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(elsewhere + "/none.mkv"));
+    EXPECT_FALSE(fs::exists(elsewhere + "/none-ä.mkv"));
+    std::ifstream in(kept);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's own");
+}
+
 TEST_F(OutputTest, CleanupDeletesOnlyTheEmptyFileItCreated)
 {
     ASSERT_EQ(job->OpenOutputFile(Out("empty.mkv"), false), 1) << job->LastErrMsg;

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
+
+#include "support/UnreadableIniFile.h"
 
 namespace tessaro {
 namespace {
@@ -253,6 +262,91 @@ TEST_F(IniFileTest, BatchWritesTheFileOnceAtTheEnd)
     EXPECT_EQ(ReadRaw(), "[A]\nz=3\n\n[B]\ny=new\n");
     ini.WriteInteger("A", "w", 4);
     EXPECT_EQ(TIniFile(path_).ReadInteger("A", "w", 0), 4);
+}
+
+using test::TUnreadableIniFile;
+
+constexpr const char kTenLines[] =
+    "[Setup]\nOutputDir=/home/me/Videos\nDate=2026-12-01\nDate_count=3\nSnapshot=/home/me/Pictures\n"
+    "ThreadMode=2\nSound=0\n\n[ProFiles]\nDefault=12\n";
+
+TEST_F(IniFileTest, UnreadableFile_ReadsDefaults_NoWriteChangesIt_ToldOnce)
+{
+    WriteRaw(kTenLines);
+    TUnreadableIniFile unreadable(path_, EACCES);
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Setup", "OutputDir", "def"), "def");
+    EXPECT_EQ(ini.ReadInteger("ProFiles", "Default", 0), 0);
+    EXPECT_FALSE(ini.SectionExists("Setup"));
+
+    // Every kind of write, alone and in a batch, leaves the file as it was.
+    ini.WriteInteger("Setup", "Date_count", 4);
+    ini.WriteString("Setup", "Date", "2026-12-16");
+    ini.WriteString("New", "Key", "x");
+    ini.EraseSection("Setup");
+    ini.DeleteKey("ProFiles", "Default");
+    {
+        TIniUpdate update(ini);
+        ini.WriteInteger("Setup", "Date_count", 5);
+        // Inside the batch its own writes read back as usual.
+        EXPECT_EQ(ini.ReadInteger("Setup", "Date_count", 0), 5);
+        EXPECT_FALSE(update.Commit());
+    }
+    EXPECT_EQ(ReadRaw(), kTenLines);
+    EXPECT_EQ(FilesInDir(), 1u);
+
+    // One notice for the file, however often it was met.
+    ASSERT_EQ(unreadable.notices.size(), 1u);
+    EXPECT_EQ(unreadable.notices[0].first, path_);
+    EXPECT_EQ(unreadable.notices[0].second, EACCES);
+}
+
+TEST_F(IniFileTest, FileWithoutDescriptorsLeft_IsNotRebuiltEither)
+{
+    WriteRaw(kTenLines);
+    TUnreadableIniFile unreadable(path_, EMFILE);
+    TIniFile(path_).WriteInteger("Setup", "Date_count", 4);
+    EXPECT_EQ(ReadRaw(), kTenLines);
+    ASSERT_EQ(unreadable.notices.size(), 1u);
+    EXPECT_EQ(unreadable.notices[0].second, EMFILE);
+}
+
+TEST_F(IniFileTest, MissingFileOrMissingFolder_IsNoUnreadableFile)
+{
+    TUnreadableIniFile unreadable(dir_ / "other.ini", EACCES);
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Setup", "OutputDir", "def"), "def");
+    ini.WriteString("Setup", "OutputDir", "/x");
+    EXPECT_EQ(ReadRaw(), "[Setup]\nOutputDir=/x\n");
+    // A file below a plain file cannot exist: missing too.
+    EXPECT_EQ(TIniFile(path_ + "/inner.ini").ReadInteger("S", "k", 7), 7);
+    // A folder in the file's place reads as empty, and its write fails as before.
+    fs::create_directory(dir_ / "folder.ini");
+    EXPECT_THROW(TIniFile((dir_ / "folder.ini").string()).WriteInteger("S", "k", 1), EIniFileException);
+    EXPECT_TRUE(unreadable.notices.empty());
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.ini"));
+}
+
+TEST_F(IniFileTest, FifoInTheFilesPlace_ReadsAsEmptyWithoutWaitingForAWriter)
+{
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_EQ(TIniFile(path_).ReadString("Setup", "OutputDir", "def"), "def");
+}
+
+TEST_F(IniFileTest, FileOfNoReadPermission_IsLeftByteForByte)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    WriteRaw(kTenLines);
+    TUnreadableIniFile notices(dir_ / "none.ini", EACCES);  // only records the notices
+    fs::permissions(path_, fs::perms::none);
+    TIniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger("Setup", "Date_count", 0), 0);
+    ini.WriteInteger("Setup", "Date_count", 1);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadRaw(), kTenLines);
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].second, EACCES);
 }
 
 }  // namespace
