@@ -148,9 +148,10 @@ void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bo
     canvas.drawImage(rect.left() + 4, rect.top(),
                      ProgramPicture(QString::fromStdString("profiles/" + Profiles[index].IconName)));
     canvas.setFont(font);
+    // Only the lines the item was measured for (drawText clips to the rectangle).
     const QRect description(rect.left() + 43, rect.top() + 15, rect.right() - 5 - (rect.left() + 43),
                             rect.height() - 30);
-    canvas.drawText(description.adjusted(0, 0, 0, 15), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    canvas.drawText(description, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                     WithoutAmpersands(QString::fromStdString(Profiles[index].Description)));
 }
 

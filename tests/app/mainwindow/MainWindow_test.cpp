@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QImage>
+#include <QPainter>
 
 #include <filesystem>
 #include <fstream>
@@ -439,6 +441,36 @@ TEST_F(MainWindowTest, MenuItemsAreMeasuredByTheirDescription)
     menu->adjustSize();
     EXPECT_EQ(menu->actionGeometry(item).height(), 95);
     EXPECT_EQ(form->PROMenu->actions().size(), 14);
+}
+
+TEST_F(MainWindowTest, AProfileItemsDescriptionStaysWithinItsLines)
+{
+    // 63 characters are measured as one line; these wide words wrap onto more.
+    QAction* item = Category("Common Video")->actions().front();
+    std::string words;
+    while (words.size() < 63)
+        words += "WWW ";
+    words.resize(63);
+    Profiles[ProfileIndexOf(item)].Description = words;
+    int w = 0, h = 0;
+    form->MYMeasureItem(item, w, h);
+    ASSERT_EQ(h, 44);
+    // Drawn without the menu's clip, on a canvas reaching past the item.
+    QImage canvas(w, h + 40, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        form->MYDrawItem(item, p, QRect(0, 0, w, h), false);
+    }
+    auto inkIn = [&](int top, int bottom) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 43; x < w; ++x)
+                if (canvas.pixel(x, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn(15, h - 16));  // the line it was measured for
+    EXPECT_FALSE(inkIn(h - 15, canvas.height() - 1));  // nothing in the margin or past the item
 }
 
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
