@@ -473,6 +473,22 @@ TEST_F(MainWindowTest, AProfileItemsDescriptionStaysWithinItsLines)
     EXPECT_FALSE(inkIn(h - 15, canvas.height() - 1));  // nothing in the margin or past the item
 }
 
+TEST_F(MainWindowTest, TheStartPictureCoversTheWholeEmptyList)
+{
+    QWidget* client = form->Tree1->parentWidget();
+    const QRect list = form->Tree1->geometry();
+    const QRect logo = form->MAIN_LOGO->geometry();
+    EXPECT_EQ(logo.topLeft(), QPoint(299, 23));
+    EXPECT_TRUE(logo.contains(list)) << logo.width() << "x" << logo.height();
+    // What the window shows over the list is the start picture's panel alone.
+    form->show();
+    const QImage shown = client->grab(list).toImage();
+    const QImage panel = form->MAIN_LOGO->grab(QRect(list.topLeft() - logo.topLeft(), list.size())).toImage();
+    EXPECT_TRUE(shown == panel);
+    // Its add button sits inside the panel.
+    EXPECT_TRUE(QRect(QPoint(0, 0), logo.size()).contains(form->ZofButton_add->geometry()));
+}
+
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
 {
     auto about = std::make_unique<TForm_About>();
