@@ -194,6 +194,8 @@ public:
     void SendToTray();
     // The program sits in the tray (sent there and not brought back).
     bool InTray() const;
+    // Whether the desktop has a system tray; tests choose.
+    std::function<bool()> SystemTrayAvailable;
     // The tray's picture (0 to 10) and hint.
     void SetTrayImage(int index, const std::string& hint);
     int TrayImage() const { return trayImage_; }

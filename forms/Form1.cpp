@@ -47,7 +47,7 @@ TSkinComboBox* AddCombo(QWidget* parent, const char* name, int x, int y, int w)
 
 TForm1Layout::TForm1Layout(QWidget* parent) : QMainWindow(parent) { CreateComponents(); }
 
-TForm1Layout::~TForm1Layout() = default;
+TForm1Layout::~TForm1Layout() { delete TrayPopupMenu2; }
 
 void TForm1Layout::CreateComponents()
 {
@@ -168,7 +168,9 @@ void TForm1Layout::CreateMenus()
     PROMenu->OnMeasureItem = [this](QAction* a, int& w, int& h) { MYMeasureItem(a, w, h); };
     PROMenu->OnDrawItem = [this](QAction* a, QPainter& c, const QRect& r, bool s) { MYDrawItem(a, c, r, s); };
 
-    TrayPopupMenu2 = new QMenu(this);
+    // No parent: the progress window disables the main window for the batch,
+    // and with it every child widget, while the tray menu must work then.
+    TrayPopupMenu2 = new QMenu;
     TrayPopupMenu2->setObjectName("TrayPopupMenu2");
     OpenWindow1 = item(TrayPopupMenu2, "OpenWindow1", "Open Window", &TForm1Layout::OpenWindow1Click);
     Pause1 = item(TrayPopupMenu2, "Pause1", "Pause", &TForm1Layout::Pause1Click);
