@@ -266,6 +266,7 @@ private:
     void ShowProfileMenu(const QPoint& at);
     // Shell.
     bool created_ = false;
+    bool startupShown_ = false;  // the show handler's start-up work has run
     // Player panel (Form1Player.cpp).
     bool ClipDialogShowing() const;
     void ClipPlayerPosition(int64_t pts);
