@@ -99,6 +99,8 @@ public:
     TTaskNode* ProbeIntoNewTask(const std::string& path);
     // The enabled state of every command, from the list and its selection.
     void UpdateCommands();
+    // Fits the list's columns to the catalogue's profile names.
+    void FitTaskListColumns();
     // The first selected node's root task; null with no selection.
     TTaskNode* SelectedRoot() const;
     TAVProbe& Probe() { return *probe_; }

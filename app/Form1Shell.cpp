@@ -74,6 +74,7 @@ void TForm1::FormCreate(QObject*)
     if (!ReadProfilesAtStartup())
         return;
     BuildProfileMenu();
+    FitTaskListColumns();
     DefaultProfile = ReadDefaultProfile(ProgramFolder() + "Setup.ini");
     ShowDefaultProfileOnBar();
     UpdateCommands();

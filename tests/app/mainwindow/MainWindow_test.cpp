@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionViewItem>
 #include <QImage>
 #include <QPainter>
 
@@ -18,6 +22,7 @@
 #include "forms/Form_seting.h"
 #include "app/mainwindow/MainWindowFixture.h"
 #include "platform/core/IniFile.h"
+#include "platform/ui/Skin.h"
 
 namespace tessaro::test {
 namespace {
@@ -487,6 +492,85 @@ TEST_F(MainWindowTest, TheStartPictureCoversTheWholeEmptyList)
     EXPECT_TRUE(shown == panel);
     // Its add button sits inside the panel.
     EXPECT_TRUE(QRect(QPoint(0, 0), logo.size()).contains(form->ZofButton_add->geometry()));
+}
+
+// The program's style and sheet for one test, put back after it.
+class TProgramLook {
+public:
+    TProgramLook() : style_(qApp->style()->name()), sheet_(qApp->styleSheet()) { ApplySkin(*qApp); }
+    ~TProgramLook()
+    {
+        qApp->setStyleSheet(sheet_);
+        qApp->setStyle(QStyleFactory::create(style_));
+    }
+
+private:
+    QString style_, sheet_;
+};
+
+TEST_F(MainWindowTest, AtTheShippedSizeEveryColumnShowsItsHeaderAndItsLongestTextsWhole)
+{
+    TProgramLook look;
+    form.reset();
+    form = std::make_unique<TForm1>();
+    const std::string named = Folder() + "Graduation_Party_2019.mp4";  // 25 characters
+    std::filesystem::copy_file(MediaPath("mpeg4_mp3.avi"), named);
+    AddFiles({named});
+    form->show();
+    TTaskTree* tree = form->Tree1;
+    TTaskNode* node = Root(0);
+    ASSERT_EQ(node->text(0).size(), 25);
+
+    // The width the list's delegate needs to show a text of the task's row unshortened.
+    const QModelIndex row = tree->model()->index(0, 0);
+    auto needed = [&](int column, const std::string& text) {
+        std::string* fields[] = {&node->Data.Caption,       &node->Data.DurationText, &node->Data.SizeText,
+                                 &node->Data.ProfileName,   &node->Data.EstimatedSize, &node->Data.State};
+        const std::string kept = *fields[column];
+        *fields[column] = text;
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.widget = tree;
+        option.font = tree->font();
+        option.fontMetrics = QFontMetrics(tree->font());
+        const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        option.decorationSize = QSize(icon, icon);
+        const QModelIndex index = row.siblingAtColumn(column);
+        int width = tree->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (column == 0)
+            width += tree->indentation();
+        *fields[column] = kept;
+        return width;
+    };
+    std::vector<std::vector<std::string>> texts = {
+        {node->Data.Caption},
+        {node->Data.DurationText, "00:00:00"},
+        {node->Data.SizeText, "12.34 MB", "123.45 MB", "999.99 KB"},
+        {},
+        {node->Data.EstimatedSize, "12.34 MB", "123.45 MB"},
+        {kNoText, kStateReady, kStateWaiting, kStateConverting, kStateDone}};
+    for (int32_t p = 0; p <= LastBuiltinProfile; ++p)
+        texts[3].push_back(Profiles[p].Name);
+    ASSERT_GT(texts[3].size(), 80u);
+
+    // With the tasks filling the list beyond its height, its scroll bar shown.
+    for (bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "with the scroll bar" : "without the scroll bar");
+        if (scrolled)
+            while (!tree->verticalScrollBar()->isVisible() && tree->RootCount() < 100) {
+                tree->AddRoot(node->Data);
+                QCoreApplication::processEvents();
+            }
+        int sum = 0;
+        for (int c = 0; c < 6; ++c) {
+            const int width = tree->header()->sectionSize(c);
+            sum += width;
+            EXPECT_GE(width, tree->header()->sectionSizeHint(c)) << "header of column " << c;
+            for (const std::string& text : texts[c])
+                EXPECT_GE(width, needed(c, text)) << "column " << c << ": " << text;
+        }
+        EXPECT_LE(sum, tree->viewport()->width());
+    }
 }
 
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
