@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QFont>
+
 #include "app/profiles/UserProfiles.h"
 #include "engine/converter/ConverterEvents.h"
 #include "engine/converter/OptionRecords.h"
@@ -266,6 +268,10 @@ private:
     QAction* AddProfileItem(TProfileMenu* menu, char letter, int32_t index, const std::string& caption = {});
     // Pops the menu up at At; opens the last used category when asked to.
     void ShowProfileMenu(const QPoint& at);
+    // The profile items' descriptions: a font at which the catalogue's fit
+    // the lines their items are measured for.
+    QFont descriptionFont_;
+    void ChooseDescriptionFont();
     // Shell.
     bool created_ = false;
     bool startupShown_ = false;  // the show handler's start-up work has run

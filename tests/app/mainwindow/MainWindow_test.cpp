@@ -448,6 +448,41 @@ TEST_F(MainWindowTest, MenuItemsAreMeasuredByTheirDescription)
     EXPECT_EQ(form->PROMenu->actions().size(), 14);
 }
 
+// Whether anything but white was drawn in the rows Top to Bottom, from column 43 on
+// (where a profile item's caption and description go).
+bool TextInkIn(const QImage& canvas, int top, int bottom)
+{
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 43; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+
+TEST_F(MainWindowTest, EveryDescriptionOfTheCatalogueShowsWholeInTheLinesOfItsItem)
+{
+    int items = 0;
+    for (QAction* category : form->PROMenu->actions())
+        for (QAction* item : category->menu()->actions()) {
+            if (ProfileIndexOf(item) > LastBuiltinProfile)
+                continue;
+            SCOPED_TRACE(item->text().toStdString());
+            int w = 0, h = 0;
+            form->MYMeasureItem(item, w, h);
+            // Drawn as if the item were taller: what its own lines cannot hold shows below them.
+            QImage canvas(w, h + 100, QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            {
+                QPainter p(&canvas);
+                form->MYDrawItem(item, p, QRect(0, 0, w, h + 100), false);
+            }
+            EXPECT_TRUE(TextInkIn(canvas, 15, h - 16));
+            EXPECT_FALSE(TextInkIn(canvas, h - 15, canvas.height() - 1));
+            ++items;
+        }
+    EXPECT_EQ(items, LastBuiltinProfile + 1);
+}
+
 TEST_F(MainWindowTest, AProfileItemsDescriptionStaysWithinItsLines)
 {
     // 63 characters are measured as one line; these wide words wrap onto more.
@@ -467,15 +502,8 @@ TEST_F(MainWindowTest, AProfileItemsDescriptionStaysWithinItsLines)
         QPainter p(&canvas);
         form->MYDrawItem(item, p, QRect(0, 0, w, h), false);
     }
-    auto inkIn = [&](int top, int bottom) {
-        for (int y = top; y <= bottom; ++y)
-            for (int x = 43; x < w; ++x)
-                if (canvas.pixel(x, y) != qRgb(255, 255, 255))
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(inkIn(15, h - 16));  // the line it was measured for
-    EXPECT_FALSE(inkIn(h - 15, canvas.height() - 1));  // nothing in the margin or past the item
+    EXPECT_TRUE(TextInkIn(canvas, 15, h - 16));  // the line it was measured for
+    EXPECT_FALSE(TextInkIn(canvas, h - 15, canvas.height() - 1));  // nothing in the margin or past the item
 }
 
 TEST_F(MainWindowTest, TheStartPictureCoversTheWholeEmptyList)
