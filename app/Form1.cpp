@@ -17,6 +17,7 @@ TForm1::TForm1(QWidget* parent)
       FFConverter(std::make_unique<TFFConverter>()),
       FFPlayer(std::make_unique<TFFPlayer>())
 {
+    SystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     Form_seting_ = std::make_unique<TForm_seting>(this);
     Form_SavePro_ = std::make_unique<TForm_SavePro>(this);
     BindSettingsDialog();

@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QFont>
+
 #include "app/profiles/UserProfiles.h"
 #include "engine/converter/ConverterEvents.h"
 #include "engine/converter/OptionRecords.h"
@@ -99,6 +101,8 @@ public:
     TTaskNode* ProbeIntoNewTask(const std::string& path);
     // The enabled state of every command, from the list and its selection.
     void UpdateCommands();
+    // Fits the list's columns to the catalogue's profile names.
+    void FitTaskListColumns();
     // The first selected node's root task; null with no selection.
     TTaskNode* SelectedRoot() const;
     TAVProbe& Probe() { return *probe_; }
@@ -194,6 +198,8 @@ public:
     void SendToTray();
     // The program sits in the tray (sent there and not brought back).
     bool InTray() const;
+    // Whether the desktop has a system tray; tests choose.
+    std::function<bool()> SystemTrayAvailable;
     // The tray's picture (0 to 10) and hint.
     void SetTrayImage(int index, const std::string& hint);
     int TrayImage() const { return trayImage_; }
@@ -262,8 +268,13 @@ private:
     QAction* AddProfileItem(TProfileMenu* menu, char letter, int32_t index, const std::string& caption = {});
     // Pops the menu up at At; opens the last used category when asked to.
     void ShowProfileMenu(const QPoint& at);
+    // The profile items' descriptions: a font at which the catalogue's fit
+    // the lines their items are measured for.
+    QFont descriptionFont_;
+    void ChooseDescriptionFont();
     // Shell.
     bool created_ = false;
+    bool startupShown_ = false;  // the show handler's start-up work has run
     // Player panel (Form1Player.cpp).
     bool ClipDialogShowing() const;
     void ClipPlayerPosition(int64_t pts);

@@ -109,13 +109,13 @@ bool TForm1::InTray() const
     if (!inTray_)
         return false;
     // Minimised for want of a tray: brought back by the window manager counts as restored.
-    return QSystemTrayIcon::isSystemTrayAvailable() || isMinimized();
+    return SystemTrayAvailable() || isMinimized();
 }
 
 void TForm1::SendToTray()
 {
     inTray_ = true;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (SystemTrayAvailable()) {
         hide();
         if (Form_Convert)
             Form_Convert->hide();
@@ -143,11 +143,18 @@ void TForm1::OpenWindow1Click(QObject*)
 
 void TForm1::TrayIcon1DblClick(QObject* sender) { OpenWindow1Click(sender); }
 
-void TForm1::TrayIcon1MouseDown(QObject*) { BringToFront(*this); }
+// In the tray the windows stay where they are: only "Open Window" and a
+// double click bring them back, together with the in-tray state.
+void TForm1::TrayIcon1MouseDown(QObject*)
+{
+    if (!InTray())
+        BringToFront(*this);
+}
 
 void TForm1::TrayIcon1MouseUp(QObject*)
 {
-    BringToFront(*this);
+    if (!InTray())
+        BringToFront(*this);
     TrayPopupMenu2->popup(QCursor::pos());
 }
 

@@ -20,6 +20,24 @@ const QColor kMenuHighlight(40, 118, 212);
 const QColor kProfileSelected(199, 211, 216);
 const QColor kBarText(248, 248, 248);
 
+// Faces for the descriptions: the menu's own, then narrow ones.
+const char* const kDescriptionFamilies[] = {"Tahoma", "Liberation Sans Narrow", "DejaVu Sans Condensed",
+                                            "Nimbus Sans Narrow"};
+constexpr int kDescriptionPixelSizes[] = {12, 11, 10, 9};
+
+QFont MenuFont(const char* family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// The rectangle a profile item's description is drawn in.
+QRect DescriptionRect(const QRect& item)
+{
+    return QRect(item.left() + 43, item.top() + 15, item.right() - 5 - (item.left() + 43), item.height() - 30);
+}
+
 std::string SetupIni() { return ProgramFolder() + "Setup.ini"; }
 
 QString WithoutAmpersands(QString text) { return text.remove('&'); }
@@ -30,8 +48,36 @@ int32_t ProfileOfItem(const QAction* item) { return ProfileIndexOfItemName(item-
 
 }  // namespace
 
+void TForm1::ChooseDescriptionFont()
+{
+    // The largest size, the menu's own face first, at which every description
+    // of the catalogue wraps into the lines its item is measured for.
+    std::vector<std::pair<QString, QRect>> descriptions;
+    for (int32_t p = 0; p <= LastBuiltinProfile && p < static_cast<int32_t>(Profiles.size()); ++p) {
+        const QString text = QString::fromStdString(Profiles[static_cast<size_t>(p)].Description);
+        descriptions.emplace_back(WithoutAmpersands(text),
+                                  DescriptionRect(QRect(0, 0, kProfileItemWidth, ProfileItemHeight(text.size()))));
+    }
+    auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        for (const auto& [text, rect] : descriptions)
+            if (metrics.boundingRect(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text).height() >
+                rect.height())
+                return false;
+        return true;
+    };
+    for (int size : kDescriptionPixelSizes)
+        for (const char* family : kDescriptionFamilies)
+            if (fits(MenuFont(family, size))) {
+                descriptionFont_ = MenuFont(family, size);
+                return;
+            }
+    descriptionFont_ = MenuFont(kDescriptionFamilies[0], kDescriptionPixelSizes[std::size(kDescriptionPixelSizes) - 1]);
+}
+
 void TForm1::BuildProfileMenu()
 {
+    ChooseDescriptionFont();
     PROMenu->clear();
     for (int i = 0; i < kProfileCategories; ++i) {
         const QString name = QString::fromStdString(CategoryItemName(i));
@@ -103,8 +149,7 @@ void TForm1::MYMeasureItem(QAction* sender, int& width, int& height)
 
 void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected)
 {
-    QFont font("Tahoma");
-    font.setPixelSize(12);
+    const QFont font = MenuFont("Tahoma", 12);
     if (sender->menu()) {
         canvas.fillRect(rect, selected ? kMenuHighlight : Qt::white);
         canvas.setPen(selected ? Qt::white : kMenuText);
@@ -147,10 +192,9 @@ void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bo
         return;
     canvas.drawImage(rect.left() + 4, rect.top(),
                      ProgramPicture(QString::fromStdString("profiles/" + Profiles[index].IconName)));
-    canvas.setFont(font);
-    const QRect description(rect.left() + 43, rect.top() + 15, rect.right() - 5 - (rect.left() + 43),
-                            rect.height() - 30);
-    canvas.drawText(description.adjusted(0, 0, 0, 15), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    // Only the lines the item was measured for (drawText clips to the rectangle).
+    canvas.setFont(descriptionFont_);
+    canvas.drawText(DescriptionRect(rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                     WithoutAmpersands(QString::fromStdString(Profiles[index].Description)));
 }
 

@@ -74,6 +74,7 @@ void TForm1::FormCreate(QObject*)
     if (!ReadProfilesAtStartup())
         return;
     BuildProfileMenu();
+    FitTaskListColumns();
     DefaultProfile = ReadDefaultProfile(ProgramFolder() + "Setup.ini");
     ShowDefaultProfileOnBar();
     UpdateCommands();
@@ -82,6 +83,11 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::FormShow(QObject*)
 {
+    // The start-up work of the program's first showing. Brought back from the
+    // tray the window only shows again: where it was, no new start day counted.
+    if (startupShown_)
+        return;
+    startupShown_ = true;
     BindAfterDoneMenu();
     ProcessMessages();
     std::optional<int> interval;
@@ -196,8 +202,9 @@ void TForm1::video_nameChange(QObject*) {}
 
 void TForm1::BringForward()
 {
-    // Sent to the tray: back the way the tray's "Open Window" brings it.
-    if (!isVisible())
+    // Sent to the tray: back the way the tray's "Open Window" brings it, with
+    // the progress window and the in-tray state.
+    if (InTray())
         CallHandler([this] { OpenWindow1Click(OpenWindow1); });
     BringToFront(*this);
 }

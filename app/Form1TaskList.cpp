@@ -36,6 +36,14 @@ struct TWaitCursor {
 
 }  // namespace
 
+void TForm1::FitTaskListColumns()
+{
+    QStringList names;
+    for (int32_t p = 0; p <= LastBuiltinProfile && p < static_cast<int32_t>(Profiles.size()); ++p)
+        names << QString::fromStdString(Profiles[static_cast<size_t>(p)].Name);
+    Tree1->FitColumns(names);
+}
+
 void TForm1::ZofButton_addClick(QObject* sender)
 {
     OpenDialog1.Filter = kOpenDialogFilter;

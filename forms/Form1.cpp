@@ -47,7 +47,7 @@ TSkinComboBox* AddCombo(QWidget* parent, const char* name, int x, int y, int w)
 
 TForm1Layout::TForm1Layout(QWidget* parent) : QMainWindow(parent) { CreateComponents(); }
 
-TForm1Layout::~TForm1Layout() = default;
+TForm1Layout::~TForm1Layout() { delete TrayPopupMenu2; }
 
 void TForm1Layout::CreateComponents()
 {
@@ -168,7 +168,9 @@ void TForm1Layout::CreateMenus()
     PROMenu->OnMeasureItem = [this](QAction* a, int& w, int& h) { MYMeasureItem(a, w, h); };
     PROMenu->OnDrawItem = [this](QAction* a, QPainter& c, const QRect& r, bool s) { MYDrawItem(a, c, r, s); };
 
-    TrayPopupMenu2 = new QMenu(this);
+    // No parent: the progress window disables the main window for the batch,
+    // and with it every child widget, while the tray menu must work then.
+    TrayPopupMenu2 = new QMenu;
     TrayPopupMenu2->setObjectName("TrayPopupMenu2");
     OpenWindow1 = item(TrayPopupMenu2, "OpenWindow1", "Open Window", &TForm1Layout::OpenWindow1Click);
     Pause1 = item(TrayPopupMenu2, "Pause1", "Pause", &TForm1Layout::Pause1Click);
@@ -258,14 +260,20 @@ void TForm1Layout::CreateTaskList(QWidget* client)
     });
     connect(Tree1, &QTreeWidget::itemClicked, this, [this] { CallHandler([this] { Tree1Click(Tree1); }); });
 
+    // The start picture covers the whole empty list, its header and scroll bars
+    // included; where the list is larger, the picture's edge colour goes on.
+    const QImage logo = ProgramPicture("main/MAIN_LOGO");
     MAIN_LOGO = new QLabel(client);
     MAIN_LOGO->setObjectName("MAIN_LOGO");
     MAIN_LOGO->setAlignment(Qt::AlignCenter);
-    MAIN_LOGO->setPixmap(QPixmap::fromImage(ProgramPicture("main/MAIN_LOGO")));
-    MAIN_LOGO->setStyleSheet("background: white;");
-    MAIN_LOGO->setGeometry(304, 46, 480, 252);
+    MAIN_LOGO->setPixmap(QPixmap::fromImage(logo));
+    const QColor edge = logo.isNull() ? QColor(Qt::white) : QColor(logo.pixel(0, logo.height() / 2));
+    MAIN_LOGO->setStyleSheet(QString("background: %1;").arg(edge.name()));
+    MAIN_LOGO->setGeometry(Tree1->geometry());
     ZofButton_add = PictureButton(MAIN_LOGO, "ZofButton_add", "Add files", 0, 0);
-    ZofButton_add->move((MAIN_LOGO->width() - ZofButton_add->width()) / 2, 180);
+    // Below the picture's caption.
+    const int pictureTop = (MAIN_LOGO->height() - logo.height()) / 2;
+    ZofButton_add->move((MAIN_LOGO->width() - ZofButton_add->width()) / 2, pictureTop + 194);
     ZofButton_add->OnClick = [this](QObject* s) { ZofButton_addClick(s); };
 
     ZofButton_ADD1 = PictureButton(client, "ZofButton_ADD1", "Add files", 299, 310);

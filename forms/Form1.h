@@ -82,7 +82,7 @@ public:
 
     // Tray.
     QSystemTrayIcon* TrayIcon1;
-    QMenu* TrayPopupMenu2;
+    QMenu* TrayPopupMenu2;  // owned by the window, with no parent widget
     QAction* OpenWindow1;
     QAction* Pause1;
     QAction* Exit2;

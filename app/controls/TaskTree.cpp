@@ -1,10 +1,17 @@
 #include "app/controls/TaskTree.h"
 
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
 
 #include "platform/ui/Application.h"
 #include "resources/ProgramPictures.h"
@@ -34,6 +41,24 @@ QVariant NodeImage(const TTaskNode& node)
     if (r.Caption == kCropMarker)
         return children[4];
     return children[r.SourceFile.find('/') != std::string::npos ? 0 : 5];
+}
+
+// Design widths of the columns; "Profile" and "States" have none.
+constexpr int kDesignWidths[] = {180, 60, 60, 0, 86, 0};
+// Texts every column shows whole: a file name of 25 characters, the widest
+// sizes the probe and the estimate write, the longest state.
+const char kFileNameSample[] = "Holiday_at_the_Sea_01.mp4";
+const char kDurationSample[] = "00:00:00";
+const char kSizeSample[] = "1023.99 MB";
+// Narrow faces tried where the program's font is too wide for the list.
+const char* const kNarrowFamilies[] = {"Liberation Sans Narrow", "Nimbus Sans Narrow", "Arial Narrow",
+                                       "DejaVu Sans Condensed"};
+constexpr double kSmallestPointSize = 6.0;
+
+bool FamilyInstalled(const QString& family)
+{
+    // Without the face the font machinery substitutes another one.
+    return QFontInfo(QFont(family)).family().startsWith(family, Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -189,6 +214,92 @@ void TTaskTree::SelectOnly(TTaskNode* node)
         return;
     }
     setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+}
+
+int TTaskTree::CellWidthNeeded(int column, const QString& text)
+{
+    // The delegate's own measure of a root's cell with its check box and image.
+    QStandardItemModel sample(1, columnCount());
+    const QModelIndex index = sample.index(0, column);
+    sample.setData(index, text, Qt::DisplayRole);
+    if (column == 0) {
+        sample.setData(index, QPixmap::fromImage(ProgramListImage("ImageList1", 0)), Qt::DecorationRole);
+        sample.setData(index, Qt::Checked, Qt::CheckStateRole);
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = itemDelegate()->sizeHint(option, index).width();
+    if (column == 0 && rootIsDecorated())
+        width += indentation();
+    return width;
+}
+
+void TTaskTree::FitColumns(const QStringList& profileNames)
+{
+    QString texts[] = {kFileNameSample, kDurationSample, kSizeSample, QString(), kSizeSample, kStateConverting};
+    setStyleSheet(QString());
+    ensurePolished();
+    const QFont own = font();
+    const int available = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    QStringList families{own.family()};
+    for (const char* family : kNarrowFamilies)
+        if (FamilyInstalled(family))
+            families << family;
+
+    // The widths a font needs; the program's sheet sets every widget's font
+    // size, so the list's font is a sheet of its own.
+    auto measure = [&](const QString& sheet, std::array<int, 6>& need) {
+        setStyleSheet(sheet);
+        header()->ensurePolished();
+        texts[3].clear();
+        for (const QString& name : profileNames)
+            if (fontMetrics().horizontalAdvance(name) > fontMetrics().horizontalAdvance(texts[3]))
+                texts[3] = name;
+        for (int c = 0; c < 6; ++c)
+            need[c] = std::max(CellWidthNeeded(c, texts[c]), header()->sectionSizeHint(c));
+        return std::accumulate(need.begin(), need.end(), 0);
+    };
+    // The largest size first, the program's own face before a narrow one;
+    // where none fits, the narrowest result.
+    std::array<int, 6> widths{};
+    QString chosen;
+    int chosenTotal = 0;
+    const double largest = own.pointSizeF() > 0 ? own.pointSizeF() : 9.0;
+    for (double size = largest; size >= kSmallestPointSize; size -= 0.5) {
+        for (const QString& family : families) {
+            const QString sheet =
+                QString("QTreeView, QHeaderView { font-family: \"%1\"; font-size: %2pt; }").arg(family).arg(size);
+            std::array<int, 6> need{};
+            const int total = measure(sheet, need);
+            if (chosen.isEmpty() || total < chosenTotal) {
+                widths = need;
+                chosen = sheet;
+                chosenTotal = total;
+            }
+            if (total <= available)
+                break;
+        }
+        if (chosenTotal <= available)
+            break;
+    }
+    if (styleSheet() != chosen)
+        setStyleSheet(chosen);
+
+    // Room left over brings columns back to their design widths, left first;
+    // then "Profile" takes it, and "States" the rest of the row.
+    int spare = available - chosenTotal;
+    for (int c = 0; c < 6 && spare > 0; ++c) {
+        const int more = std::min(spare, std::max(0, kDesignWidths[c] - widths[c]));
+        widths[c] += more;
+        spare -= more;
+    }
+    if (spare > 0)
+        widths[3] += spare;
+    for (int c = 0; c < 6; ++c)
+        setColumnWidth(c, widths[c]);
+    // The header stretches its last section again only when told.
+    header()->setStretchLastSection(false);
+    header()->setStretchLastSection(true);
 }
 
 void TTaskTree::contextMenuEvent(QContextMenuEvent* event)

@@ -56,6 +56,13 @@ public:
     // Selects only Node (null clears the selection) and makes it current.
     void SelectOnly(TTaskNode* node);
 
+    // Fits the six columns into the list, with room for its vertical scroll
+    // bar, so that each shows its header and its longest texts whole: a file
+    // name of 25 characters, a size, any of ProfileNames, a state. The list
+    // takes the largest font (the program's own at most, or a narrow face) at
+    // which they fit; a column keeps its design width where there is room.
+    void FitColumns(const QStringList& profileNames);
+
     // The check box of a node changed (by the user or from code).
     std::function<void(TTaskNode* node)> OnChecked;
     // Asks which popup menu to show for the node under the mouse (may be null).
@@ -68,6 +75,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // The width Column needs for Text in a root's cell with the list's font.
+    int CellWidthNeeded(int column, const QString& text);
     bool revertingFocus_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -375,6 +377,96 @@ TEST_F(BatchWindowTest, OpenWindowBringsTheProgramBackFromTheTray)
     EXPECT_FALSE(form->isMinimized());
     EXPECT_TRUE(Form_Convert->isVisible());
     Form_Convert->hide();
+}
+
+// The tray menu as the user works it: popped up from the icon, an item
+// reached with the arrow keys and chosen with Return.
+void ChooseInTrayMenu(TForm1& form, QAction* item)
+{
+    form.TrayIcon1MouseDown(form.TrayIcon1);
+    form.TrayIcon1MouseUp(form.TrayIcon1);
+    QMenu* menu = form.TrayPopupMenu2;
+    ASSERT_TRUE(menu->isVisible()) << item->text().toStdString();
+    for (int i = 0; i < menu->actions().size() && menu->activeAction() != item; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), item) << item->text().toStdString();
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(BatchWindowTest, TheTrayMenuPausesResumesOpensAndExitsWhileTheMainWindowIsDisabled)
+{
+    AddFiles({"long_6s.mp4", "h264_aac.mp4"});
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    StartBatch([this](TForm_Convert& w) {
+        TFFConverter& engine = form->Converter();
+        EXPECT_FALSE(form->isEnabled());
+        w.Button2Click(w.Button2);
+        EXPECT_TRUE(form->InTray());
+
+        ChooseInTrayMenu(*form, form->Pause1);
+        EXPECT_TRUE(engine.Tasks.Items(0)->Paused());
+        EXPECT_EQ(Text(w.Button_SP), "Resume");
+        EXPECT_FALSE(w.ClockRunning());
+        EXPECT_EQ(form->Pause1->text(), "Resume");
+
+        ChooseInTrayMenu(*form, form->Pause1);
+        EXPECT_FALSE(engine.Tasks.Items(0)->Paused());
+        EXPECT_EQ(Text(w.Button_SP), "Pause");
+        EXPECT_TRUE(w.ClockRunning());
+        EXPECT_EQ(form->Pause1->text(), "Pause");
+
+        ChooseInTrayMenu(*form, form->OpenWindow1);
+        EXPECT_FALSE(form->InTray());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(form->isEnabled());  // the batch still runs
+
+        // Back in the tray, "Exit" asks, stops the batch and ends the program.
+        w.Button2Click(w.Button2);
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        ChooseInTrayMenu(*form, form->Exit2);
+        // Ends the loop should "Exit" have failed to close the window.
+        return w.ModalResult() == mrNone ? mrCancel : mrNone;
+    });
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->Converter().Tag, -1);  // closed after a batch
+}
+
+TEST_F(BatchWindowTest, APressOnTheTrayIconLeavesTheProgramInTheTray)
+{
+    AddFiles({"long_6s.mp4"});
+    form->show();
+    StartBatch([this](TForm_Convert& w) {
+        for (const bool tray : {true, false}) {
+            SCOPED_TRACE(tray ? "tray" : "no tray, minimised");
+            form->SystemTrayAvailable = [tray] { return tray; };
+            w.Button2Click(w.Button2);
+            EXPECT_TRUE(form->InTray());
+            const bool mainShown = form->isVisible(), mainMinimised = form->isMinimized();
+            const bool windowShown = w.isVisible(), windowMinimised = w.isMinimized();
+            form->TrayIcon1MouseDown(form->TrayIcon1);
+            form->TrayIcon1MouseUp(form->TrayIcon1);
+            EXPECT_TRUE(form->TrayPopupMenu2->isVisible());
+            form->TrayPopupMenu2->hide();
+            EXPECT_TRUE(form->InTray());
+            EXPECT_EQ(form->isVisible(), mainShown);
+            EXPECT_EQ(form->isMinimized(), mainMinimised);
+            EXPECT_EQ(w.isVisible(), windowShown);
+            EXPECT_EQ(w.isMinimized(), windowMinimised);
+            EXPECT_EQ(Text(w.Button_SP), "Pause");
+            form->OpenWindow1Click(form->OpenWindow1);
+            EXPECT_FALSE(form->InTray());
+        }
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Button_cancelClick(w.Button_cancel);
+        return mrNone;
+    });
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(BatchWindowTest, TheTraysExitWithoutABatchClosesTheProgram)

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionViewItem>
+#include <QImage>
+#include <QPainter>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +28,7 @@
 #include "forms/Form_seting.h"
 #include "app/mainwindow/MainWindowFixture.h"
 #include "platform/core/IniFile.h"
+#include "platform/ui/Skin.h"
 
 namespace tessaro::test {
 namespace {
@@ -483,6 +490,159 @@ TEST_F(MainWindowTest, MenuItemsAreMeasuredByTheirDescription)
     menu->adjustSize();
     EXPECT_EQ(menu->actionGeometry(item).height(), 95);
     EXPECT_EQ(form->PROMenu->actions().size(), 14);
+}
+
+// Whether anything but white was drawn in the rows Top to Bottom, from column 43 on
+// (where a profile item's caption and description go).
+bool TextInkIn(const QImage& canvas, int top, int bottom)
+{
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 43; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) != qRgb(255, 255, 255))
+                return true;
+    return false;
+}
+
+TEST_F(MainWindowTest, EveryDescriptionOfTheCatalogueShowsWholeInTheLinesOfItsItem)
+{
+    int items = 0;
+    for (QAction* category : form->PROMenu->actions())
+        for (QAction* item : category->menu()->actions()) {
+            if (ProfileIndexOf(item) > LastBuiltinProfile)
+                continue;
+            SCOPED_TRACE(item->text().toStdString());
+            int w = 0, h = 0;
+            form->MYMeasureItem(item, w, h);
+            // Drawn as if the item were taller: what its own lines cannot hold shows below them.
+            QImage canvas(w, h + 100, QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            {
+                QPainter p(&canvas);
+                form->MYDrawItem(item, p, QRect(0, 0, w, h + 100), false);
+            }
+            EXPECT_TRUE(TextInkIn(canvas, 15, h - 16));
+            EXPECT_FALSE(TextInkIn(canvas, h - 15, canvas.height() - 1));
+            ++items;
+        }
+    EXPECT_EQ(items, LastBuiltinProfile + 1);
+}
+
+TEST_F(MainWindowTest, AProfileItemsDescriptionStaysWithinItsLines)
+{
+    // 63 characters are measured as one line; these wide words wrap onto more.
+    QAction* item = Category("Common Video")->actions().front();
+    std::string words;
+    while (words.size() < 63)
+        words += "WWW ";
+    words.resize(63);
+    Profiles[ProfileIndexOf(item)].Description = words;
+    int w = 0, h = 0;
+    form->MYMeasureItem(item, w, h);
+    ASSERT_EQ(h, 44);
+    // Drawn without the menu's clip, on a canvas reaching past the item.
+    QImage canvas(w, h + 40, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        form->MYDrawItem(item, p, QRect(0, 0, w, h), false);
+    }
+    EXPECT_TRUE(TextInkIn(canvas, 15, h - 16));  // the line it was measured for
+    EXPECT_FALSE(TextInkIn(canvas, h - 15, canvas.height() - 1));  // nothing in the margin or past the item
+}
+
+TEST_F(MainWindowTest, TheStartPictureCoversTheWholeEmptyList)
+{
+    QWidget* client = form->Tree1->parentWidget();
+    const QRect list = form->Tree1->geometry();
+    const QRect logo = form->MAIN_LOGO->geometry();
+    EXPECT_EQ(logo.topLeft(), QPoint(299, 23));
+    EXPECT_TRUE(logo.contains(list)) << logo.width() << "x" << logo.height();
+    // What the window shows over the list is the start picture's panel alone.
+    form->show();
+    const QImage shown = client->grab(list).toImage();
+    const QImage panel = form->MAIN_LOGO->grab(QRect(list.topLeft() - logo.topLeft(), list.size())).toImage();
+    EXPECT_TRUE(shown == panel);
+    // Its add button sits inside the panel.
+    EXPECT_TRUE(QRect(QPoint(0, 0), logo.size()).contains(form->ZofButton_add->geometry()));
+}
+
+// The program's style and sheet for one test, put back after it.
+class TProgramLook {
+public:
+    TProgramLook() : style_(qApp->style()->name()), sheet_(qApp->styleSheet()) { ApplySkin(*qApp); }
+    ~TProgramLook()
+    {
+        qApp->setStyleSheet(sheet_);
+        qApp->setStyle(QStyleFactory::create(style_));
+    }
+
+private:
+    QString style_, sheet_;
+};
+
+TEST_F(MainWindowTest, AtTheShippedSizeEveryColumnShowsItsHeaderAndItsLongestTextsWhole)
+{
+    TProgramLook look;
+    form.reset();
+    form = std::make_unique<TForm1>();
+    const std::string named = Folder() + "Graduation_Party_2019.mp4";  // 25 characters
+    std::filesystem::copy_file(MediaPath("mpeg4_mp3.avi"), named);
+    AddFiles({named});
+    form->show();
+    TTaskTree* tree = form->Tree1;
+    TTaskNode* node = Root(0);
+    ASSERT_EQ(node->text(0).size(), 25);
+
+    // The width the list's delegate needs to show a text of the task's row unshortened.
+    const QModelIndex row = tree->model()->index(0, 0);
+    auto needed = [&](int column, const std::string& text) {
+        std::string* fields[] = {&node->Data.Caption,       &node->Data.DurationText, &node->Data.SizeText,
+                                 &node->Data.ProfileName,   &node->Data.EstimatedSize, &node->Data.State};
+        const std::string kept = *fields[column];
+        *fields[column] = text;
+        QStyleOptionViewItem option;
+        option.initFrom(tree->viewport());
+        option.widget = tree;
+        option.font = tree->font();
+        option.fontMetrics = QFontMetrics(tree->font());
+        const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+        option.decorationSize = QSize(icon, icon);
+        const QModelIndex index = row.siblingAtColumn(column);
+        int width = tree->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (column == 0)
+            width += tree->indentation();
+        *fields[column] = kept;
+        return width;
+    };
+    std::vector<std::vector<std::string>> texts = {
+        {node->Data.Caption},
+        {node->Data.DurationText, "00:00:00"},
+        {node->Data.SizeText, "12.34 MB", "123.45 MB", "999.99 KB"},
+        {},
+        {node->Data.EstimatedSize, "12.34 MB", "123.45 MB"},
+        {kNoText, kStateReady, kStateWaiting, kStateConverting, kStateDone}};
+    for (int32_t p = 0; p <= LastBuiltinProfile; ++p)
+        texts[3].push_back(Profiles[p].Name);
+    ASSERT_GT(texts[3].size(), 80u);
+
+    // With the tasks filling the list beyond its height, its scroll bar shown.
+    for (bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "with the scroll bar" : "without the scroll bar");
+        if (scrolled)
+            while (!tree->verticalScrollBar()->isVisible() && tree->RootCount() < 100) {
+                tree->AddRoot(node->Data);
+                QCoreApplication::processEvents();
+            }
+        int sum = 0;
+        for (int c = 0; c < 6; ++c) {
+            const int width = tree->header()->sectionSize(c);
+            sum += width;
+            EXPECT_GE(width, tree->header()->sectionSizeHint(c)) << "header of column " << c;
+            for (const std::string& text : texts[c])
+                EXPECT_GE(width, needed(c, text)) << "column " << c << ": " << text;
+        }
+        EXPECT_LE(sum, tree->viewport()->width());
+    }
 }
 
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)

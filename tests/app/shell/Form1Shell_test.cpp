@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include <QCoreApplication>
@@ -62,11 +63,17 @@ protected:
         };
         form->Today = [this] { return today; };
     }
-    // Each showing from code: the window was hidden in between.
+    // A start of the program on Day: its main window shows for the first time
+    // (a new one after the first start; the preferences stay as set).
     void ShowOn(const std::string& day)
     {
         today = day;
-        form->hide();
+        if (started) {
+            form.reset();
+            form = std::make_unique<TForm1>();
+            form->Today = [this] { return today; };
+        }
+        started = true;
         form->show();
     }
     TIniFile Setup() const { return TIniFile(folder + "Setup.ini"); }
@@ -77,6 +84,7 @@ protected:
     std::string folder;
     std::string today = "2026-12-16";
     int checks = 0;
+    bool started = false;
     TUiScript script;
     std::unique_ptr<TForm1> form;
 };
@@ -142,6 +150,37 @@ TEST_F(ShellTest, RestoreFromTheTaskbar_NeitherCountsNorCentres)
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(Date(), "2026-12-16");
     EXPECT_EQ(form->pos(), QPoint(3, 4));
+}
+
+TEST_F(ShellTest, RestoreFromTheTray_KeepsThePlaceTheDayCountAndTheSchedule)
+{
+    Create();
+    Form_Preferences->ComboBox3->setCurrentIndex(0);  // "Every Day": any new day would check at once
+    ShowOn("2026-12-16");
+    ASSERT_EQ(checks, 1);
+    form->SystemTrayAvailable = [] { return true; };
+    form->move(3, 4);
+    today = "2026-12-17";
+    const struct {
+        const char* way;
+        std::function<void(TForm1&)> restore;
+    } ways[] = {
+        {"Open Window", [](TForm1& f) { f.OpenWindow1Click(f.OpenWindow1); }},
+        {"double click", [](TForm1& f) { f.TrayIcon1DblClick(f.TrayIcon1); }},
+        {"second start", [](TForm1& f) { f.BringForward(); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        form->SendToTray();
+        ASSERT_FALSE(form->isVisible());
+        w.restore(*form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->InTray());
+        EXPECT_EQ(form->pos(), QPoint(3, 4));
+        EXPECT_EQ(Date(), "2026-12-16");
+        EXPECT_EQ(Count(), 0);
+        EXPECT_EQ(checks, 1);
+    }
 }
 
 TEST_F(ShellTest, CloseWithoutABatch_OnlySilencesThePlayer)
