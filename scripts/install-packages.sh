@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev
   libjpeg-dev libpng-dev libtiff-dev libgif-dev
   libcurl4-openssl-dev libssl-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core locales
+  xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core fonts-liberation locales
   dbus python3-dbusmock
 )
 

@@ -50,7 +50,8 @@ constexpr int kDesignWidths[] = {180, 60, 60, 0, 86, 0};
 const char kFileNameSample[] = "Holiday_at_the_Sea_01.mp4";
 const char kDurationSample[] = "00:00:00";
 const char kSizeSample[] = "1023.99 MB";
-// Narrow faces tried where the program's font is too wide for the list.
+// Narrow faces tried where the program's font is too wide for the list; the
+// first comes with the packages the program installs (fonts-liberation).
 const char* const kNarrowFamilies[] = {"Liberation Sans Narrow", "Nimbus Sans Narrow", "Arial Narrow",
                                        "DejaVu Sans Condensed"};
 constexpr double kSmallestPointSize = 6.0;
