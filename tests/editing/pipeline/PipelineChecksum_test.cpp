@@ -242,6 +242,23 @@ TEST(PipelineChecksumTest, FramesMatchTheRecordedChecksums)
     });
 }
 
+// One context kept from frame to frame and from case to case: its buffers
+// carry over sizes, regions and overlays, and nothing of one frame may reach
+// the next.
+TEST(PipelineChecksumTest, AKeptContextGivesTheSameFrames)
+{
+    TFrameEffectsContext context;
+    CheckCases("kept context", [&](TBitmap& frame, TTree& task, TOverlaySource* overlay) {
+        context.SetOverlay(overlay);
+        ApplyFrameEffects(frame, task, context);
+    });
+    context.ReleaseBuffers();
+    CheckCases("released context", [&](TBitmap& frame, TTree& task, TOverlaySource* overlay) {
+        context.SetOverlay(overlay);
+        ApplyFrameEffects(frame, task, context);
+    });
+}
+
 // Old Film on its own, as the effect dialog's preview runs it, then the chain
 // on a copy of the region.
 TEST(PipelineChecksumTest, OldFilmAndTheChainMatchTheRecordedChecksum)
@@ -257,6 +274,17 @@ TEST(PipelineChecksumTest, OldFilmAndTheChainMatchTheRecordedChecksum)
     });
     std::printf("OldFilmThenChain: 0x%016" PRIX64 "\n", actual);
     EXPECT_EQ(actual, c.expected);
+
+    TFrameEffectsContext context;
+    TFastDIB dib;
+    const uint64_t kept = RunCase(c, [&](TBitmap& frame, TTree& task, TOverlaySource* overlay) {
+        context.SetOverlay(overlay);
+        ApplyOldFilm(frame, *OldFilmLines, context);
+        dib.LoadFromBitmap(frame);
+        ApplyEffectChain(dib, EffectValuesOf(task));
+        dib.Draw(frame, 0, 0);
+    });
+    EXPECT_EQ(kept, c.expected);
 }
 
 }  // namespace
