@@ -147,14 +147,67 @@ void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TOverlaySource* over
     ApplyOldFilm(region, lines, context);
 }
 
+namespace {
+
+// Steps that map each channel through a table of its own, gathered into one
+// table per channel and applied in one pass when a step of another kind
+// comes (or the chain ends): a pass through T1, then T2, is one pass
+// through T2[T1[v]].
+class TPendingTables {
+public:
+    void Then(const TChannelTable& red, const TChannelTable& green, const TChannelTable& blue)
+    {
+        if (!pending_) {
+            red_ = red, green_ = green, blue_ = blue;
+            pending_ = true;
+            return;
+        }
+        for (size_t i = 0; i < 256; ++i) {
+            red_[i] = red[red_[i]];
+            green_[i] = green[green_[i]];
+            blue_[i] = blue[blue_[i]];
+        }
+    }
+    void Brighten(int red, int green, int blue)
+    {
+        TChannelTable r{}, g{}, b{};
+        BrightnessTable(red, r);
+        BrightnessTable(green, g);
+        BrightnessTable(blue, b);
+        Then(r, g, b);
+    }
+    void Contrast(int amount)
+    {
+        TChannelTable t{};
+        ContrastTable(amount, t);
+        Then(t, t, t);
+    }
+    void Apply(TFastDIB& image)
+    {
+        if (pending_)
+            ApplyChannelTables(image, red_, green_, blue_);
+        pending_ = false;
+    }
+
+private:
+    bool pending_ = false;
+    TChannelTable red_{}, green_{}, blue_{};
+};
+
+}  // namespace
+
 void ApplyEffectChain(TFastDIB& image, const TEffectValues& v)
 {
+    TPendingTables tables;
     if (v.Brightness != 0)
-        BrightenChannels(image, v.Brightness, v.Brightness, v.Brightness);
+        tables.Brighten(v.Brightness, v.Brightness, v.Brightness);
+    // The mosaic copies whole pixels, so a table pass gives the same bytes
+    // before it as after it: brightness and contrast stay gathered.
     if (v.Mosaic != 0)
         PixelateBlocks(image, v.Mosaic, v.Mosaic);
     if (v.Contrast != 0)
-        StretchChannelContrast(image, v.Contrast, v.Contrast, v.Contrast);
+        tables.Contrast(v.Contrast);
+    tables.Apply(image);
     if (v.Saturation != 0 && v.OldFilm == 0)
         ScaleSaturation(image, v.Saturation + 256);
     if (v.Blur != 0)
@@ -168,11 +221,12 @@ void ApplyEffectChain(TFastDIB& image, const TEffectValues& v)
     if (v.OldFilm != 0)
         ScaleSaturation(image, std::max(0, 128 - 4 * v.OldFilm));
     if (v.Red != 0)
-        BrightenChannels(image, v.Red, 0, 0);
+        tables.Brighten(v.Red, 0, 0);
     if (v.Green != 0)
-        BrightenChannels(image, 0, v.Green, 0);
+        tables.Brighten(0, v.Green, 0);
     if (v.Blue != 0)
-        BrightenChannels(image, 0, 0, v.Blue);
+        tables.Brighten(0, 0, v.Blue);
+    tables.Apply(image);
 }
 
 void ApplyFrameEffects(TBitmap& frame, TTree& task, TFrameEffectsContext& context)
