@@ -85,6 +85,12 @@ int main()
         ApplyOldFilm(region, *OldFilmLines, context);
     });
     std::printf("  Old Film alone                   %8.2f ms per frame\n", oldFilm);
+    // Its overlay picture: two pictures of the shipped video decoded and the
+    // second converted to a bitmap.
+    TBitmap picture;
+    const double fetch = MsPerCall([&] { FetchOverlayPicture(overlay, picture); });
+    std::printf("  of which the overlay fetch       %8.2f ms per frame (%d x %d)\n", fetch, picture.Width(),
+                picture.Height());
     OldFilmLines.reset();
     return 0;
 }
