@@ -112,43 +112,45 @@ void ApplyChannelTables24(TFastDIB& image, const TChannelTable& red, const TChan
     ApplyChannelTables24Portable(image, red, green, blue);
 }
 
-// Each byte becomes Alpha[c] + Gray[sum], held to 0..255. Per pixel the sum and
-// its grey term are scalar work; the per-byte step then runs in vector lanes,
-// with Alpha computed from its own rule when the tables were made by
-// SaturationTables for that amount (scale >= 0), looked up otherwise.
-TESSARO_ROW_KERNEL void SaturateBytes(uint8_t* p, const int32_t* grey, int count, int scale)
+// Each byte becomes Alpha[c] + Gray[sum], held to 0..255. When the tables were
+// made by SaturationTables for the amount (scale >= 0), both terms are worked
+// out from their rules (Alpha[c] = (c + 1) x scale shr 8, Gray[s] = s div 3 +
+// 1 - Alpha[s div 3]), so whole pixels run in vector lanes; the products stay
+// below 2^24.
+TESSARO_ROW_KERNEL void SaturatePixels(uint8_t* __restrict p, int pixels, int scale)
 {
-    for (int i = 0; i < count; ++i)
-        p[i] = ClampByte((((p[i] + 1) * scale) >> 8) + grey[i]);
+    for (int x = 0; x < pixels; ++x) {
+        const int b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+        const int third = (b + g + r) / 3 + 1;
+        const int grey = third - ((third * scale) >> 8);
+        p[3 * x] = ClampByte((((b + 1) * scale) >> 8) + grey);
+        p[3 * x + 1] = ClampByte((((g + 1) * scale) >> 8) + grey);
+        p[3 * x + 2] = ClampByte((((r + 1) * scale) >> 8) + grey);
+    }
+}
+
+// Tables of any other making are looked up.
+void LookUpSaturation(uint8_t* p, int pixels, const TSaturationTables& tables)
+{
+    const int32_t* gray = tables.Gray.data();
+    const uint16_t* alpha = tables.Alpha.data();
+    for (int x = 0; x < pixels; ++x, p += 3) {
+        const uint8_t b = p[0], g = p[1], r = p[2];
+        const int shift = gray[b + g + r];
+        const int nb = alpha[b] + shift, ng = alpha[g] + shift, nr = alpha[r] + shift;
+        p[0] = ClampByte(nb);
+        p[1] = ClampByte(ng);
+        p[2] = ClampByte(nr);
+    }
 }
 
 void ApplySaturationTables24(TFastDIB& image, const TSaturationTables& tables, int scale)
 {
-    const int32_t* gray = tables.Gray.data();
-    const uint16_t* alpha = tables.Alpha.data();
-    const int width = image.Width();
-    constexpr int kPixels = 512;
-    int32_t grey[kPixels * 3];
     for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* row = image.Row(y);
-        for (int x0 = 0; x0 < width; x0 += kPixels) {
-            const int n = std::min(kPixels, width - x0);
-            uint8_t* p = row + x0 * 3;
-            if (scale < 0) {
-                for (int x = 0; x < n; ++x, p += 3) {
-                    const uint8_t b = p[0], g = p[1], r = p[2];
-                    const int shift = gray[b + g + r];
-                    const int nb = alpha[b] + shift, ng = alpha[g] + shift, nr = alpha[r] + shift;
-                    p[0] = ClampByte(nb);
-                    p[1] = ClampByte(ng);
-                    p[2] = ClampByte(nr);
-                }
-                continue;
-            }
-            for (int x = 0; x < n; ++x)
-                grey[3 * x] = grey[3 * x + 1] = grey[3 * x + 2] = gray[p[3 * x] + p[3 * x + 1] + p[3 * x + 2]];
-            SaturateBytes(p, grey, n * 3, scale);
-        }
+        if (scale >= 0)
+            SaturatePixels(image.Row(y), image.Width(), scale);
+        else
+            LookUpSaturation(image.Row(y), image.Width(), tables);
     }
 }
 
