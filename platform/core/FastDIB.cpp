@@ -68,11 +68,6 @@ void TFastDIB::SetSize(int width, int height, int bitsPerPixel)
         std::memset(bits_, 0, size_);
 }
 
-void TFastDIB::SetSizeForOverwrite(int width, int height, int bitsPerPixel)
-{
-    Reshape(width, height, bitsPerPixel);
-}
-
 void TFastDIB::LoadFromBitmap(const TBitmap& bitmap)
 {
     // TBitmap keeps the same layout: bottom row first, same padding.

@@ -31,9 +31,6 @@ public:
     // Makes a black image of the size and depth (8, 16, 24 or 32 bits; raises
     // Exception otherwise). Only 24-bit images have effect workers.
     void SetSize(int width, int height, int bitsPerPixel = 24);
-    // Takes the size and depth with pixels left as they were (the caller
-    // writes every byte it reads). The image owns its storage afterwards.
-    void SetSizeForOverwrite(int width, int height, int bitsPerPixel = 24);
     // Makes a copy of the bitmap: its depth, size and storage order, so each
     // storage row here holds the same picture line as there.
     void LoadFromBitmap(const TBitmap& bitmap);
@@ -42,7 +39,6 @@ public:
     // outlive the view (until the next SetSize, LoadFromBitmap, Borrow or Free).
     // A copy of a view owns a copy of the pixels.
     void Borrow(TBitmap& bitmap);
-    bool Borrowed() const { return bits_ != nullptr && bits_ != own_.get(); }
     // Copies the image onto the bitmap with its top-left corner at (x, y) in
     // picture coordinates, clipped to the bitmap. Only a 24-bit image draws.
     void Draw(TBitmap& target, int x, int y) const;
