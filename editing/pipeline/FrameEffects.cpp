@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editing/effects/FastBlend.h"
 #include "editing/effects/FastFX.h"
 #include "editing/effects/FastSize.h"
 #include "media/probe/AVProbe.h"
@@ -90,7 +89,8 @@ void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext
     saved.resize(columns.size() * static_cast<size_t>(h) * 3);
     for (size_t slot = 0; slot < columns.size(); ++slot)
         for (int row = 0; row < h; ++row)
-            std::memcpy(&saved[(slot * h + row) * 3], bits + static_cast<size_t>(row) * stride + columns[slot] * 3, 3);
+            std::memcpy(&saved[(slot * h + row) * 3], bits + static_cast<size_t>(row) * stride + columns[slot] * 3,
+                        3);
 
     // Only the lines there at the start are drawn; replacements wait for the next call.
     for (size_t processed = 0, i = 0; processed < count; ++processed) {
@@ -120,14 +120,15 @@ void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext
         const int32_t* slots = byteSlot.data();
         const uint8_t* before = saved.data();
         for (; picks > 0; --picks) {
-            const uint32_t p = static_cast<uint32_t>(random.Below(range));
-            const uint64_t low = inverse * p;
-            const auto offset = static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(stride)) >> 64);
+            const auto p = static_cast<uint32_t>(random.Below(range));
+            const unsigned __int128 fraction = inverse * p;
+            const auto offset = static_cast<uint32_t>((fraction * static_cast<uint32_t>(stride)) >> 64);
             const int32_t slot = slots[offset];
             if (slot < 0)
                 continue;
-            const auto row = static_cast<uint32_t>((static_cast<unsigned __int128>(inverse) * p) >> 64);
-            bits[p] = before[(static_cast<size_t>(slot) * h + row) * 3 + (offset - static_cast<uint32_t>(columns[static_cast<size_t>(slot)]) * 3)];
+            const auto row = static_cast<size_t>((static_cast<unsigned __int128>(inverse) * p) >> 64);
+            const auto column = static_cast<uint32_t>(columns[static_cast<size_t>(slot)]);
+            bits[p] = before[(static_cast<size_t>(slot) * h + row) * 3 + (offset - column * 3)];
         }
     }
     shared = random;
