@@ -40,6 +40,7 @@ class TFFConverter;
 class TFFPlayer;
 class TMergePlan;
 class TOverlaySource;
+class TFrameEffectsContext;
 class TForm_seting;
 class TForm_SavePro;
 enum TPlayState : int;
@@ -285,6 +286,11 @@ private:
     std::vector<int32_t> hookIds_;
     std::unordered_map<int32_t, TTree*> hookRecords_;
     std::unique_ptr<TOverlaySource> overlay_;
+    // The frame effects' working state of the task whose frames the hook is
+    // handling: made at the task's first frame, freed at the next task's.
+    // Touched only by the hook (conversion threads, one task at a time).
+    int hookEffectsTask_ = -1;
+    std::unique_ptr<TFrameEffectsContext> hookEffects_;
     std::unique_ptr<TCompletionSound> completionSound_;
     // Merge groups of the member round: engine task index to group number
     // (-1 for a plain file), and which groups lost a member.

@@ -331,8 +331,15 @@ void TForm1::FFConverterCustomHook(TCustomFFConverter*, PHookInfo info)
     if (info->TaskIndex < 0 || index >= hookIds_.size() || !info->Bitmap)
         return;
     const auto found = hookRecords_.find(hookIds_[index]);
-    if (found != hookRecords_.end() && found->second->HasEffect)
-        ApplyFrameEffects(*info->Bitmap, *found->second, overlay_.get());
+    if (found == hookRecords_.end() || !found->second->HasEffect)
+        return;
+    // A context of the task's own (each batch has an overlay source of its own).
+    if (!hookEffects_ || hookEffectsTask_ != info->TaskIndex || hookEffects_->Overlay() != overlay_.get()) {
+        hookEffects_.reset();
+        hookEffects_ = std::make_unique<TFrameEffectsContext>(overlay_.get());
+        hookEffectsTask_ = info->TaskIndex;
+    }
+    ApplyFrameEffects(*info->Bitmap, *found->second, *hookEffects_);
 }
 
 void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& info)

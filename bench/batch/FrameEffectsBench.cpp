@@ -1,5 +1,6 @@
 // The frame pipeline with all twelve effects on (Old Film with its scratch
 // lines and the shipped overlay) at 1280 x 720: time per frame, and per part.
+// Each figure keeps one context from frame to frame, as a task's hook does.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -64,24 +65,32 @@ int main()
 
     std::printf("bench_frame_effects: %d x %d frame\n", kWidth, kHeight);
     TBitmap work = frame;
+    TFrameEffectsContext context(&overlay);
     const double all = MsPerCall([&] {
         work = frame;
-        ApplyFrameEffects(work, task, &overlay);
+        ApplyFrameEffects(work, task, context);
     });
     std::printf("  all twelve effects with Old Film %8.2f ms per frame (%.1f frames/s)\n", all, 1e3 / all);
     TTree plain = task;
     plain.OldFilm = 0;
+    TFrameEffectsContext plainContext;
     const double chain = MsPerCall([&] {
         work = frame;
-        ApplyFrameEffects(work, plain, nullptr);
+        ApplyFrameEffects(work, plain, plainContext);
     });
     std::printf("  the eleven others alone          %8.2f ms per frame\n", chain);
     TBitmap region = frame;
     const double oldFilm = MsPerCall([&] {
         region = frame;
-        ApplyOldFilm(region, *OldFilmLines, &overlay);
+        ApplyOldFilm(region, *OldFilmLines, context);
     });
     std::printf("  Old Film alone                   %8.2f ms per frame\n", oldFilm);
+    // Its overlay picture: two pictures of the shipped video decoded and the
+    // second converted to a bitmap.
+    TBitmap picture;
+    const double fetch = MsPerCall([&] { FetchOverlayPicture(overlay, picture); });
+    std::printf("  of which the overlay fetch       %8.2f ms per frame (%d x %d)\n", fetch, picture.Width(),
+                picture.Height());
     OldFilmLines.reset();
     return 0;
 }

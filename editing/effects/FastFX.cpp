@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace tessaro {
 
 namespace {
@@ -23,59 +27,130 @@ inline int LimitedSaturation(int amount)
     return std::clamp(amount, 0, 65535);
 }
 
-void ApplyChannelTables24(TFastDIB& image, const TChannelTable& red, const TChannelTable& green,
-                          const TChannelTable& blue)
+void MapPixels(uint8_t* p, int pixels, const TChannelTable& red, const TChannelTable& green,
+               const TChannelTable& blue)
 {
-    const int width = image.Width();
-    for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* p = image.Row(y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            // Read the pixel before writing it: a byte store may alias the tables.
-            const uint8_t b = p[0], g = p[1], r = p[2];
-            p[0] = blue[b];
-            p[1] = green[g];
-            p[2] = red[r];
-        }
+    for (int x = 0; x < pixels; ++x, p += 3) {
+        // Read the pixel before writing it: a byte store may alias the tables.
+        const uint8_t b = p[0], g = p[1], r = p[2];
+        p[0] = blue[b];
+        p[1] = green[g];
+        p[2] = red[r];
     }
 }
 
-// Each byte becomes Alpha[c] + Gray[sum], held to 0..255. Per pixel the sum and
-// its grey term are scalar work; the per-byte step then runs in vector lanes,
-// with Alpha computed from its own rule when the tables were made by
-// SaturationTables for that amount (scale >= 0), looked up otherwise.
-TESSARO_ROW_KERNEL void SaturateBytes(uint8_t* p, const int32_t* grey, int count, int scale)
+void ApplyChannelTables24Portable(TFastDIB& image, const TChannelTable& red, const TChannelTable& green,
+                                  const TChannelTable& blue)
 {
-    for (int i = 0; i < count; ++i)
-        p[i] = ClampByte((((p[i] + 1) * scale) >> 8) + grey[i]);
+    for (int y = 0; y < image.Height(); ++y)
+        MapPixels(image.Row(y), image.Width(), red, green, blue);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// With AVX-512 VBMI a 256-entry table is two two-source byte permutes (one
+// for each half of the table) and a select by the index's top bit. Bytes of
+// the three channels take turns, so 192 bytes (three vectors) hold every
+// channel at each place of the pattern; each vector is looked up in all three
+// tables and the lanes take the channel of their place.
+#define TESSARO_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+TESSARO_VBMI inline __m512i LookUp(__m512i index, const __m512i quarter[4])
+{
+    const __m512i low = _mm512_permutex2var_epi8(quarter[0], index, quarter[1]);
+    const __m512i high = _mm512_permutex2var_epi8(quarter[2], index, quarter[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+TESSARO_VBMI void ApplyChannelTables24Vbmi(
+    TFastDIB& image, const TChannelTable& red, const TChannelTable& green, const TChannelTable& blue)
+{
+    const TChannelTable* tables[3] = {&blue, &green, &red};  // byte 0, 1, 2 of a pixel
+    __m512i quarter[3][4];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 4; ++i)
+            quarter[k][i] = _mm512_loadu_si512(tables[k]->data() + 64 * i);
+    // Lane j of vector v holds byte (64 v + j) mod 3 of its pixel.
+    __mmask64 channel[3][3] = {};
+    for (int v = 0; v < 3; ++v)
+        for (int j = 0; j < 64; ++j)
+            channel[v][(64 * v + j) % 3] |= __mmask64{1} << j;
+    const int bytes = image.Width() * 3;
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* row = image.Row(y);
+        int i = 0;
+        for (; i + 192 <= bytes; i += 192)
+            for (int v = 0; v < 3; ++v) {
+                uint8_t* p = row + i + 64 * v;
+                const __m512i index = _mm512_loadu_si512(p);
+                __m512i out = LookUp(index, quarter[0]);
+                out = _mm512_mask_mov_epi8(out, channel[v][1], LookUp(index, quarter[1]));
+                out = _mm512_mask_mov_epi8(out, channel[v][2], LookUp(index, quarter[2]));
+                _mm512_storeu_si512(p, out);
+            }
+        // 192 is a whole number of pixels: the rest starts at a pixel.
+        MapPixels(row + i, (bytes - i) / 3, red, green, blue);
+    }
+}
+
+bool HasVbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+#endif
+
+void ApplyChannelTables24(TFastDIB& image, const TChannelTable& red, const TChannelTable& green,
+                          const TChannelTable& blue)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasVbmi()) {
+        ApplyChannelTables24Vbmi(image, red, green, blue);
+        return;
+    }
+#endif
+    ApplyChannelTables24Portable(image, red, green, blue);
+}
+
+// Each byte becomes Alpha[c] + Gray[sum], held to 0..255. When the tables were
+// made by SaturationTables for the amount (scale >= 0), both terms are worked
+// out from their rules (Alpha[c] = (c + 1) x scale shr 8, Gray[s] = s div 3 +
+// 1 - Alpha[s div 3]), so whole pixels run in vector lanes; the products stay
+// below 2^24.
+TESSARO_ROW_KERNEL void SaturatePixels(uint8_t* __restrict p, int pixels, int scale)
+{
+    for (int x = 0; x < pixels; ++x) {
+        const int b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+        const int third = (b + g + r) / 3 + 1;
+        const int grey = third - ((third * scale) >> 8);
+        p[3 * x] = ClampByte((((b + 1) * scale) >> 8) + grey);
+        p[3 * x + 1] = ClampByte((((g + 1) * scale) >> 8) + grey);
+        p[3 * x + 2] = ClampByte((((r + 1) * scale) >> 8) + grey);
+    }
+}
+
+// Tables of any other making are looked up.
+void LookUpSaturation(uint8_t* p, int pixels, const TSaturationTables& tables)
+{
+    const int32_t* gray = tables.Gray.data();
+    const uint16_t* alpha = tables.Alpha.data();
+    for (int x = 0; x < pixels; ++x, p += 3) {
+        const uint8_t b = p[0], g = p[1], r = p[2];
+        const int shift = gray[b + g + r];
+        const int nb = alpha[b] + shift, ng = alpha[g] + shift, nr = alpha[r] + shift;
+        p[0] = ClampByte(nb);
+        p[1] = ClampByte(ng);
+        p[2] = ClampByte(nr);
+    }
 }
 
 void ApplySaturationTables24(TFastDIB& image, const TSaturationTables& tables, int scale)
 {
-    const int32_t* gray = tables.Gray.data();
-    const uint16_t* alpha = tables.Alpha.data();
-    const int width = image.Width();
-    constexpr int kPixels = 512;
-    int32_t grey[kPixels * 3];
     for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* row = image.Row(y);
-        for (int x0 = 0; x0 < width; x0 += kPixels) {
-            const int n = std::min(kPixels, width - x0);
-            uint8_t* p = row + x0 * 3;
-            if (scale < 0) {
-                for (int x = 0; x < n; ++x, p += 3) {
-                    const uint8_t b = p[0], g = p[1], r = p[2];
-                    const int shift = gray[b + g + r];
-                    const int nb = alpha[b] + shift, ng = alpha[g] + shift, nr = alpha[r] + shift;
-                    p[0] = ClampByte(nb);
-                    p[1] = ClampByte(ng);
-                    p[2] = ClampByte(nr);
-                }
-                continue;
-            }
-            for (int x = 0; x < n; ++x)
-                grey[3 * x] = grey[3 * x + 1] = grey[3 * x + 2] = gray[p[3 * x] + p[3 * x + 1] + p[3 * x + 2]];
-            SaturateBytes(p, grey, n * 3, scale);
-        }
+        if (scale >= 0)
+            SaturatePixels(image.Row(y), image.Width(), scale);
+        else
+            LookUpSaturation(image.Row(y), image.Width(), tables);
     }
 }
 

@@ -150,6 +150,42 @@ TESSARO_ROW_KERNEL void FilterRowBetween(uint8_t* __restrict out, const uint8_t*
         FilterPixel(w, out + x * 3, below, above, LeftByte(x, r, width), RightByte(x, r, width));
 }
 
+// The same for weights known when compiling (sharpen and emboss): the
+// compiler turns the division by a constant into multiplications that give
+// the exact truncated quotient, in 16-bit lanes throughout.
+template <int W1, int W2, int W3, int W4, int W5>
+TESSARO_ROW_KERNEL void FilterRowBetweenFixed(uint8_t* __restrict out, const uint8_t* __restrict below,
+                                              const uint8_t* __restrict above, int width, int r,
+                                              const TWeights& w)
+{
+    constexpr int kSum = W1 + W2 + W3 + W4 + W5;
+    static_assert(kSum != 0 && 255 * (std::abs(W1) + std::abs(W2) + std::abs(W3) + std::abs(W4) + std::abs(W5)) <
+                                   (1 << 15));
+    const TInnerColumns inner = InnerColumns(r, width);
+    for (int x = 0; x < inner.first; ++x)
+        FilterPixel(w, out + x * 3, below, above, LeftByte(x, r, width), RightByte(x, r, width));
+    const int d = 3 * r;
+    for (int i = inner.first * 3; i < inner.last * 3; ++i) {
+        const int16_t n = static_cast<int16_t>(W1 * below[i - d] + W2 * below[i + d] + W3 * above[i - d] +
+                                               W4 * above[i + d] + W5 * out[i]);
+        const int16_t q = static_cast<int16_t>(n / static_cast<int16_t>(kSum));
+        out[i] = static_cast<uint8_t>(std::clamp<int16_t>(q, 0, 255));
+    }
+    for (int x = inner.last; x < width; ++x)
+        FilterPixel(w, out + x * 3, below, above, LeftByte(x, r, width), RightByte(x, r, width));
+}
+
+using TFilterRow = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int, int, const TWeights&);
+
+TFilterRow FixedFilterRow(const TWeights& w)
+{
+    if (w.w1 == 1 && w.w2 == 1 && w.w3 == 1 && w.w4 == 1 && w.w5 == -10)
+        return &FilterRowBetweenFixed<1, 1, 1, 1, -10>;
+    if (w.w1 == 4 && w.w2 == 4 && w.w3 == -4 && w.w4 == -4 && w.w5 == 10)
+        return &FilterRowBetweenFixed<4, 4, -4, -4, 10>;
+    return nullptr;
+}
+
 void FivePointFilter24(TFastDIB& image, int r, const TWeights& w)
 {
     const int width = image.Width(), height = image.Height();
@@ -159,13 +195,16 @@ void FivePointFilter24(TFastDIB& image, int r, const TWeights& w)
                                  std::llabs(w.w5));
     const bool floatExact = bound < (int64_t{1} << 24);
     const bool fitsShort = bound < (int64_t{1} << 15);
+    const TFilterRow fixed = FixedFilterRow(w);
     for (int y = 0; y < height; ++y) {
         const TNeighbourRows rows = NeighbourRows(y, r, height);
         if (floatExact && rows.previous < y && rows.next > y) {
             uint8_t* out = image.Row(y);
             const uint8_t* below = image.Row(rows.previous);
             const uint8_t* above = image.Row(rows.next);
-            if (fitsShort)
+            if (fixed)
+                fixed(out, below, above, width, r, w);
+            else if (fitsShort)
                 FilterRowBetween<int16_t>(out, below, above, width, r, w);
             else
                 FilterRowBetween<int32_t>(out, below, above, width, r, w);

@@ -19,6 +19,9 @@ public:
     // Round(X) (halves to even), then moves it by DX and takes one frame of
     // its life. A column outside the bitmap draws nothing.
     virtual void DrawScratch(TBitmap& bitmap);
+    // The column the next DrawScratch fills on a bitmap this wide, or -1 when
+    // it draws nothing.
+    int ScratchColumn(int width) const;
     // Frees the line; its holder calls this instead of delete.
     virtual void Release();
 

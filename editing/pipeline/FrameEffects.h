@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/tasks/TTree.h"
+#include "editing/effects/FastSize.h"
 #include "editing/effects/OldFilmLines.h"
 #include "platform/core/Bitmap.h"
 #include "platform/core/FastDIB.h"
@@ -50,8 +52,41 @@ private:
 // picture comes even then, or when the picture cannot be copied out.
 bool FetchOverlayPicture(TOverlaySource& source, TBitmap& picture);
 
+// The working state of one task's effects from frame to frame: where Old
+// Film's overlay comes from, and the buffers a frame needs (the region image,
+// the pre-scratch bytes that the erosion reads back, the overlay picture and
+// the stretch's rows), kept while the frame size stays, so that a steady run
+// of frames allocates nothing. One thread uses a context at a time.
+class TFrameEffectsContext {
+public:
+    explicit TFrameEffectsContext(TOverlaySource* overlay = nullptr) : overlay_(overlay) {}
+    TFrameEffectsContext(const TFrameEffectsContext&) = delete;
+    TFrameEffectsContext& operator=(const TFrameEffectsContext&) = delete;
+
+    TOverlaySource* Overlay() const { return overlay_; }
+    void SetOverlay(TOverlaySource* overlay) { overlay_ = overlay; }
+    // Gives the buffers back; the next frame makes them again.
+    void ReleaseBuffers();
+
+private:
+    friend void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext& context);
+    friend void ApplyFrameEffects(TBitmap& frame, TTree& task, TFrameEffectsContext& context);
+
+    TOverlaySource* overlay_;
+    TBitmap region_;                // a region that is not the whole frame
+    TFastDIB work_;                 // the chain's view of the region
+    TBitmap overlayPicture_;        // the overlay picture last fetched
+    TFastDIB overlayView_;          // its pixels, as the stretch reads them
+    TFastDIB regionView_;           // the region's pixels, as the multiply writes them
+    TStretchWorkspace stretch_;
+    std::vector<int32_t> byteSlot_;  // per byte of a stored row: scratched column slot, or -1
+    std::vector<int> columns_;       // scratched columns of this frame
+    std::vector<uint8_t> saved_;     // their bytes before the scratches, per slot and storage row
+};
+
 // Scratch lines, their erosion and the multiply with the next overlay
 // picture (skipped for this call when there is none, or no source).
+void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext& context);
 void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TOverlaySource* overlay);
 
 // The twelve effect operations in their fixed order, each skipped at 0.
@@ -59,7 +94,9 @@ void ApplyEffectChain(TFastDIB& image, const TEffectValues& values);
 
 // The task's effects on its region of Frame (the whole frame when the task
 // says so, written back into the record). Old Film uses OldFilmLines and the
-// overlay source.
+// context's overlay source. The form without a context makes one for the
+// call.
+void ApplyFrameEffects(TBitmap& frame, TTree& task, TFrameEffectsContext& context);
 void ApplyFrameEffects(TBitmap& frame, TTree& task, TOverlaySource* overlay);
 
 }  // namespace tessaro

@@ -11,12 +11,9 @@ namespace tessaro {
 TFastDIB& TFastDIB::operator=(const TFastDIB& other)
 {
     if (this != &other) {
-        width_ = other.width_;
-        height_ = other.height_;
-        bpp_ = other.bpp_;
-        stride_ = other.stride_;
-        data_ = other.data_;
-        BuildRowTable();
+        Reshape(other.width_, other.height_, other.bpp_);
+        if (size_ != 0)
+            std::memcpy(bits_, other.bits_, size_);
     }
     return *this;
 }
@@ -28,36 +25,66 @@ TFastDIB& TFastDIB::operator=(TFastDIB&& other) noexcept
         height_ = other.height_;
         bpp_ = other.bpp_;
         stride_ = other.stride_;
-        // Moving a vector keeps its buffer, so the row table stays valid.
-        data_ = std::move(other.data_);
+        // Moving the storage keeps its address, so the row table stays valid.
+        own_ = std::move(other.own_);
+        capacity_ = other.capacity_;
+        bits_ = other.bits_;
+        size_ = other.size_;
         rows_ = std::move(other.rows_);
         other.width_ = other.height_ = other.stride_ = 0;
-        other.data_.clear();
+        other.capacity_ = other.size_ = 0;
+        other.bits_ = nullptr;
         other.rows_.clear();
     }
     return *this;
 }
 
-void TFastDIB::SetSize(int width, int height, int bitsPerPixel)
+void TFastDIB::Reshape(int width, int height, int bitsPerPixel)
 {
     if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
         throw Exception("Unsupported image depth");
     width = std::max(width, 0);
     height = std::max(height, 0);
+    const int stride = StrideFor(width, bitsPerPixel);
+    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (size > capacity_) {
+        // Not value-initialised: every caller writes the bytes itself.
+        own_.reset(new uint8_t[size]);
+        capacity_ = size;
+    }
     width_ = width;
     height_ = height;
     bpp_ = bitsPerPixel;
-    stride_ = StrideFor(width, bitsPerPixel);
-    data_.assign(static_cast<size_t>(stride_) * height, 0);
+    stride_ = stride;
+    bits_ = own_.get();
+    size_ = size;
     BuildRowTable();
+}
+
+void TFastDIB::SetSize(int width, int height, int bitsPerPixel)
+{
+    Reshape(width, height, bitsPerPixel);
+    if (size_ != 0)
+        std::memset(bits_, 0, size_);
 }
 
 void TFastDIB::LoadFromBitmap(const TBitmap& bitmap)
 {
     // TBitmap keeps the same layout: bottom row first, same padding.
-    SetSize(bitmap.Width(), bitmap.Height(), 24);
-    if (!data_.empty())
-        std::memcpy(data_.data(), bitmap.Bits(), data_.size());
+    Reshape(bitmap.Width(), bitmap.Height(), 24);
+    if (size_ != 0)
+        std::memcpy(bits_, bitmap.Bits(), size_);
+}
+
+void TFastDIB::Borrow(TBitmap& bitmap)
+{
+    width_ = bitmap.Width();
+    height_ = bitmap.Height();
+    bpp_ = 24;
+    stride_ = StrideFor(width_, 24);
+    size_ = bitmap.SizeInBytes();
+    bits_ = size_ != 0 ? bitmap.Bits() : own_.get();
+    BuildRowTable();
 }
 
 void TFastDIB::Draw(TBitmap& target, int x, int y) const
@@ -80,8 +107,9 @@ void TFastDIB::Draw(TBitmap& target, int x, int y) const
 void TFastDIB::Free()
 {
     width_ = height_ = stride_ = 0;
-    data_.clear();
-    data_.shrink_to_fit();
+    own_.reset();
+    capacity_ = size_ = 0;
+    bits_ = nullptr;
     rows_.clear();
     rows_.shrink_to_fit();
 }
@@ -90,7 +118,7 @@ void TFastDIB::BuildRowTable()
 {
     rows_.resize(static_cast<size_t>(height_));
     for (int y = 0; y < height_; ++y)
-        rows_[static_cast<size_t>(y)] = data_.data() + static_cast<size_t>(y) * stride_;
+        rows_[static_cast<size_t>(y)] = bits_ + static_cast<size_t>(y) * stride_;
 }
 
 }  // namespace tessaro

@@ -3,10 +3,16 @@
 // the bottom line of the picture), addressed through a table of row starts.
 // 24-bit pixels are blue, green, red. Plain memory, no Qt: the effects run on
 // the conversion thread; one thread uses an image at a time.
+//
+// An image owns its pixels, or borrows those of a TBitmap (which has the same
+// layout) so that effects change the bitmap without a copy. Owned storage is
+// kept across size changes that fit in it, so an image reused for frames of
+// one size allocates once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessaro {
@@ -28,6 +34,11 @@ public:
     // Makes a copy of the bitmap: its depth, size and storage order, so each
     // storage row here holds the same picture line as there.
     void LoadFromBitmap(const TBitmap& bitmap);
+    // Makes this image a 24-bit view of the bitmap's own pixels: changes to
+    // the image are changes to the bitmap. The bitmap must keep its size and
+    // outlive the view (until the next SetSize, LoadFromBitmap, Borrow or Free).
+    // A copy of a view owns a copy of the pixels.
+    void Borrow(TBitmap& bitmap);
     // Copies the image onto the bitmap with its top-left corner at (x, y) in
     // picture coordinates, clipped to the bitmap. Only a 24-bit image draws.
     void Draw(TBitmap& target, int x, int y) const;
@@ -43,9 +54,9 @@ public:
     int Gap() const { return stride_ - (width_ * bpp_ + 7) / 8; }
     static int StrideFor(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
 
-    uint8_t* Bits() { return data_.data(); }
-    const uint8_t* Bits() const { return data_.data(); }
-    size_t SizeInBytes() const { return data_.size(); }
+    uint8_t* Bits() { return bits_; }
+    const uint8_t* Bits() const { return bits_; }
+    size_t SizeInBytes() const { return size_; }
 
     // Start of storage row y (0 = the bottom line).
     uint8_t* Row(int y) { return rows_[static_cast<size_t>(y)]; }
@@ -54,13 +65,19 @@ public:
     uint8_t* const* Rows() const { return rows_.data(); }
 
 private:
+    // Sets the geometry over owned storage of at least its size; the bytes
+    // are whatever the storage held.
+    void Reshape(int width, int height, int bitsPerPixel);
     void BuildRowTable();
 
     int width_ = 0;
     int height_ = 0;
     int bpp_ = 24;
     int stride_ = 0;
-    std::vector<uint8_t> data_;
+    std::unique_ptr<uint8_t[]> own_;  // owned storage, capacity_ bytes
+    size_t capacity_ = 0;
+    uint8_t* bits_ = nullptr;  // own_ or a borrowed bitmap's pixels
+    size_t size_ = 0;          // stride_ x height_
     std::vector<uint8_t*> rows_;
 };
 

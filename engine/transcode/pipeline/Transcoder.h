@@ -92,7 +92,9 @@ private:
 
     // ---- video path -------------------------------------------------------
     void PreProcessVideoFrame(TInputStream& ist, AVFrame* picture);
-    void CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber);
+    // Hands Source to the hook as a bitmap; true when the edited bitmap was
+    // written into hookFrame_ (which may be Source itself).
+    bool CallCustomHook(const AVFrame* source, int64_t pts, int frameNumber);
     int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
     int GetFilteredVideoFrame(TOutputStream& ost, AVFrame* picture);
     int DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist);
@@ -169,7 +171,9 @@ private:
     AVMemoryPtr<uint8_t> subtitleOut_;
     TFilePtr vstatsFile_;
     int hookFrameNumber_ = 0;            // counted by the job's thread
+    video_ops::TPicturePool hookPool_;   // buffers of the pre-processed pictures
     AVFramePtr hookFrame_;               // the pre-processed copy of a picture
+    AVFramePtr hookProps_;               // the decoded picture's properties while it is replaced
     TBitmap hookBitmap_, previewBitmap_;
     SwsContextPtr hookToRgb_;
     SwsContextPtr hookFromRgb_;

@@ -28,30 +28,38 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
     std::lock_guard hookLock(hookLock_);
     if (!job_.DoDeinterlace && !job_.HookCallback && !job_.UsingVHook)
         return;
-    // The decoder may still reference its picture: work on a copy that no
-    // encoder holds (a fresh buffer whenever the last one is still in use).
+    // The decoder may still reference its picture: the processed picture is a
+    // copy that no encoder holds (a buffer of the pool whenever the last one
+    // is still in use; the encoders give them back).
     if (!hookFrame_ || hookFrame_->width != picture->width || hookFrame_->height != picture->height ||
         hookFrame_->format != picture->format || !ff::av_frame_is_writable(hookFrame_.get())) {
-        hookFrame_ = video_ops::NewFrame(picture->width, picture->height, picture->format);
+        hookFrame_ = hookPool_.Get(picture->width, picture->height, picture->format);
         if (!hookFrame_) {
             Log(llError, std::string("hook buf malloc error."));
             return;
         }
     }
-    bool copied = false;
+    // Whether hookFrame_ holds the picture to go on with; until then the
+    // decoded picture is only read.
+    bool processed = false;
     if (job_.DoDeinterlace) {
         if (video_ops::Deinterlace(picture, hookFrame_.get()))
-            copied = true;
+            processed = true;
         else
             Log(llError, std::string("Deinterlacing failed."));
     }
-    if (!copied) {
-        if (ff::av_frame_copy(hookFrame_.get(), picture) < 0)
-            return;
-    }
     if (job_.HookCallback) {
-        CallCustomHook(hookFrame_.get(), pts, ist.HookFrameNumber);
+        // A hook that writes its bitmap back covers every pixel, so the
+        // picture is not copied before.
+        if (CallCustomHook(processed ? hookFrame_.get() : picture, pts, ist.HookFrameNumber))
+            processed = true;
     } else if (job_.UsingVHook) {
+        // The plug-ins edit the picture in place.
+        if (!processed) {
+            if (ff::av_frame_copy(hookFrame_.get(), picture) < 0)
+                return;
+            processed = true;
+        }
         TVideoHookPicture hookPicture{};
         for (int p = 0; p < 4; ++p) {
             hookPicture.data[p] = hookFrame_->data[p];
@@ -61,13 +69,17 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
         ProcessVideoHooks(job_.VideoHooks, &hookPicture, hookFrame_->format, hookFrame_->width, hookFrame_->height,
                           pts);
     }
+    if (!processed)
+        return;
     // The processed copy stands in for the decoded picture from here on.
-    AVFramePtr props(ff::av_frame_alloc());
-    if (!props || ff::av_frame_copy_props(props.get(), picture) < 0)
+    if (!hookProps_)
+        hookProps_.reset(ff::av_frame_alloc());
+    if (!hookProps_ || ff::av_frame_copy_props(hookProps_.get(), picture) < 0)
         return;
     ff::av_frame_unref(picture);
     ff::av_frame_ref(picture, hookFrame_.get());
-    ff::av_frame_copy_props(picture, props.get());
+    ff::av_frame_copy_props(picture, hookProps_.get());
+    ff::av_frame_unref(hookProps_.get());
 }
 
 bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context,
@@ -77,11 +89,13 @@ bool TTranscoder::ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextP
                          picture->height, lines, bitmap);
 }
 
-void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber)
+bool TTranscoder::CallCustomHook(const AVFrame* source, int64_t pts, int frameNumber)
 {
     bool update = true;
     bool stopHook = false;
-    if (!ConvertToBitmap(picture, hookBitmap_, hookToRgb_, hookLines_)) {
+    bool written = false;
+    if (!ScaleToBitmap(hookToRgb_, BicubicFlags, source->data, source->linesize, source->format, source->width,
+                       source->height, hookLines_, hookBitmap_)) {
         Log(llError, std::string("Cannot initialize the toRGB conversion context"));
         stopHook = true;
     } else {
@@ -94,15 +108,17 @@ void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber)
             Log(llError, std::string("Error occurs OnCustomHook: "));
             update = false;
         }
+        AVFrame* target = hookFrame_.get();
         if (update) {
-            if (!CacheScaler(hookFromRgb_, picture->width, picture->height, AV_PIX_FMT_BGR24, picture->width,
-                             picture->height, static_cast<AVPixelFormat>(picture->format), BicubicFlags)) {
+            if (!CacheScaler(hookFromRgb_, target->width, target->height, AV_PIX_FMT_BGR24, target->width,
+                             target->height, static_cast<AVPixelFormat>(target->format), BicubicFlags)) {
                 Log(llError, std::string("Cannot initialize the fromRGB conversion context"));
                 stopHook = true;
             } else {
                 const uint8_t* src[4] = {hookBitmap_.ScanLine(0), nullptr, nullptr, nullptr};
                 int srcStride[4] = {-hookBitmap_.Stride(), 0, 0, 0};
-                ff::sws_scale(hookFromRgb_.get(), src, srcStride, 0, picture->height, picture->data, picture->linesize);
+                ff::sws_scale(hookFromRgb_.get(), src, srcStride, 0, target->height, target->data, target->linesize);
+                written = true;
             }
         }
     }
@@ -110,6 +126,7 @@ void TTranscoder::CallCustomHook(AVFrame* picture, int64_t pts, int frameNumber)
         job_.HookCallback = nullptr;
         job_.UsingVHook = false;
     }
+    return written;
 }
 
 AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& skip)

@@ -100,6 +100,49 @@ TEST(TFastDIB, CopiesAndMovesKeepTheirOwnRowTable)
     EXPECT_EQ(b.Width(), 0);
 }
 
+TEST(TFastDIB, ABorrowedImageIsTheBitmapUntilItTakesStorageOfItsOwn)
+{
+    TBitmap bitmap(5, 3);
+    TFastDIB view;
+    view.Borrow(bitmap);
+    EXPECT_EQ(view.Bits(), bitmap.Bits());
+    EXPECT_EQ(view.Stride(), bitmap.Stride());
+    view.Row(2)[0] = 200;  // storage row 2 is the picture's top line
+    EXPECT_EQ(bitmap.Pixel(0, 0), 200u << 16);
+
+    // A copy of the view owns a copy of the pixels.
+    TFastDIB copy = view;
+    EXPECT_NE(copy.Bits(), bitmap.Bits());
+    copy.Row(2)[0] = 7;
+    EXPECT_EQ(bitmap.ScanLine(0)[0], 200);
+
+    // Loading, sizing or freeing the view leaves the bitmap alone.
+    TBitmap other(5, 3);
+    other.Clear(0x010203);
+    view.LoadFromBitmap(other);
+    EXPECT_NE(view.Bits(), bitmap.Bits());
+    EXPECT_EQ(bitmap.ScanLine(0)[0], 200);
+    view.Borrow(bitmap);
+    view.SetSize(2, 2);
+    EXPECT_EQ(bitmap.ScanLine(0)[0], 200);
+    view.Borrow(bitmap);
+    view.Free();
+    EXPECT_EQ(bitmap.Width(), 5);
+    EXPECT_EQ(bitmap.ScanLine(0)[0], 200);
+}
+
+TEST(TFastDIB, SizingAgainKeepsTheStorageAndMakesItBlack)
+{
+    TFastDIB dib(8, 8);
+    dib.Row(3)[5] = 9;
+    const uint8_t* storage = dib.Bits();
+    dib.SetSize(6, 6);
+    EXPECT_EQ(dib.Bits(), storage);
+    EXPECT_EQ(dib.Row(1), dib.Bits() + dib.Stride());
+    for (size_t i = 0; i < dib.SizeInBytes(); ++i)
+        ASSERT_EQ(dib.Bits()[i], 0) << i;
+}
+
 TEST(TFastDIB, FreeLeavesAnEmptyImage)
 {
     TFastDIB dib(8, 8);
