@@ -101,6 +101,8 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
     if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
         return -1;
 
+    if (packet)
+        ++ist.PacketsDecoded;
     int result = ff::avcodec_send_packet(ist.Decoder, packet);
     if (result < 0 && result != AVERROR_EOF && result != AVERROR(EAGAIN))
         return -1;
@@ -112,6 +114,7 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
         if (result < 0)
             return -1;
         ++frames;
+        ++ist.FramesDecoded;
         if (packet && type == AVMEDIA_TYPE_AUDIO && frames == 2 &&
             ((!ist.ShowedMultiPacketWarning && job_.Verbose > 0) || job_.Verbose > 1)) {
             Log(llError, "Multiple frames in a packet from stream %d", packet->stream_index);
