@@ -80,8 +80,7 @@ void QueuePacket(TPlaybackState& playback, AVPacket* packet)
     if (packet->stream_index == playback.AudioIndex) {
         if (!SoundBeforeLanding(playback, packet))
             playback.AudioQueue.Put(packet);
-    }
-    else if (packet->stream_index == playback.VideoIndex)
+    } else if (packet->stream_index == playback.VideoIndex)
         playback.VideoQueue.Put(packet);
     else if (packet->stream_index == playback.SubtitleIndex)
         playback.SubtitleQueue.Put(packet);
@@ -90,6 +89,7 @@ void QueuePacket(TPlaybackState& playback, AVPacket* packet)
 
 void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
 {
+    playback.DropSoundBeforeLanding = false;
     TPlaybackHost& player = *playback.Owner;
     AVFormatContext* context = playback.FormatContext.get();
     int64_t target = playback.SeekPos;
@@ -143,7 +143,6 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
         // the packets that follow the key frame in the file begin with sound
         // from before it, up to half a second. That sound is left out, so the
         // playback starts at the key frame as it does in other files.
-        playback.DropSoundBeforeLanding = false;
         for (const AVPacketPtr& packet : readAhead) {
             if (packet->stream_index != playback.VideoIndex)
                 continue;
