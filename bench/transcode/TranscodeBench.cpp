@@ -1,9 +1,14 @@
-// Converts a generated 60 s 1920x1080 30 fps H.264+AAC clip to H.264 1024x600
-// at 1500 kbit/s with AAC 128 kbit/s 44.1 kHz stereo in MP4 through the job,
+// Converts a generated 60 s 1920x1080 30 fps H.264+AAC clip through the job,
 // once with the pipelined body and once with the single-thread body, each in
 // a process of its own, and prints wall time, real-time factor, CPU time and
-// peak memory of both. An argument N repeats the pair N times and prints the
-// medians. The source clip is made once and kept under build/bench/media.
+// peak memory of both, for two conversions: to H.264 1024x600 at 1500 kbit/s
+// with AAC 128 kbit/s 44.1 kHz stereo in MP4 (a video path), and to MP3
+// 192 kbit/s (sound only: the pictures are read and left alone). An argument
+// N repeats each pair N times and prints the medians. The source clip is made
+// once and kept under build/bench/media.
+//
+// "bench_transcode one <video|audio> <pipelined|single>" runs one conversion
+// in this process, for a tool that watches it (strace -f -c, perf stat).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,8 +160,27 @@ struct Figures {
     double Wall = 0, Cpu = 0, PeakMiB = 0, SizeMiB = 0;
 };
 
+using TOptionList = std::vector<std::pair<const char*, const char*>>;
+
+struct TCase {
+    const char* Name;
+    const char* Title;
+    const char* Output;  // file name under the bench media folder
+    const char* SingleOutput;
+    TOptionList Options;
+};
+
+const TCase Cases[] = {
+    {"video", "transcode 60 s 1080p30 H.264+AAC -> H.264 1024x600 1500k + AAC 128k 44.1 kHz MP4",
+     "converted_1024x600.mp4", "converted_1024x600_single.mp4",
+     {{"vcodec", "libx264"}, {"s", "1024x600"}, {"b", "1500000"}, {"acodec", "aac"}, {"ab", "128000"},
+      {"ar", "44100"}, {"ac", "2"}}},
+    {"audio", "transcode 60 s 1080p30 H.264+AAC -> MP3 192k (sound only)", "converted_192k.mp3",
+     "converted_192k_single.mp3", {{"vn", "1"}, {"acodec", "libmp3lame"}, {"ab", "192000"}}},
+};
+
 // The conversion in this (child) process; the exit code tells success.
-int Convert(const std::string& source, const std::string& output, bool pipelined)
+int Convert(const std::string& source, const std::string& output, const TOptionList& options, bool pipelined)
 {
     TCustomFFmpeg job(4);
     job.Reset();
@@ -164,10 +188,6 @@ int Convert(const std::string& source, const std::string& output, bool pipelined
         std::fprintf(stderr, "%s\n", job.LastErrMsg.c_str());
         return 1;
     }
-    const std::pair<const char*, const char*> options[] = {
-        {"vcodec", "libx264"}, {"s", "1024x600"}, {"b", "1500000"}, {"acodec", "aac"},
-        {"ab", "128000"},      {"ar", "44100"},   {"ac", "2"},
-    };
     for (auto& [name, value] : options)
         job.ParseOption(name, value);
     if (job.OpenOutputFile(output, false) < 0) {
@@ -184,7 +204,8 @@ int Convert(const std::string& source, const std::string& output, bool pipelined
 }
 
 // Runs one conversion in a child process: its own CPU time and peak memory.
-bool Measure(const std::string& source, const std::string& output, bool pipelined, Figures& figures)
+bool Measure(const std::string& source, const std::string& output, const TOptionList& options, bool pipelined,
+             Figures& figures)
 {
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
@@ -192,7 +213,7 @@ bool Measure(const std::string& source, const std::string& output, bool pipeline
     if (child < 0)
         return false;
     if (child == 0)
-        _exit(Convert(source, output, pipelined));
+        _exit(Convert(source, output, options, pipelined));
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -232,7 +253,8 @@ void Print(const char* name, const Figures& f, unsigned cores)
 
 int main(int argc, char** argv)
 {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const bool one = argc == 4 && std::strcmp(argv[1], "one") == 0;
+    const int repeats = !one && argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     FFLogger()->SetTriggerEventInMainThread(false);
     FFmpegLoader().SetLibraryPath(TESSARO_BENCH_LIBAV_DIR);
     if (!FFmpegLoader().LoadSet(ConverterLibraries)) {
@@ -242,8 +264,6 @@ int main(int argc, char** argv)
     FFLogger()->SetLogLevel(llError);
     fs::create_directories(TESSARO_BENCH_MEDIA_DIR);
     const std::string source = std::string(TESSARO_BENCH_MEDIA_DIR) + "/source_1080p30_60s.mp4";
-    const std::string pipelinedOut = std::string(TESSARO_BENCH_MEDIA_DIR) + "/converted_1024x600.mp4";
-    const std::string singleOut = std::string(TESSARO_BENCH_MEDIA_DIR) + "/converted_1024x600_single.mp4";
     if (!fs::exists(source)) {
         std::printf("generating %s ...\n", source.c_str());
         std::fflush(stdout);
@@ -251,26 +271,37 @@ int main(int argc, char** argv)
             return 1;
         fs::rename(source + ".part", source);
     }
-    std::vector<Figures> pipelined, single;
-    for (int i = 0; i < repeats; ++i) {
-        // Alternate the order so that a change of the machine's load hits both.
-        for (int k = 0; k < 2; ++k) {
-            const bool pipe = (i + k) % 2 == 0;
-            Figures f;
-            if (!Measure(source, pipe ? pipelinedOut : singleOut, pipe, f)) {
-                std::fprintf(stderr, "conversion failed\n");
-                return 1;
+    const std::string media = std::string(TESSARO_BENCH_MEDIA_DIR) + "/";
+    if (one) {
+        for (const TCase& c : Cases)
+            if (std::strcmp(c.Name, argv[2]) == 0) {
+                const bool pipe = std::strcmp(argv[3], "pipelined") == 0;
+                return Convert(source, media + (pipe ? c.Output : c.SingleOutput), c.Options, pipe);
             }
-            (pipe ? pipelined : single).push_back(f);
-        }
+        std::fprintf(stderr, "usage: %s one <video|audio> <pipelined|single>\n", argv[0]);
+        return 2;
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const Figures p = Medians(pipelined), s = Medians(single);
-    std::printf("transcode 60 s 1080p30 H.264+AAC -> H.264 1024x600 1500k + AAC 128k 44.1 kHz MP4%s\n",
-                repeats > 1 ? Format(" (medians of %d runs)", repeats).c_str() : "");
-    Print("pipelined", p, cores);
-    Print("single-thread", s, cores);
-    std::printf("  pipelined / single-thread: wall %.2f, CPU %.2f, peak memory %.2f\n", p.Wall / s.Wall, p.Cpu / s.Cpu,
-                p.PeakMiB / s.PeakMiB);
+    for (const TCase& c : Cases) {
+        std::vector<Figures> pipelined, single;
+        for (int i = 0; i < repeats; ++i) {
+            // Alternate the order so that a change of the machine's load hits both.
+            for (int k = 0; k < 2; ++k) {
+                const bool pipe = (i + k) % 2 == 0;
+                Figures f;
+                if (!Measure(source, media + (pipe ? c.Output : c.SingleOutput), c.Options, pipe, f)) {
+                    std::fprintf(stderr, "conversion failed\n");
+                    return 1;
+                }
+                (pipe ? pipelined : single).push_back(f);
+            }
+        }
+        const Figures p = Medians(pipelined), s = Medians(single);
+        std::printf("%s%s\n", c.Title, repeats > 1 ? Format(" (medians of %d runs)", repeats).c_str() : "");
+        Print("pipelined", p, cores);
+        Print("single-thread", s, cores);
+        std::printf("  pipelined / single-thread: wall %.2f, CPU %.2f, peak memory %.2f\n", p.Wall / s.Wall,
+                    p.Cpu / s.Cpu, p.PeakMiB / s.PeakMiB);
+    }
     return 0;
 }

@@ -314,18 +314,21 @@ void TCustomFFmpeg::ReleaseOutputs()
     for (auto& output : distinct) {
         std::string fileName = output->FileName;
         bool created = output->CreatedByJob;
+        bool empty = output->HoldsNoPacket;
         dev_t device = output->Device;
         ino_t inode = output->Inode;
         // Streams, encoders, metadata and the context go first, then the I/O closes.
         output.reset();
         if (!created)
             continue;
-        // Only the empty regular file this job opened: never a device, FIFO or a
-        // file that another process put in its place meanwhile.
+        // Only the regular file this job opened, empty or holding nothing but
+        // the muxer's own header: never a device, FIFO or a file that another
+        // process put in its place meanwhile.
         if (!WideRegularFileExists(fileName))
             continue;
         struct stat info {};
-        if (stat(fileName.c_str(), &info) == 0 && info.st_size == 0 && info.st_dev == device && info.st_ino == inode)
+        if (stat(fileName.c_str(), &info) == 0 && (info.st_size == 0 || empty) && info.st_dev == device &&
+            info.st_ino == inode)
             unlink(fileName.c_str());
     }
 }

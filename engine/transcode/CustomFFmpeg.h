@@ -92,6 +92,9 @@ struct TOutputFile {
     bool CreatedByJob = false;
     dev_t Device = 0;
     ino_t Inode = 0;
+    // The job failed and not one packet reached the file: cleanup deletes
+    // the file it created even though the muxer wrote its header into it.
+    bool HoldsNoPacket = false;
 };
 
 // The transcode's stream records (engine/transcode/pipeline).

@@ -134,7 +134,7 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
                 continue;
             if (framePts != AV_NOPTS_VALUE) {
                 playback.AudioClock = framePts * av_q2d(playback.AudioStream->time_base);
-                playback.AudioClockSeekGeneration = playback.AudioFlushCount - 1;
+                playback.AudioClockSeekGeneration = playback.AudioFlushGeneration;
             }
             playback.AudioBuf = playback.AudioBuf2.data();
             pts = playback.AudioClock;
@@ -149,7 +149,7 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
             return -1;
         if (IsFlushPacket(packet)) {
             ff::avcodec_flush_buffers(decoder);
-            ++playback.AudioFlushCount;
+            playback.AudioFlushGeneration = FlushGeneration(packet);
             ff::av_packet_unref(packet);
             continue;
         }

@@ -57,12 +57,30 @@ bool QueuesEmpty(TPlaybackState& playback)
     return playback.AudioQueue.Size() == 0 && playback.VideoQueue.Size() == 0 && playback.SubtitleQueue.Size() == 0;
 }
 
+// Whether Packet is sound that ends before the key frame a seek landed on;
+// the first one that does not ends the dropping.
+bool SoundBeforeLanding(TPlaybackState& playback, const AVPacket* packet)
+{
+    if (!playback.DropSoundBeforeLanding)
+        return false;
+    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (time != AV_NOPTS_VALUE) {
+        const double end = static_cast<double>(time + std::max<int64_t>(packet->duration, 0)) *
+                           av_q2d(playback.AudioStream->time_base);
+        if (end <= playback.LandingTime)
+            return true;
+    }
+    playback.DropSoundBeforeLanding = false;
+    return false;
+}
+
 // Into the queue of its stream; packets of other streams are dropped.
 void QueuePacket(TPlaybackState& playback, AVPacket* packet)
 {
-    if (packet->stream_index == playback.AudioIndex)
-        playback.AudioQueue.Put(packet);
-    else if (packet->stream_index == playback.VideoIndex)
+    if (packet->stream_index == playback.AudioIndex) {
+        if (!SoundBeforeLanding(playback, packet))
+            playback.AudioQueue.Put(packet);
+    } else if (packet->stream_index == playback.VideoIndex)
         playback.VideoQueue.Put(packet);
     else if (packet->stream_index == playback.SubtitleIndex)
         playback.SubtitleQueue.Put(packet);
@@ -71,6 +89,7 @@ void QueuePacket(TPlaybackState& playback, AVPacket* packet)
 
 void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
 {
+    playback.DropSoundBeforeLanding = false;
     TPlaybackHost& player = *playback.Owner;
     AVFormatContext* context = playback.FormatContext.get();
     int64_t target = playback.SeekPos;
@@ -100,21 +119,40 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
         if (playback.HasVideo())
             player.PictureQueued.SetEvent();
     } else {
+        // The markers name this seek: an earlier seek's marker still queued
+        // goes with the flush.
+        const int generation = playback.SeekCount + 1;
+        AVPacket marker;
+        InitFlushPacket(marker, generation);
         if (playback.HasAudio()) {
             playback.AudioQueue.Flush();
-            playback.AudioQueue.Put(player.FlushPacket());
+            playback.AudioQueue.Put(&marker);
         }
         if (playback.HasSubtitle()) {
             playback.SubtitleQueue.Flush();
-            playback.SubtitleQueue.Put(player.FlushPacket());
+            playback.SubtitleQueue.Put(&marker);
         }
         if (playback.HasVideo()) {
             playback.FlushSeen = 0;
             playback.VideoQueue.Flush();
-            playback.VideoQueue.Put(player.FlushPacket());
+            playback.VideoQueue.Put(&marker);
             player.PictureQueued.ResetEvent();
         }
-        ++playback.SeekCount;
+        playback.SeekCount = generation;
+        // A program stream carries the sound of a moment after its pictures:
+        // the packets that follow the key frame in the file begin with sound
+        // from before it, up to half a second. That sound is left out, so the
+        // playback starts at the key frame as it does in other files.
+        for (const AVPacketPtr& packet : readAhead) {
+            if (packet->stream_index != playback.VideoIndex)
+                continue;
+            const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (time != AV_NOPTS_VALUE && playback.HasAudio()) {
+                playback.LandingTime = static_cast<double>(time) * av_q2d(playback.VideoStream->time_base);
+                playback.DropSoundBeforeLanding = true;
+            }
+            break;
+        }
         for (AVPacketPtr& packet : readAhead)
             QueuePacket(playback, packet.get());
     }

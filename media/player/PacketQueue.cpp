@@ -9,7 +9,7 @@ const char kFlushText[] = "FLUSH";
 
 const uint8_t* FlushPacketData() { return reinterpret_cast<const uint8_t*>(kFlushText); }
 
-void InitFlushPacket(AVPacket& packet)
+void InitFlushPacket(AVPacket& packet, int generation)
 {
     packet = AVPacket{};
     packet.pts = AV_NOPTS_VALUE;
@@ -17,9 +17,15 @@ void InitFlushPacket(AVPacket& packet)
     packet.pos = -1;
     packet.data = const_cast<uint8_t*>(FlushPacketData());
     packet.size = 0;
+    packet.opaque = reinterpret_cast<void*>(static_cast<intptr_t>(generation));
 }
 
 bool IsFlushPacket(const AVPacket* packet) { return packet != nullptr && packet->data == FlushPacketData(); }
+
+int FlushGeneration(const AVPacket* packet)
+{
+    return IsFlushPacket(packet) ? static_cast<int>(reinterpret_cast<intptr_t>(packet->opaque)) : 0;
+}
 
 void TPacketQueue::Init()
 {
@@ -35,7 +41,7 @@ int TPacketQueue::Put(const AVPacket* packet)
         return -1;
     if (IsFlushPacket(packet)) {
         // No buffer of its own: freeing the node never touches the text.
-        InitFlushPacket(*node);
+        InitFlushPacket(*node, FlushGeneration(packet));
     } else if (ff::av_packet_ref(node, packet) < 0) {
         ff::av_packet_free(&node);
         return -1;

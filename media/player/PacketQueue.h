@@ -15,10 +15,14 @@ namespace tessaro {
 
 // The flush marker: a packet whose data pointer is the address of the text
 // "FLUSH". Consumers recognise it by that pointer alone and flush their
-// decoder; its data is never owned or released.
+// decoder; its data is never owned or released. It carries the seek
+// generation it starts (0 for the marker a queue starts with): a seek empties
+// the queues, marker of an earlier seek included, so a consumer cannot count
+// the markers it meets.
 const uint8_t* FlushPacketData();
-void InitFlushPacket(AVPacket& packet);
+void InitFlushPacket(AVPacket& packet, int generation = 0);
 bool IsFlushPacket(const AVPacket* packet);
+int FlushGeneration(const AVPacket* packet);
 
 class TPacketQueue {
 public:

@@ -106,7 +106,7 @@ struct TPlaybackState {
     // The device's format: signed 16-bit interleaved, 1 or 2 channels.
     std::atomic<int> AudioSampleRate{0}, AudioChannels{0};
     bool AudioDecoderDraining = false;
-    int AudioFlushCount = 0;  // audio thread: flush markers taken
+    int AudioFlushGeneration = 0;  // audio thread: the seek generation of the last flush marker
     // The seeks carried out before the packet AudioClock was last set from.
     std::atomic<int> AudioClockSeekGeneration{0};
 
@@ -171,6 +171,11 @@ struct TPlaybackState {
 
     // Reading.
     int ReadErrorReported = 0;  // demuxing thread
+    // Demuxing thread: after a seek that landed on a key frame, sound packets
+    // that end before its time (seconds) are left out, up to the first that
+    // does not.
+    bool DropSoundBeforeLanding = false;
+    double LandingTime = 0;
     std::atomic<int> EndReported{0};
     std::atomic<int> EndOfFile{0};
     std::atomic<int> InReadFrame{0};
@@ -185,7 +190,7 @@ struct TPlaybackState {
     // is shown, the video clock still runs on the old time line.
     std::atomic<int> SeekCount{0};
     std::atomic<int> ShownSeekGeneration{0};
-    int VideoFlushCount = 0;  // video thread: flush markers taken
+    int VideoFlushGeneration = 0;  // video thread: the seek generation of the last flush marker
 
     bool HasAudio() const { return AudioIndex >= 0; }
     bool HasVideo() const { return VideoIndex >= 0; }

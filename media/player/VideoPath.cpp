@@ -118,7 +118,7 @@ int GetFilteredPicture(const TVideoFilterGraph& graph, AVFrame* frame, AVRationa
     return 1;
 }
 
-void FlushVideoDecoder(TPlaybackState& playback)
+void FlushVideoDecoder(TPlaybackState& playback, int generation)
 {
     ff::avcodec_flush_buffers(playback.VideoDecoder.get());
     playback.VideoDecoderDraining = false;
@@ -139,7 +139,7 @@ void FlushVideoDecoder(TPlaybackState& playback)
     playback.VideoClock = 0;
     playback.SkipFrames = 1;
     playback.SkipFramesIndex = 0;
-    ++playback.VideoFlushCount;
+    playback.VideoFlushGeneration = generation;
     playback.FlushSeen = 1;
 }
 
@@ -189,8 +189,9 @@ int DecodeVideoFrame(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
     if (playback.VideoQueue.Get(packet, true) < 0)
         return -1;
     if (IsFlushPacket(packet)) {
+        const int generation = FlushGeneration(packet);
         ff::av_packet_unref(packet);
-        FlushVideoDecoder(playback);
+        FlushVideoDecoder(playback, generation);
         return 0;
     }
     if (packet->size == 0) {
@@ -271,8 +272,7 @@ int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t p
     player.DoHook(playback, slot.Frame.get(), width, height, pts);
     slot.Pts = pts;
     slot.Pos = pos;
-    // The first flush marker is the one the queue starts with, not a seek's.
-    slot.SeekGeneration = playback.VideoFlushCount - 1;
+    slot.SeekGeneration = playback.VideoFlushGeneration;
     playback.PictureWrite = (playback.PictureWrite + 1) % PictureSlotCount;
     {
         std::lock_guard lock(playback.PictureMutex);

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -300,6 +301,39 @@ void WriteTruncatedCopy(const fs::path& from, const fs::path& to, double fractio
     std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The same container and streams with every packet's payload zeroed: the
+// file opens and its streams read, but no decoder gets a frame out of it.
+void WriteZeroedCopy(const fs::path& from, const fs::path& to)
+{
+    AVFormatContext* in = nullptr;
+    Check(avformat_open_input(&in, from.string().c_str(), nullptr, nullptr), "open " + from.string());
+    struct InputCloser {
+        AVFormatContext*& context;
+        ~InputCloser() { avformat_close_input(&context); }
+    } closeIn{in};
+    Check(avformat_find_stream_info(in, nullptr), "stream info " + from.string());
+    Output out;
+    Check(avformat_alloc_output_context2(&out.format, nullptr, nullptr, to.string().c_str()), "output " + to.string());
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream* st = NotNull(avformat_new_stream(out.format, nullptr), "stream");
+        Check(avcodec_parameters_copy(st->codecpar, in->streams[i]->codecpar), "parameters");
+        st->codecpar->codec_tag = 0;
+        st->time_base = in->streams[i]->time_base;
+    }
+    Check(avio_open(&out.format->pb, to.string().c_str(), AVIO_FLAG_WRITE), "open " + to.string());
+    Check(avformat_write_header(out.format, nullptr), "header " + to.string());
+    out.packet = NotNull(av_packet_alloc(), "packet");
+    while (av_read_frame(in, out.packet) >= 0) {
+        Check(av_packet_make_writable(out.packet), "writable packet");
+        std::fill(out.packet->data, out.packet->data + out.packet->size, uint8_t{0});
+        av_packet_rescale_ts(out.packet, in->streams[out.packet->stream_index]->time_base,
+                             out.format->streams[out.packet->stream_index]->time_base);
+        out.packet->pos = -1;
+        Check(av_interleaved_write_frame(out.format, out.packet), "write " + to.string());
+    }
+    Check(av_write_trailer(out.format), "trailer " + to.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -326,6 +360,7 @@ int main(int argc, char** argv)
         {"wide_854x480.mp4", "mp4", {"mpeg4", 854, 480, {25, 1}, 12}, {}, 1.0},
         {"clip-äöü-日本.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 2.0},
         {"long_6s.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 6.0},
+        {"long_6s.mpg", "mpeg", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 6.0},
     };
     try {
         for (const ClipRecipe& clip : clips)
@@ -340,6 +375,7 @@ int main(int argc, char** argv)
         WriteTruncatedCopy(folder / "h264_aac.mp4", folder / "truncated.mp4", 0.4);
         // Header intact, data cut short.
         WriteTruncatedCopy(folder / "mpeg4_mp3.avi", folder / "truncated.avi", 0.5);
+        WriteZeroedCopy(folder / "mpeg4_mp3.avi", folder / "zeroed.avi");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "test media: %s\n", e.what());
         return 1;

@@ -25,10 +25,12 @@ std::string MediaFolder();
 //   wide_854x480.mp4  MPEG-4 854x480 25 fps, 1 s, no sound (a width not a multiple of 8)
 //   clip-äöü-日本.mp4  MPEG-4 320x240 + AAC under a non-ASCII name
 //   long_6s.mp4       MPEG-4 320x240 25 fps GOP 12 + AAC, 6 s (ranges inside a file)
+//   long_6s.mpg       MPEG-2 352x288 25 fps GOP 12 + MP2, 6 s (MPEG-PS)
 //   empty.mp4         zero bytes
 //   garbage.avi       64 KiB of random bytes
 //   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)
 //   truncated.avi     the first half of mpeg4_mp3.avi (header intact)
+//   zeroed.avi        mpeg4_mp3.avi with every packet's payload zeroed
 // Pictures are a moving pattern, sound a 440 Hz tone.
 std::string MediaPath(const std::string& name);
 // A new empty folder under the build's scratch area, unique per call.

@@ -101,6 +101,8 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
     if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO)
         return -1;
 
+    if (packet)
+        ++ist.PacketsDecoded;
     int result = ff::avcodec_send_packet(ist.Decoder, packet);
     if (result < 0 && result != AVERROR_EOF && result != AVERROR(EAGAIN))
         return -1;
@@ -112,6 +114,7 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
         if (result < 0)
             return -1;
         ++frames;
+        ++ist.FramesDecoded;
         if (packet && type == AVMEDIA_TYPE_AUDIO && frames == 2 &&
             ((!ist.ShowedMultiPacketWarning && job_.Verbose > 0) || job_.Verbose > 1)) {
             Log(llError, "Multiple frames in a packet from stream %d", packet->stream_index);
@@ -166,12 +169,16 @@ TFrameStage& TTranscoder::Stage(TInputStream& ist)
 {
     auto& stage = stages_[ist.TableIndex];
     if (!stage) {
-        // Video queues a few pictures (each holds a decoder buffer); sound
-        // blocks are small and many.
+        // Video queues a few pictures (each holds a decoder buffer) and always
+        // has scaling and encoding to overlap with decoding; sound blocks are
+        // small and many, and their stage moves to a thread only when its
+        // encoder and the decoding side both cost enough to be worth it.
         const bool video = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        const TStageMode mode =
+            !pipelined_ ? TStageMode::smInline : video ? TStageMode::smThreaded : TStageMode::smMeasured;
         TInputStream* stream = &ist;
         stage = std::make_unique<TFrameStage>([this, stream](TStageFrame& item) { HandleStageFrame(*stream, item); },
-                                              pipelined_, video ? 3 : 8);
+                                              mode, video ? 3 : 8);
     }
     return *stage;
 }

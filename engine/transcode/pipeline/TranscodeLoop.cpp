@@ -119,18 +119,37 @@ void TTranscoder::Run()
     CloseDecoders();
     const std::string starved = job_.StopRequested ? std::string() : StarvedStreamText();
     job_.Finished = !job_.StopRequested && starved.empty();
+    if (!starved.empty())
+        MarkOutputsWithoutPackets();
     FreeTranscodeTables();
     // Every frame of an input may fail on its way to the encoder (a picture
-    // that cannot be cropped, say): the output then lacks that stream.
+    // that cannot be cropped, say), or its decoder may yield none at all (a
+    // damaged file): the output then lacks that stream.
     if (!starved.empty())
         Fail(starved);
+}
+
+void TTranscoder::MarkOutputsWithoutPackets()
+{
+    for (int i = 0; i < job_.OutputFileCount(); ++i) {
+        if (job_.Join && i > 0)
+            break;
+        bool written = false;
+        for (auto& ost : ost_)
+            if (ost->Shared->Context == OutputContext(i) && ost->Shared->Written)
+                written = true;
+        if (!written)
+            OutputFile(i).HoldsNoPacket = true;
+    }
 }
 
 std::string TTranscoder::StarvedStreamText() const
 {
     for (auto& p : ost_) {
         const TOutputStream& ost = *p;
-        if (ost.EncodingNeeded && ost.Shared->FramesOffered > 0 && ost.Shared->FramesSent == 0)
+        const TInputStream& source = *ist_[ost.SourceIndex];
+        const bool decodedNothing = source.PacketsDecoded > 0 && source.FramesDecoded == 0;
+        if (ost.EncodingNeeded && ost.Shared->FramesSent == 0 && (ost.Shared->FramesOffered > 0 || decodedNothing))
             return Format("Output stream #%d.%d received no frame from its input", job_.Join ? 0 : ost.FileIndex,
                           ost.Stream->index);
     }

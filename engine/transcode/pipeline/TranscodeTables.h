@@ -71,6 +71,10 @@ struct TInputStream {
     int ShowedMultiPacketWarning = 0;
     int IsPastRecordingTime = 0;
     int Flushed = 0;
+    // Packets handed to the decoder and the frames it gave back: a stream
+    // that was fed and yielded nothing cannot feed its outputs.
+    int64_t PacketsDecoded = 0;
+    int64_t FramesDecoded = 0;
     float Quality = 0;  // of the last decoded picture
     // Conversion of decoded sound into the interleaved signed 16-bit form.
     SwrContextPtr ToS16;

@@ -70,8 +70,11 @@ private:
     int ChooseFile();
     void ChangeJoinFile(int& fileIndex, bool& leave);
     double OutputTime(const TOutputStream& ost) const;
-    // The failure text of an encoded stream that was offered frames and took none.
+    // The failure text of an encoded stream that took no frame though it was
+    // offered some, or though its input's decoder was fed and yielded none.
     std::string StarvedStreamText() const;
+    // After such a failure: the output files that got no packet at all.
+    void MarkOutputsWithoutPackets();
     int64_t OutputBytes();
     bool NearSizeLimit();
 

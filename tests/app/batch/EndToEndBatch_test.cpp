@@ -96,5 +96,26 @@ TEST_F(BatchWindowTest, ThreeClipsWithAMergeGroupAndEffectsConvertEndToEnd)
     EXPECT_TRUE(std::filesystem::is_empty(Folder() + "Merge"));
 }
 
+// A clip whose streams open but decode to nothing fails with the notice: it
+// is not "Done" and leaves no output, and the next task converts.
+TEST_F(BatchWindowTest, AClipThatDecodesToNothingFailsWithTheNoticeAndIsNotDone)
+{
+    AddFiles({"zeroed.avi", "mpeg4_mp3.avi"});
+    ASSERT_EQ(form->Tree1->RootCount(), 2);
+    ApplyProfileTo(Task(0), "MPEG-4 MP4 Video (*.mp4)");
+    ApplyProfileTo(Task(1), "MPEG-4 MP4 Video (*.mp4)");
+    Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit: closes the window when done
+    script->ExpectMessage(
+        "Current file can not be conversion! Please modify its profile settings.\nTip: If your video does not "
+        "contain sound, so the video can not be conversion.");
+    StartBatch();
+    form->Timer_close->stop();
+    EXPECT_EQ(Form_Convert->Button_SP->text(), "Finish");
+    EXPECT_NE(Task(0).State, "Done");
+    EXPECT_EQ(Task(1).State, "Done");
+    EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "zeroed_(new).mp4"));
+    EXPECT_TRUE(std::filesystem::exists(OutputFolder() + "mpeg4_mp3_(new).mp4"));
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -1,6 +1,9 @@
 // The pipelined body (output stages on threads of their own) against the
 // single-thread body: the same conversion must give the same packets, byte
 // for byte, and stop, pause and the size limit must keep their meaning.
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +243,41 @@ TEST_F(BodiesTest, StopWhileHeldLeavesAPlayableShorterFile)
     ASSERT_TRUE(v);
     EXPECT_GT(v->DecodedFrames, 0);
     EXPECT_LT(v->DecodedFrames, 50);  // the source has 50
+}
+
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Sound alone from a decoder that costs next to nothing: a stage thread would
+// only add hand-offs, so the sound is encoded on the job's thread.
+TEST_F(BodiesTest, SoundOnlyConversionFromACheapDecoderStartsNoStageThread)
+{
+    const std::string out = ScratchFile("bodies", "song.mp3");
+    JobRun run = RunJob({test::MediaPath("audio.wav")}, {}, out, {{"acodec", "libmp3lame"}, {"ab", "192000"}}, false,
+                        false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    TCustomFFmpeg& job = *run.Job;
+    job.PipelinedBody = true;
+    job.ProgressInterval = 0;
+    const int before = ThreadCount();
+    int most = 0;
+    job.ProgressCallback = [&](TCustomFFmpeg*, int, int, float, float, float, int64_t, int64_t, int64_t) {
+        most = std::max(most, ThreadCount());
+    };
+    job.Start(false);
+    EXPECT_FALSE(job.ExceptionRaised) << job.ExceptionMsg;
+    EXPECT_TRUE(job.Finished);
+    EXPECT_GT(most, 0) << "no progress was reported";
+    EXPECT_EQ(most, before);
 }
 
 std::atomic<int> videoFramesSent{0};

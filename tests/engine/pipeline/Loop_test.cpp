@@ -225,6 +225,33 @@ TEST_F(LoopTest, TruncatedInputKeepsWhatWasWrittenAndLeavesTheNextJobAlone)
     EXPECT_EQ(nextFacts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
 }
 
+// Streams that open and read but from which no decoder gets a frame: the job
+// fails with the stream's message and leaves no file without a track behind.
+TEST_F(LoopTest, InputThatDecodesToNothingFailsTheJobAndLeavesNoOutput)
+{
+    const struct {
+        const char* name;
+        TOptions options;
+        const char* message;
+    } cases[] = {
+        {"zeroed.mp4", {{"vcodec", "mpeg4"}, {"acodec", "aac"}}, "Output stream #0.0 received no frame from its input"},
+        {"zeroed_video.avi", {{"vcodec", "mpeg4"}, {"an", "1"}}, "Output stream #0.0 received no frame from its input"},
+        {"zeroed_sound.mp3", {{"vn", "1"}, {"acodec", "libmp3lame"}},
+         "Output stream #0.0 received no frame from its input"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = ScratchFile("loop", c.name);
+        JobRun run = RunJob({test::MediaPath("zeroed.avi")}, {}, out, c.options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        EXPECT_TRUE(run.Job->ExceptionRaised);
+        EXPECT_FALSE(run.Job->Finished);
+        EXPECT_EQ(run.Job->ExceptionMsg, c.message);
+        struct stat st {};
+        EXPECT_NE(stat(out.c_str(), &st), 0) << "the output is still there, " << st.st_size << " bytes";
+    }
+}
+
 TEST_F(LoopTest, DecodingErrorEndsTheJobWithExitOnError)
 {
     // Garbage in the middle of the picture data.

@@ -219,8 +219,66 @@ TEST_P(PlayerSeeks, SeekWhilePlaying_ReportsPositionsOnTheNewTimeLineFromTheKeyF
             EXPECT_GE(log.Entries[i].Value, newLine) << "report " << i;
 }
 
+// A program stream carries the sound of a moment after its pictures (about
+// half a second here): the packets that follow the key frame in the file hold
+// earlier sound. After a seek the sound starts at the key frame all the same.
+TEST_P(PlayerSeeks, SeekThenPlay_SoundStartsAtTheKeyFrame)
+{
+    const std::string path = MediaPath(GetParam());
+    std::vector<int64_t> keys = KeyFrameTimes(path);
+    ASSERT_GE(keys.size(), 5u);
+    // Near the end first, then back into the middle (in the 6 s clip from
+    // 5.5 s to 3.1 s, where the key frame is at 2.89 s).
+    const size_t n = keys.size(), k = std::min<size_t>(6, n - 3);
+    ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    int64_t key = 0;
+    for (int64_t target : {(keys[n - 2] + keys[n - 1]) / 2, (keys[k] + keys[k + 1]) / 2}) {
+        key = KeyFrameAtOrBefore(keys, target);
+        player.Seek(0, target);
+        ASSERT_TRUE(PumpUntil([&] { return std::llabs(FramePts() - key) <= 1000; }, 5000)) << "target " << target;
+    }
+    player.Resume();
+    int64_t sound = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (sound = TPlayerTestAccess::SoundClockAfterSeek(player)) >= 0; }, 5000));
+    // Within a sound packet before the picture; the clock may have run a little.
+    EXPECT_GE(sound, key - 50000) << "the sound started before the key frame at " << key;
+    EXPECT_LE(sound, key + 300000);
+}
+
+// Seeks that follow one another before the pictures of the earlier ones were
+// decoded: once it plays, the playback reports positions on the time line of
+// the last one (the earlier ones are all before it).
+TEST_P(PlayerSeeks, SeeksInQuickSuccession_PositionsGoOnFromTheLastOne)
+{
+    const std::string path = MediaPath(GetParam());
+    std::vector<int64_t> keys = KeyFrameTimes(path);
+    ASSERT_GE(keys.size(), 4u);
+    ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    TPlaybackHost& host = TPlayerTestAccess::Host(player);
+    const int64_t last = (keys[2] + keys[3]) / 2;
+    for (int64_t target : {keys[1] + 10000, keys[0] + 10000, keys[1] - 10000, last}) {
+        player.Seek(0, target);
+        ASSERT_TRUE(PumpUntil([&] { return host.SeekDone.IsSet(); }, 5000)) << "target " << target;
+    }
+    const int64_t key = KeyFrameAtOrBefore(keys, last);
+    player.Resume();
+    const size_t from = log.Entries.size();
+    auto reported = [&] {
+        for (size_t i = from; i < log.Entries.size(); ++i)
+            if (log.Entries[i].What == TEntry::Position && log.Entries[i].Value >= key - 50000 &&
+                log.Entries[i].Value < key + 1500000)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil(reported, 3000)) << "no position reported from the key frame at " << key;
+    EXPECT_TRUE(PumpUntil([&] { return FramePts() >= key - 1000; }, 3000)) << "the picture is at " << FramePts();
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, PlayerSeeks,
-                         ::testing::Values("mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "h264_bframes.mp4"),
+                         ::testing::Values("mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "long_6s.mpg",
+                                           "h264_bframes.mp4"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)

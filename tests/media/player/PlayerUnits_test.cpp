@@ -53,6 +53,24 @@ TEST_F(PacketQueueTest, SizeCountsPayloadPlusBookkeeping_FlushMarkerHasNoPayload
     EXPECT_EQ(queue.Get(out.get(), false), 0);
 }
 
+// A seek empties the queue, an earlier seek's marker included: the marker
+// that comes out tells which seek it starts.
+TEST_F(PacketQueueTest, FlushMarkerKeepsItsSeekGeneration)
+{
+    AVPacket second{};
+    InitFlushPacket(second, 2);
+    ASSERT_EQ(queue.Put(&flush), 0);
+    queue.Put(packet.get());
+    queue.Flush();
+    ASSERT_EQ(queue.Put(&second), 0);
+    AVPacketPtr out(ff::av_packet_alloc());
+    ASSERT_EQ(queue.Get(out.get(), false), 1);
+    EXPECT_TRUE(IsFlushPacket(out.get()));
+    EXPECT_EQ(FlushGeneration(out.get()), 2);
+    EXPECT_EQ(FlushGeneration(&flush), 0);
+    EXPECT_EQ(FlushGeneration(packet.get()), 0);  // not a marker
+}
+
 TEST_F(PacketQueueTest, AbortedQueueAnswersMinusOneWithPacketsLeft_FlushKeepsTheAbort)
 {
     queue.Put(packet.get());

@@ -120,7 +120,8 @@ TEST_F(AVProbeTest, SeekToZeroRewinds)
 // target, in any order of seeks.
 TEST_F(AVProbeTest, SeekGrabsTheKeyFrameAtOrBeforeTheTarget)
 {
-    for (const char* clip : {"mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "h264_aac.mp4", "h264_bframes.mp4"}) {
+    for (const char* clip :
+         {"mpeg4_mp3.avi", "mpeg2_mp2.ts", "mpeg2_mp2.mpg", "long_6s.mpg", "h264_aac.mp4", "h264_bframes.mp4"}) {
         SCOPED_TRACE(clip);
         Load(clip);
         std::vector<int64_t> keys;
