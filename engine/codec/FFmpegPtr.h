@@ -88,6 +88,22 @@ inline bool CacheScaler(SwsContextPtr& scaler, int srcW, int srcH, AVPixelFormat
     return scaler != nullptr;
 }
 
+// A resampler between these layouts, formats and rates, not yet initialised
+// (swr_init); empty when the library refuses them. swr_alloc_set_opts2 frees
+// what it made when it fails, and only reads the layouts (5.1 declares them
+// writable).
+inline SwrContextPtr AllocResampler(const AVChannelLayout* outLayout, AVSampleFormat outFormat, int outRate,
+                                    const AVChannelLayout* inLayout, AVSampleFormat inFormat, int inRate)
+{
+    SwrContext* made = nullptr;
+    int result = ff::swr_alloc_set_opts2(&made, const_cast<AVChannelLayout*>(outLayout), outFormat, outRate,
+                                         const_cast<AVChannelLayout*>(inLayout), inFormat, inRate, 0, nullptr);
+    SwrContextPtr resampler(made);
+    if (result < 0)
+        resampler.reset();
+    return resampler;
+}
+
 // An AVDictionary with its own set and find; Get() answers the pointer the
 // library's calls take.
 class TDictionaryOwner {
