@@ -115,12 +115,12 @@ bool KeepPrivateOption(TOptionContexts& contexts, const std::string& name, const
     return kept;
 }
 
-AVDictionary* CopyOf(const AVDictionaryPtr& dictionary)
+AVDictionaryPtr CopyOf(const AVDictionaryPtr& dictionary)
 {
     AVDictionary* copy = nullptr;
     if (dictionary)
         ff::av_dict_copy(&copy, dictionary.get(), 0);
-    return copy;
+    return AVDictionaryPtr(copy);
 }
 
 }  // namespace
@@ -248,13 +248,13 @@ void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* so
     }
 }
 
-AVDictionary* CodecPrivateOptions(const TOptionContexts& contexts, int kind)
+AVDictionaryPtr CodecPrivateOptions(const TOptionContexts& contexts, int kind)
 {
     Assert(kind >= 0 && kind < OptionKindCount, "media kind out of range");
     return CopyOf(contexts.CodecPrivate[kind]);
 }
 
-AVDictionary* FormatPrivateOptions(const TOptionContexts& contexts)
+AVDictionaryPtr FormatPrivateOptions(const TOptionContexts& contexts)
 {
     return CopyOf(contexts.FormatPrivate);
 }

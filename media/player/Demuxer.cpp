@@ -272,24 +272,24 @@ bool OpenDemuxInput(TPlaybackState& playback)
 {
     TPlaybackHost& player = *playback.Owner;
     const TPlayerSettings& settings = player.Settings();
-    AVFormatContext* context = ff::avformat_alloc_context();
-    if (context == nullptr) {
+    AVFormatContextPtr fresh(ff::avformat_alloc_context());
+    if (!fresh) {
         player.SetLastErrMsg(OpenErrorText(playback.FileName, AVERROR(ENOMEM)));
         return false;
     }
     // Each playback's input has its own interrupt callback.
-    context->interrupt_callback.callback = DemuxInterrupt;
-    context->interrupt_callback.opaque = &playback;
-    AVDictionary* options = nullptr;
+    fresh->interrupt_callback.callback = DemuxInterrupt;
+    fresh->interrupt_callback.opaque = &playback;
+    TDictionaryOwner options;
     const TPlaybackRequest request = player.Request();
     if (request.FrameWidth > 0 && request.FrameHeight > 0)
-        ff::av_dict_set(&options, "video_size", Format("%dx%d", request.FrameWidth, request.FrameHeight).c_str(), 0);
-    ff::av_dict_set(&options, "framerate", "25", 0);
+        options.Set("video_size", Format("%dx%d", request.FrameWidth, request.FrameHeight).c_str());
+    options.Set("framerate", "25");
     const std::string name = ToFFmpegFileName(playback.FileName);
-    // On failure the context is freed.
+    // The open takes the context, and frees it when it fails.
+    AVFormatContext* context = fresh.release();
     TFormatProbe probed;
-    int result = OpenInputFile(&context, name, nullptr, &options, &probed);
-    ff::av_dict_free(&options);
+    int result = OpenInputFile(&context, name, nullptr, options.Address(), &probed);
     if (result < 0) {
         player.SetLastErrMsg(OpenErrorText(playback.FileName, result, probed));
         return false;
