@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
 #include "platform/core/Format.h"
@@ -128,7 +129,7 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
             if (size <= 0)
                 continue;
             if (framePts != AV_NOPTS_VALUE) {
-                playback.AudioClock = framePts * av_q2d(playback.AudioStream->time_base);
+                playback.AudioClock = ToSeconds(framePts, playback.AudioStream->time_base);
                 playback.AudioClockSeekGeneration = playback.AudioFlushGeneration;
             }
             playback.AudioBuf = playback.AudioBuf2.data();

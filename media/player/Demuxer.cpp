@@ -9,6 +9,7 @@
 
 #include "engine/codec/CodecTexts.h"
 #include "engine/codec/KeyFrameSeek.h"
+#include "engine/codec/TimeStamps.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegLoader.h"
@@ -65,8 +66,8 @@ bool SoundBeforeLanding(TPlaybackState& playback, const AVPacket* packet)
         return false;
     const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (time != AV_NOPTS_VALUE) {
-        const double end = static_cast<double>(time + std::max<int64_t>(packet->duration, 0)) *
-                           av_q2d(playback.AudioStream->time_base);
+        const double end =
+            ToSeconds(time + std::max<int64_t>(packet->duration, 0), playback.AudioStream->time_base);
         if (end <= playback.LandingTime)
             return true;
     }
@@ -102,8 +103,7 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
     const bool byTime = !(flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME));
     if (byTime && playback.HasVideo()) {
         const AVRational timeBase = playback.VideoStream->time_base;
-        result = SeekToKeyFrame(context, playback.VideoIndex,
-                                ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, timeBase), flags, readAhead);
+        result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, readAhead);
     }
     if (result < 0) {
         int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
@@ -148,7 +148,7 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
                 continue;
             const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (time != AV_NOPTS_VALUE && playback.HasAudio()) {
-                playback.LandingTime = static_cast<double>(time) * av_q2d(playback.VideoStream->time_base);
+                playback.LandingTime = ToSeconds(time, playback.VideoStream->time_base);
                 playback.DropSoundBeforeLanding = true;
             }
             break;
@@ -469,9 +469,8 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
             return -1;
         }
         stream->discard = AVDISCARD_DEFAULT;
-        playback.AudioDuration = stream->duration != AV_NOPTS_VALUE
-                                     ? ff::av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000})
-                                     : -1;
+        playback.AudioDuration =
+            stream->duration != AV_NOPTS_VALUE ? ToMicroseconds(stream->duration, stream->time_base) : -1;
         playback.AudioBufSize = 0;
         playback.AudioBufIndex = 0;
         playback.AudioQueue.Init();
