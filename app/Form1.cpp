@@ -2,7 +2,7 @@
 
 #include "app/tasks/TaskGlobals.h"
 #include "editing/pipeline/FrameEffects.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_SavePro.h"
 #include "forms/Form_seting.h"
 #include "media/player/FFPlayer.h"

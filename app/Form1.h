@@ -25,8 +25,8 @@
 #include <QFont>
 
 #include "app/profiles/UserProfiles.h"
-#include "engine/converter/ConverterEvents.h"
-#include "engine/converter/OptionRecords.h"
+#include "media/converter/ConverterEvents.h"
+#include "media/converter/OptionRecords.h"
 #include "forms/Form1.h"
 #include "platform/core/StringList.h"
 

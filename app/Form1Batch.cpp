@@ -11,7 +11,7 @@
 #include "app/profiles/ProfileCommands.h"
 #include "app/tasks/TaskGlobals.h"
 #include "editing/pipeline/FrameEffects.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "media/probe/AVProbe.h"

@@ -10,7 +10,7 @@
 #include "app/batch/BatchProgress.h"
 #include "app/batch/ClipText.h"
 #include "app/batch/PreviewFit.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/tasks/TTree.h"
-#include "engine/converter/OptionRecords.h"
+#include "media/converter/OptionRecords.h"
 
 namespace tessaro {
 

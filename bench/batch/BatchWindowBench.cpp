@@ -19,7 +19,7 @@
 #include "app/panel/PanelValues.h"
 #include "app/profiles/Profiles.h"
 #include "app/tasks/TaskGlobals.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "platform/ui/Application.h"

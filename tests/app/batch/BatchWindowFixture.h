@@ -15,7 +15,7 @@
 #include "app/profiles/Profiles.h"
 #include "app/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "platform/core/ProgramFolder.h"

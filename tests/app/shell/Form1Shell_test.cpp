@@ -16,7 +16,7 @@
 #include "app/tasks/MergeLists.h"
 #include "app/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Preferences.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/IniFile.h"

@@ -1,6 +1,6 @@
 // Raising terminate events: directly on the main thread in unthreaded runs,
 // otherwise through the component's delivery thread, always in order.
-#include "engine/converter/TerminateDelivery.h"
+#include "media/converter/TerminateDelivery.h"
 
 #include "engine/logger/FFLogger.h"
 #include "platform/core/MainThread.h"

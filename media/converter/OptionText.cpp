@@ -1,4 +1,4 @@
-#include "engine/converter/OptionText.h"
+#include "media/converter/OptionText.h"
 
 namespace tessaro {
 namespace {

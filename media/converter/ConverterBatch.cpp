@@ -1,5 +1,5 @@
 // The batch: starting tasks, their ends, pause, resume and stop.
-#include "engine/converter/CustomFFConverter.h"
+#include "media/converter/CustomFFConverter.h"
 
 #include "platform/core/MainThread.h"
 

@@ -1,4 +1,4 @@
-#include "engine/converter/SystemColors.h"
+#include "media/converter/SystemColors.h"
 
 #include <array>
 

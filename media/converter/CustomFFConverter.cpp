@@ -1,7 +1,7 @@
 // The component's life, its libraries and its task list.
-#include "engine/converter/CustomFFConverter.h"
+#include "media/converter/CustomFFConverter.h"
 
-#include "engine/converter/TerminateDelivery.h"
+#include "media/converter/TerminateDelivery.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"

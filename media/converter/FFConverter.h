@@ -2,7 +2,7 @@
 // published; all the logic is TCustomFFConverter's.
 #pragma once
 
-#include "engine/converter/CustomFFConverter.h"
+#include "media/converter/CustomFFConverter.h"
 
 namespace tessaro {
 

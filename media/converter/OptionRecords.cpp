@@ -1,4 +1,4 @@
-#include "engine/converter/OptionRecords.h"
+#include "media/converter/OptionRecords.h"
 
 #include "engine/loader/FFmpegHeaders.h"
 

@@ -3,7 +3,7 @@
 // were raised, so a task thread never waits for the handler.
 #pragma once
 
-#include "engine/converter/CustomFFConverter.h"
+#include "media/converter/CustomFFConverter.h"
 
 namespace tessaro {
 

@@ -6,10 +6,10 @@
 
 #include "ConverterTestSupport.h"
 #include "LogCapture.h"
-#include "engine/converter/FFmpeg.h"
-#include "engine/converter/OptionText.h"
-#include "engine/converter/RecordTimestamp.h"
-#include "engine/converter/SystemColors.h"
+#include "media/converter/FFmpeg.h"
+#include "media/converter/OptionText.h"
+#include "media/converter/RecordTimestamp.h"
+#include "media/converter/SystemColors.h"
 
 namespace tessaro {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/converter/OptionText.h"
+#include "media/converter/OptionText.h"
 
 namespace tessaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/converter/RecordTimestamp.h"
+#include "media/converter/RecordTimestamp.h"
 
 #include <cmath>
 #include <ctime>

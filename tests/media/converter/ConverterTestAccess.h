@@ -1,7 +1,7 @@
 // Tests read the conversion component's batch bookkeeping.
 #pragma once
 
-#include "engine/converter/CustomFFConverter.h"
+#include "media/converter/CustomFFConverter.h"
 
 namespace tessaro {
 

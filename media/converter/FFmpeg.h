@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/converter/OptionRecords.h"
+#include "media/converter/OptionRecords.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "media/probe/AVProbe.h"
 

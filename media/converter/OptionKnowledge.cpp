@@ -1,4 +1,4 @@
-#include "engine/converter/OptionKnowledge.h"
+#include "media/converter/OptionKnowledge.h"
 
 #include "engine/loader/FFmpegApi.h"
 

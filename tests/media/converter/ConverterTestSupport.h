@@ -17,7 +17,7 @@
 #include "MessageOf.h"
 #include "PumpUntil.h"
 #include "TestMedia.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
 #include "platform/core/MainThread.h"

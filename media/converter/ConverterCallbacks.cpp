@@ -1,5 +1,5 @@
 // The hook, preview and progress callbacks that every task calls on its thread.
-#include "engine/converter/CustomFFConverter.h"
+#include "media/converter/CustomFFConverter.h"
 
 #include "platform/core/MainThread.h"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/converter/ConverterEvents.h"
-#include "engine/converter/FFmpegList.h"
-#include "engine/converter/OptionRecords.h"
+#include "media/converter/ConverterEvents.h"
+#include "media/converter/FFmpegList.h"
+#include "media/converter/OptionRecords.h"
 #include "engine/core/FFBaseComponent.h"
 #include "platform/core/SyncObjects.h"
 #include "platform/core/Thread.h"

@@ -1,7 +1,7 @@
-#include "engine/converter/FFmpeg.h"
+#include "media/converter/FFmpeg.h"
 
-#include "engine/converter/OptionKnowledge.h"
-#include "engine/converter/OptionText.h"
+#include "media/converter/OptionKnowledge.h"
+#include "media/converter/OptionText.h"
 #include "engine/logger/FFLogger.h"
 
 namespace tessaro {

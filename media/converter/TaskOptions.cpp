@@ -2,10 +2,10 @@
 // the record's fields win over the option text where both name a setting.
 #include <ctime>
 
-#include "engine/converter/FFmpeg.h"
-#include "engine/converter/OptionText.h"
-#include "engine/converter/RecordTimestamp.h"
-#include "engine/converter/SystemColors.h"
+#include "media/converter/FFmpeg.h"
+#include "media/converter/OptionText.h"
+#include "media/converter/RecordTimestamp.h"
+#include "media/converter/SystemColors.h"
 
 namespace tessaro {
 

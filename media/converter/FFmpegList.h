@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/converter/FFmpeg.h"
+#include "media/converter/FFmpeg.h"
 
 namespace tessaro {
 

@@ -1,4 +1,4 @@
-#include "engine/converter/FFmpegList.h"
+#include "media/converter/FFmpegList.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
