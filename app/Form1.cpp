@@ -1,6 +1,6 @@
 #include "app/Form1.h"
 
-#include "app/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "editing/pipeline/FrameEffects.h"
 #include "media/converter/FFConverter.h"
 #include "forms/Form_SavePro.h"

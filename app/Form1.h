@@ -24,7 +24,7 @@
 
 #include <QFont>
 
-#include "app/profiles/UserProfiles.h"
+#include "rules/profiles/UserProfiles.h"
 #include "media/converter/ConverterEvents.h"
 #include "media/converter/OptionRecords.h"
 #include "forms/Form1.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/tasks/TTree.h"
+#include "rules/tasks/TTree.h"
 
 namespace tessaro {
 

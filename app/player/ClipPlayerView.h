@@ -13,6 +13,7 @@
 #include "app/controls/ZofButton.h"
 #include "platform/ui/PlayerHostPanel.h"
 #include "platform/ui/SkinControls.h"
+#include "rules/player/PlayerPanelState.h"
 
 namespace tessaro {
 
@@ -42,9 +43,5 @@ public:
     // The left mouse button is held on the seek bar (the dialog's own handlers set it).
     bool SeekBarHeld = false;
 };
-
-// The clip range shown by the dialog (microseconds from the file's start).
-extern int64_t ClipRangeStart;
-extern int64_t ClipRangeEnd;
 
 }  // namespace tessaro

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/Form1.h"
-#include "app/panel/PanelValues.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/panel/PanelValues.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
 #include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"

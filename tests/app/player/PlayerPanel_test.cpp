@@ -7,10 +7,10 @@
 
 #include "PlayerPanelFixture.h"
 #include "TestMedia.h"
-#include "app/TimeTexts.h"
+#include "rules/texts/TimeTexts.h"
 #include "app/player/ClipPlayerView.h"
-#include "app/player/PlayerPanelState.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/player/PlayerPanelState.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "engine/loader/FFmpegApi.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/Bitmap.h"
