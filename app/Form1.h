@@ -227,7 +227,7 @@ public:
     TFFPlayer& Player() { return *FFPlayer; }
     std::unique_ptr<TFFPlayer> FFPlayer;
     // The clip dialog, which borrows the player: while it shows, the player's
-    // events drive its controls (app/player/ClipPlayerView.h). Set by the dialog.
+    // events drive its controls (forms/controls/ClipPlayerView.h). Set by the dialog.
     TClipPlayerView* ClipPlayer = nullptr;
     // Play enabled; pause, stop, snapshot and the seek slider disabled.
     void SetPlayerButtonsStopped();

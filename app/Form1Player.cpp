@@ -4,7 +4,7 @@
 #include "app/Form1.h"
 
 #include "rules/texts/TimeTexts.h"
-#include "app/player/ClipPlayerView.h"
+#include "forms/controls/ClipPlayerView.h"
 #include "rules/player/PlayerPanelState.h"
 #include "rules/player/SeekArithmetic.h"
 #include "rules/tasks/TaskGlobals.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "app/controls/ZofButton.h"
+#include "forms/controls/ZofButton.h"
 #include "rules/merge/MergePlan.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/SkinControls.h"

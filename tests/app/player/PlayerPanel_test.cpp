@@ -8,7 +8,7 @@
 #include "PlayerPanelFixture.h"
 #include "TestMedia.h"
 #include "rules/texts/TimeTexts.h"
-#include "app/player/ClipPlayerView.h"
+#include "forms/controls/ClipPlayerView.h"
 #include "rules/player/PlayerPanelState.h"
 #include "rules/tasks/TaskGlobals.h"
 #include "engine/loader/FFmpegApi.h"

@@ -1,4 +1,4 @@
-#include "app/controls/ZofButton.h"
+#include "forms/controls/ZofButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/controls/ZofImage.h"
+#include "forms/controls/ZofImage.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/controls/ZofButton.h"
+#include "forms/controls/ZofButton.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "app/controls/ZofImage.h"
+#include "forms/controls/ZofImage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/UiScript.h"
 

@@ -1,4 +1,4 @@
-#include "app/controls/ProfileMenu.h"
+#include "forms/controls/ProfileMenu.h"
 
 #include <QApplication>
 #include <QKeyEvent>

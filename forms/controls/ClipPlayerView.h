@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "app/controls/ZofButton.h"
+#include "forms/controls/ZofButton.h"
 #include "platform/ui/PlayerHostPanel.h"
 #include "platform/ui/SkinControls.h"
 #include "rules/player/PlayerPanelState.h"

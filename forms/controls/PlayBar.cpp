@@ -1,4 +1,4 @@
-#include "forms/PlayBar.h"
+#include "forms/controls/PlayBar.h"
 
 #include <QPixmap>
 

@@ -1,4 +1,4 @@
-#include "app/controls/TaskTree.h"
+#include "forms/controls/TaskTree.h"
 
 #include <QContextMenuEvent>
 #include <QFontInfo>
