@@ -3,11 +3,11 @@
 
 #include <QApplication>
 
-#include "app/TimeTexts.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/FolderScan.h"
-#include "app/tasks/TaskGlobals.h"
-#include "app/tasks/TaskRecord.h"
+#include "rules/texts/TimeTexts.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/FolderScan.h"
+#include "rules/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskRecord.h"
 #include "media/player/FFPlayer.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"
