@@ -258,6 +258,11 @@ private:
     std::string probeInfoText_;
     // Clears the panel and the commands that need a selection.
     void AfterSelectionEmptied();
+    // Shows Path in the preview (its duration, the player stopped); false
+    // when the probe raised.
+    bool ShowPreviewFile(const std::string& path);
+    // Fills the settings panel from the selected root task, or clears it.
+    void ShowTaskSettings(TTaskNode& root);
     // Settings panel.
     std::unique_ptr<TForm_seting> Form_seting_;
     std::unique_ptr<TForm_SavePro> Form_SavePro_;
