@@ -59,6 +59,31 @@ struct AVFormatContextOutputDeleter {
     }
 };
 
+// An I/O context made by avio_alloc_context over a buffer from av_malloc:
+// frees the buffer it holds now (the library may have replaced the one it
+// was given), then the context. Whatever its opaque holds, the maker closes.
+struct AVIOContextDeleter {
+    void operator()(AVIOContext* p) const
+    {
+        if (ff::avio_context_free && ff::av_freep) {
+            ff::av_freep(&p->buffer);
+            ff::avio_context_free(&p);
+        }
+    }
+};
+
+// A chapter from av_mallocz before an output's chapter list takes it; the
+// list's chapters go with the output context.
+struct AVChapterDeleter {
+    void operator()(AVChapter* p) const
+    {
+        if (ff::av_dict_free && ff::av_free) {
+            ff::av_dict_free(&p->metadata);
+            ff::av_free(p);
+        }
+    }
+};
+
 using AVFramePtr = std::unique_ptr<AVFrame, TBoundFree<&ff::av_frame_free>>;
 using AVPacketPtr = std::unique_ptr<AVPacket, TBoundFree<&ff::av_packet_free>>;
 using AVCodecContextPtr = std::unique_ptr<AVCodecContext, AVCodecContextDeleter>;
@@ -73,6 +98,8 @@ using AVFilterGraphPtr = std::unique_ptr<AVFilterGraph, TBoundFree<&ff::avfilter
 using AVFilterInOutPtr = std::unique_ptr<AVFilterInOut, TBoundFree<&ff::avfilter_inout_free>>;
 using AVAudioFifoPtr = std::unique_ptr<AVAudioFifo, TBoundFree<&ff::av_audio_fifo_free>>;
 using AVBSFContextPtr = std::unique_ptr<AVBSFContext, TBoundFree<&ff::av_bsf_free>>;
+using AVIOContextPtr = std::unique_ptr<AVIOContext, AVIOContextDeleter>;
+using AVChapterPtr = std::unique_ptr<AVChapter, AVChapterDeleter>;
 // Memory from av_malloc and friends.
 template <typename T>
 using AVMemoryPtr = std::unique_ptr<T, TBoundFree<&ff::av_free>>;
@@ -86,6 +113,22 @@ inline bool CacheScaler(SwsContextPtr& scaler, int srcW, int srcH, AVPixelFormat
     scaler.reset(ff::sws_getCachedContext(scaler.release(), srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags,
                                           nullptr, nullptr, nullptr));
     return scaler != nullptr;
+}
+
+// A resampler between these layouts, formats and rates, not yet initialised
+// (swr_init); empty when the library refuses them. swr_alloc_set_opts2 frees
+// what it made when it fails, and only reads the layouts (5.1 declares them
+// writable).
+inline SwrContextPtr AllocResampler(const AVChannelLayout* outLayout, AVSampleFormat outFormat, int outRate,
+                                    const AVChannelLayout* inLayout, AVSampleFormat inFormat, int inRate)
+{
+    SwrContext* made = nullptr;
+    int result = ff::swr_alloc_set_opts2(&made, const_cast<AVChannelLayout*>(outLayout), outFormat, outRate,
+                                         const_cast<AVChannelLayout*>(inLayout), inFormat, inRate, 0, nullptr);
+    SwrContextPtr resampler(made);
+    if (result < 0)
+        resampler.reset();
+    return resampler;
 }
 
 // An AVDictionary with its own set and find; Get() answers the pointer the

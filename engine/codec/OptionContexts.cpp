@@ -115,12 +115,12 @@ bool KeepPrivateOption(TOptionContexts& contexts, const std::string& name, const
     return kept;
 }
 
-AVDictionary* CopyOf(const AVDictionaryPtr& dictionary)
+AVDictionaryPtr CopyOf(const AVDictionaryPtr& dictionary)
 {
     AVDictionary* copy = nullptr;
     if (dictionary)
         ff::av_dict_copy(&copy, dictionary.get(), 0);
-    return copy;
+    return AVDictionaryPtr(copy);
 }
 
 }  // namespace
@@ -229,11 +229,12 @@ void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* so
         const AVOption* option = ff::av_opt_find(source, name.c_str(), nullptr, flags, 0);
         if (option == nullptr)
             continue;
-        uint8_t* text = nullptr;
-        if (ff::av_opt_get(source, name.c_str(), 0, &text) < 0 || text == nullptr)
+        uint8_t* got = nullptr;
+        const int read = ff::av_opt_get(source, name.c_str(), 0, &got);
+        AVMemoryPtr<uint8_t> text(got);
+        if (read < 0 || !text)
             continue;
-        std::string value(reinterpret_cast<char*>(text));
-        ff::av_free(text);
+        std::string value(reinterpret_cast<const char*>(text.get()));
         if (option->type == AV_OPT_TYPE_FLAGS) {
             // Only a change made on this very context travels.
             auto change = contexts.FlagChanges.find({source, option->name});
@@ -248,13 +249,13 @@ void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* so
     }
 }
 
-AVDictionary* CodecPrivateOptions(const TOptionContexts& contexts, int kind)
+AVDictionaryPtr CodecPrivateOptions(const TOptionContexts& contexts, int kind)
 {
     Assert(kind >= 0 && kind < OptionKindCount, "media kind out of range");
     return CopyOf(contexts.CodecPrivate[kind]);
 }
 
-AVDictionary* FormatPrivateOptions(const TOptionContexts& contexts)
+AVDictionaryPtr FormatPrivateOptions(const TOptionContexts& contexts)
 {
     return CopyOf(contexts.FormatPrivate);
 }

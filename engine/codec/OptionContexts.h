@@ -63,8 +63,8 @@ int SetContextOption(TOptionContexts& contexts, void* obj, const std::string& na
 void ApplyOptionContexts(const TOptionContexts& contexts, void* target, void* source, int flags);
 
 // A copy of the dictionary of options for the chosen encoder of Kind, or the
-// chosen muxer; the caller owns it (null when empty).
-AVDictionary* CodecPrivateOptions(const TOptionContexts& contexts, int kind);
-AVDictionary* FormatPrivateOptions(const TOptionContexts& contexts);
+// chosen muxer (empty when it has none).
+AVDictionaryPtr CodecPrivateOptions(const TOptionContexts& contexts, int kind);
+AVDictionaryPtr FormatPrivateOptions(const TOptionContexts& contexts);
 
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "engine/codec/FFmpegPtr.h"
 #include "engine/io/FFmpegFileName.h"
 #include "platform/core/Exceptions.h"
 
@@ -22,6 +23,12 @@ constexpr int IOBufferSize = 32768;
 struct TUnicodeFile {
     int fd = -1;
 };
+
+// An open file until a context takes it.
+struct TUnicodeFileCloser {
+    void operator()(void* file) const { unicode_io::Close(file); }
+};
+using TUnicodeFilePtr = std::unique_ptr<void, TUnicodeFileCloser>;
 
 int ErrnoError()
 {
@@ -133,26 +140,29 @@ int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags)
 {
     *pb = nullptr;
     Assert(UnicodeIOReady(), "avformat is not loaded");
-    void* file = nullptr;
-    int result = unicode_io::Open(&file, url, flags);
+    void* opened = nullptr;
+    int result = unicode_io::Open(&opened, url, flags);
     if (result < 0)
         return result;
-    auto* buffer = static_cast<unsigned char*>(ff::av_malloc(IOBufferSize));
-    const bool writing = (flags & AVIO_FLAG_WRITE) != 0;
-    AVIOContext* context =
-        buffer ? ff::avio_alloc_context(buffer, IOBufferSize, writing ? 1 : 0, file, &unicode_io::Read,
-                                        writing ? &unicode_io::Write : nullptr, &unicode_io::Seek)
-               : nullptr;
-    if (context == nullptr) {
-        ff::av_free(buffer);
-        unicode_io::Close(file);
+    TUnicodeFilePtr file(opened);
+    AVMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(ff::av_malloc(IOBufferSize)));
+    if (!buffer)
         return AVERROR(ENOMEM);
-    }
+    const bool writing = (flags & AVIO_FLAG_WRITE) != 0;
+    AVIOContextPtr context(ff::avio_alloc_context(buffer.get(), IOBufferSize, writing ? 1 : 0, file.get(),
+                                                  &unicode_io::Read, writing ? &unicode_io::Write : nullptr,
+                                                  &unicode_io::Seek));
+    if (!context)
+        return AVERROR(ENOMEM);
+    // The context frees the buffer from now on.
+    buffer.release();
     // As the library's file protocol does: a FIFO or socket is a stream.
     struct stat st {};
-    if (::fstat(static_cast<TUnicodeFile*>(file)->fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+    if (::fstat(static_cast<TUnicodeFile*>(file.get())->fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
         context->seekable = 0;
-    *pb = context;
+    // CloseUnicodeIO closes the file with the context.
+    file.release();
+    *pb = context.release();
     return 0;
 }
 
@@ -165,19 +175,17 @@ int CloseUnicodeIO(AVIOContext** pb)
 {
     if (pb == nullptr || *pb == nullptr)
         return 0;
-    AVIOContext* context = *pb;
+    AVIOContextPtr context(*pb);
     *pb = nullptr;
     int result = 0;
     if (context->write_flag) {
-        ff::avio_flush(context);
+        ff::avio_flush(context.get());
         if (context->error < 0)
             result = context->error;
     }
     int closed = unicode_io::Close(context->opaque);
     if (result == 0)
         result = closed;
-    ff::av_freep(&context->buffer);
-    ff::avio_context_free(&context);
     return result;
 }
 

@@ -13,15 +13,13 @@ bool ClassKnows(const AVClass* const* cls, const char* name)
            ff::av_opt_find(const_cast<const AVClass**>(cls), name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
-// The entries of Kept (owned by the caller) that Cls knows, into Target.
-void MoveKnown(AVDictionary* kept, const AVClass* const* cls, TDictionaryOwner& target)
+// The entries of Kept that Cls knows, into Target.
+void MoveKnown(const AVDictionaryPtr& kept, const AVClass* const* cls, TDictionaryOwner& target)
 {
-    AVDictionaryEntry* entry = nullptr;
-    while ((entry = ff::av_dict_get(kept, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = ff::av_dict_get(kept.get(), "", entry, AV_DICT_IGNORE_SUFFIX)))
         if (ClassKnows(cls, entry->key))
             target.Set(entry->key, entry->value);
-    if (kept)
-        ff::av_dict_free(&kept);
 }
 
 // Option flags of the copies into real contexts.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
 #include "platform/core/Format.h"
@@ -23,17 +24,12 @@ bool PrepareConverter(TPlaybackState& playback, AVFrame* frame)
     playback.ReformatContext.reset();
     AVChannelLayout outLayout{};
     ff::av_channel_layout_default(&outLayout, playback.AudioChannels);
-    SwrContext* context = nullptr;
-    int result = ff::swr_alloc_set_opts2(&context, &outLayout, AV_SAMPLE_FMT_S16, playback.AudioSampleRate,
-                                         const_cast<AVChannelLayout*>(&frame->ch_layout), static_cast<AVSampleFormat>(frame->format),
-                                         frame->sample_rate, 0, nullptr);
+    SwrContextPtr context = AllocResampler(&outLayout, AV_SAMPLE_FMT_S16, playback.AudioSampleRate, &frame->ch_layout,
+                                           static_cast<AVSampleFormat>(frame->format), frame->sample_rate);
     ff::av_channel_layout_uninit(&outLayout);
-    if (result < 0 || context == nullptr || ff::swr_init(context) < 0) {
-        if (context != nullptr)
-            ff::swr_free(&context);
+    if (!context || ff::swr_init(context.get()) < 0)
         return false;
-    }
-    playback.ReformatContext.reset(context);
+    playback.ReformatContext = std::move(context);
     playback.AudioSrcFormat = frame->format;
     playback.AudioSrcRate = frame->sample_rate;
     ff::av_channel_layout_uninit(&playback.AudioSrcLayout);
@@ -133,7 +129,7 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
             if (size <= 0)
                 continue;
             if (framePts != AV_NOPTS_VALUE) {
-                playback.AudioClock = framePts * av_q2d(playback.AudioStream->time_base);
+                playback.AudioClock = ToSeconds(framePts, playback.AudioStream->time_base);
                 playback.AudioClockSeekGeneration = playback.AudioFlushGeneration;
             }
             playback.AudioBuf = playback.AudioBuf2.data();

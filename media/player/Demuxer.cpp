@@ -9,6 +9,7 @@
 
 #include "engine/codec/CodecTexts.h"
 #include "engine/codec/KeyFrameSeek.h"
+#include "engine/codec/TimeStamps.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegLoader.h"
@@ -65,8 +66,8 @@ bool SoundBeforeLanding(TPlaybackState& playback, const AVPacket* packet)
         return false;
     const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (time != AV_NOPTS_VALUE) {
-        const double end = static_cast<double>(time + std::max<int64_t>(packet->duration, 0)) *
-                           av_q2d(playback.AudioStream->time_base);
+        const double end =
+            ToSeconds(time + std::max<int64_t>(packet->duration, 0), playback.AudioStream->time_base);
         if (end <= playback.LandingTime)
             return true;
     }
@@ -102,8 +103,7 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
     const bool byTime = !(flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME));
     if (byTime && playback.HasVideo()) {
         const AVRational timeBase = playback.VideoStream->time_base;
-        result = SeekToKeyFrame(context, playback.VideoIndex,
-                                ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, timeBase), flags, readAhead);
+        result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, readAhead);
     }
     if (result < 0) {
         int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
@@ -148,7 +148,7 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
                 continue;
             const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (time != AV_NOPTS_VALUE && playback.HasAudio()) {
-                playback.LandingTime = static_cast<double>(time) * av_q2d(playback.VideoStream->time_base);
+                playback.LandingTime = ToSeconds(time, playback.VideoStream->time_base);
                 playback.DropSoundBeforeLanding = true;
             }
             break;
@@ -272,24 +272,24 @@ bool OpenDemuxInput(TPlaybackState& playback)
 {
     TPlaybackHost& player = *playback.Owner;
     const TPlayerSettings& settings = player.Settings();
-    AVFormatContext* context = ff::avformat_alloc_context();
-    if (context == nullptr) {
+    AVFormatContextPtr fresh(ff::avformat_alloc_context());
+    if (!fresh) {
         player.SetLastErrMsg(OpenErrorText(playback.FileName, AVERROR(ENOMEM)));
         return false;
     }
     // Each playback's input has its own interrupt callback.
-    context->interrupt_callback.callback = DemuxInterrupt;
-    context->interrupt_callback.opaque = &playback;
-    AVDictionary* options = nullptr;
+    fresh->interrupt_callback.callback = DemuxInterrupt;
+    fresh->interrupt_callback.opaque = &playback;
+    TDictionaryOwner options;
     const TPlaybackRequest request = player.Request();
     if (request.FrameWidth > 0 && request.FrameHeight > 0)
-        ff::av_dict_set(&options, "video_size", Format("%dx%d", request.FrameWidth, request.FrameHeight).c_str(), 0);
-    ff::av_dict_set(&options, "framerate", "25", 0);
+        options.Set("video_size", Format("%dx%d", request.FrameWidth, request.FrameHeight).c_str());
+    options.Set("framerate", "25");
     const std::string name = ToFFmpegFileName(playback.FileName);
-    // On failure the context is freed.
+    // The open takes the context, and frees it when it fails.
+    AVFormatContext* context = fresh.release();
     TFormatProbe probed;
-    int result = OpenInputFile(&context, name, nullptr, &options, &probed);
-    ff::av_dict_free(&options);
+    int result = OpenInputFile(&context, name, nullptr, options.Address(), &probed);
     if (result < 0) {
         player.SetLastErrMsg(OpenErrorText(playback.FileName, result, probed));
         return false;
@@ -469,9 +469,8 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
             return -1;
         }
         stream->discard = AVDISCARD_DEFAULT;
-        playback.AudioDuration = stream->duration != AV_NOPTS_VALUE
-                                     ? ff::av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000000})
-                                     : -1;
+        playback.AudioDuration =
+            stream->duration != AV_NOPTS_VALUE ? ToMicroseconds(stream->duration, stream->time_base) : -1;
         playback.AudioBufSize = 0;
         playback.AudioBufIndex = 0;
         playback.AudioQueue.Init();

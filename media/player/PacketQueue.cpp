@@ -36,21 +36,21 @@ void TPacketQueue::Init()
 
 int TPacketQueue::Put(const AVPacket* packet)
 {
-    AVPacket* node = ff::av_packet_alloc();
-    if (node == nullptr)
+    AVPacketPtr node(ff::av_packet_alloc());
+    if (!node)
         return -1;
     if (IsFlushPacket(packet)) {
         // No buffer of its own: freeing the node never touches the text.
         InitFlushPacket(*node, FlushGeneration(packet));
-    } else if (ff::av_packet_ref(node, packet) < 0) {
-        ff::av_packet_free(&node);
+    } else if (ff::av_packet_ref(node.get(), packet) < 0) {
         return -1;
     }
+    const int size = node->size + PacketOverhead;
     {
         std::lock_guard lock(mutex_);
-        packets_.push_back(node);
+        packets_.push_back(std::move(node));
         ++count_;
-        size_ += node->size + PacketOverhead;
+        size_ += size;
     }
     cond_.notify_all();
     return 0;
@@ -63,14 +63,13 @@ int TPacketQueue::Get(AVPacket* packet, bool block)
         if (abortRequest_)
             return -1;
         if (!packets_.empty()) {
-            AVPacket* node = packets_.front();
+            AVPacketPtr node = std::move(packets_.front());
             packets_.pop_front();
             --count_;
             size_ -= node->size + PacketOverhead;
             lock.unlock();
             ff::av_packet_unref(packet);
-            ff::av_packet_move_ref(packet, node);
-            ff::av_packet_free(&node);
+            ff::av_packet_move_ref(packet, node.get());
             return 1;
         }
         if (!block)
@@ -81,15 +80,14 @@ int TPacketQueue::Get(AVPacket* packet, bool block)
 
 void TPacketQueue::Flush()
 {
-    std::deque<AVPacket*> packets;
+    // The packets are freed outside the lock.
+    std::deque<AVPacketPtr> packets;
     {
         std::lock_guard lock(mutex_);
         packets.swap(packets_);
         count_ = 0;
         size_ = 0;
     }
-    for (AVPacket* node : packets)
-        ff::av_packet_free(&node);
 }
 
 void TPacketQueue::Abort()

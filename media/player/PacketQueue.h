@@ -9,7 +9,7 @@
 #include <deque>
 #include <mutex>
 
-#include "engine/loader/FFmpegApi.h"
+#include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro {
 
@@ -55,10 +55,10 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable cond_;
-    std::deque<AVPacket*> packets_;  // guarded by mutex_
-    int count_ = 0;                  // guarded by mutex_
-    int size_ = 0;                   // guarded by mutex_
-    bool abortRequest_ = false;      // guarded by mutex_
+    std::deque<AVPacketPtr> packets_;  // guarded by mutex_
+    int count_ = 0;                    // guarded by mutex_
+    int size_ = 0;                     // guarded by mutex_
+    bool abortRequest_ = false;        // guarded by mutex_
 };
 
 }  // namespace tessaro

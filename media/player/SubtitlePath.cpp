@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackState.h"
 
 namespace tessaro {
@@ -112,7 +113,7 @@ void SubtitleThread(TPlaybackState& playback)
         if (playback.SubtitleQueue.Aborted())
             break;
         TSubtitleSlot& slot = playback.SubtitleSlots[playback.SubtitleWrite];
-        double time = packet->pts != AV_NOPTS_VALUE ? packet->pts * av_q2d(timeBase) : 0;
+        double time = packet->pts != AV_NOPTS_VALUE ? ToSeconds(packet->pts, timeBase) : 0;
         int got = 0;
         FreeSubtitleSlot(slot);
         int result = ff::avcodec_decode_subtitle2(playback.SubtitleDecoder.get(), &slot.Sub, &got, packet.get());

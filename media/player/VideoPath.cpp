@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/codec/TimeStamps.h"
 #include "media/player/AudioPath.h"
 #include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
@@ -110,10 +111,10 @@ int GetFilteredPicture(const TVideoFilterGraph& graph, AVFrame* frame, AVRationa
     if (ff::av_buffersink_get_frame(graph.Sink, frame) < 0)
         return -1;
     AVRational timeBase = ff::av_buffersink_get_time_base(graph.Sink);
-    if (timeBase.den == 0)
+    if (!HasTimeBase(timeBase))
         timeBase = streamTimeBase;
     hasPts = frame->pts != AV_NOPTS_VALUE;
-    pts = hasPts ? frame->pts * av_q2d(timeBase) : 0;
+    pts = hasPts ? ToSeconds(frame->pts, timeBase) : 0;
     pos = frame->pkt_pos;
     return 1;
 }

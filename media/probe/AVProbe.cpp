@@ -1,6 +1,7 @@
 #include "media/probe/AVProbe.h"
 
 #include "engine/codec/KeyFrameSeek.h"
+#include "engine/codec/TimeStamps.h"
 #include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/loader/FFmpegLoader.h"
@@ -100,7 +101,7 @@ bool TAVProbe::Seek(uint8_t flags, int64_t position)
     int64_t target = position < 0 ? 0 : position;
     if (!byteMode) {
         if (decodeStream_ >= 0)
-            target = ff::av_rescale_q(target, AVRational{1, AV_TIME_BASE}, RepairedTimeBase(context->streams[decodeStream_]));
+            target = FromMicroseconds(target, RepairedTimeBase(context->streams[decodeStream_]->time_base));
         if (decodeStreamStart_ > 0)
             target += decodeStreamStart_;
     }
@@ -313,7 +314,7 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
         const AVStream* stream = FormatContext()->streams[selectedStream_];
         if (stream->start_time != AV_NOPTS_VALUE)
             time -= stream->start_time;
-        pictureTime_ = ff::av_rescale_q(time, RepairedTimeBase(stream), AVRational{1, AV_TIME_BASE});
+        pictureTime_ = ToMicroseconds(time, RepairedTimeBase(stream->time_base));
         ff::av_log(nullptr, AV_LOG_DEBUG, "decode PTS: %0.3f\n", pictureTime_ / 1000000.0);
     }
 

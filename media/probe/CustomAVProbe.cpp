@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/TimeStamps.h"
 #include "engine/core/DateTimeUtils.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/TextUtils.h"
@@ -257,10 +258,11 @@ void FillCommonStreamInfo(const AVStream* stream, Info& info)
         info.CodecName = CodecNameText(codec.get(), false);
     info.StartTime = stream->start_time;
     info.Duration = stream->duration;
+    const AVRational timeBase = RepairedTimeBase(stream->time_base);
     if (stream->start_time != AV_NOPTS_VALUE)
-        info.StartTimeUS = StreamTicksToMicroseconds(stream, stream->start_time);
+        info.StartTimeUS = ToMicroseconds(stream->start_time, timeBase);
     if (stream->duration != AV_NOPTS_VALUE)
-        info.DurationUS = StreamTicksToMicroseconds(stream, stream->duration);
+        info.DurationUS = ToMicroseconds(stream->duration, timeBase);
     info.BitRate = ToInt32(parameters->bit_rate);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/loader/FFmpegApi.h"
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/TimeStamps.h"
 #include "platform/core/Format.h"
 
 namespace tessaro {
@@ -113,23 +114,6 @@ std::string SecondsText(int64_t microseconds)
     return Format("%s%u.%.6u", microseconds < 0 ? "-" : "", magnitude / 1000000, magnitude % 1000000);
 }
 
-AVRational RepairedTimeBase(const AVStream* stream)
-{
-    AVRational base = stream->time_base;
-    if (base.den == 0)
-        base.den = base.num;
-    if (base.den == 0)
-        base.den = 1;
-    return base;
-}
-
-int64_t StreamTicksToMicroseconds(const AVStream* stream, int64_t ticks)
-{
-    if (ticks == AV_NOPTS_VALUE)
-        return AV_NOPTS_VALUE;
-    return ff::av_rescale_q(ticks, RepairedTimeBase(stream), AVRational{1, AV_TIME_BASE});
-}
-
 std::string StreamLine(const AVFormatContext* context, int index)
 {
     const AVStream* stream = context->streams[index];
@@ -141,7 +125,8 @@ std::string StreamLine(const AVFormatContext* context, int index)
     if (!language.empty())
         line += "(" + language + ")";
 
-    AVRational base = RepairedTimeBase(stream);
+    // Repaired on a copy: the stream may belong to another component.
+    const AVRational base = RepairedTimeBase(stream->time_base);
     int64_t gcd = ff::av_gcd(base.num, base.den);
     if (gcd == 0)
         gcd = 1;
@@ -164,11 +149,11 @@ std::string StreamLine(const AVFormatContext* context, int index)
     }
 
     if (stream->start_time != AV_NOPTS_VALUE)
-        line += ", StartTime: " + SecondsText(StreamTicksToMicroseconds(stream, stream->start_time));
+        line += ", StartTime: " + SecondsText(ToMicroseconds(stream->start_time, base));
     if (stream->duration == AV_NOPTS_VALUE)
         line += ", Duration: N/A";
     else
-        line += ", Duration: " + DurationToStr(StreamTicksToMicroseconds(stream, stream->duration));
+        line += ", Duration: " + DurationToStr(ToMicroseconds(stream->duration, base));
     return line;
 }
 

@@ -32,13 +32,6 @@ std::string SecondsText(int64_t microseconds);
 // helpers that still describe a codec by its context; empty when it fails.
 AVCodecContextPtr TransientCodecContext(const AVCodecParameters* parameters);
 
-// The stream's time base with a zero denominator repaired (0 takes the
-// numerator, then 1), on a copy: the stream may belong to another component.
-AVRational RepairedTimeBase(const AVStream* stream);
-
-// Stream and codec-parameter ticks in microseconds; AV_NOPTS_VALUE stays.
-int64_t StreamTicksToMicroseconds(const AVStream* stream, int64_t ticks);
-
 // "Stream #i[0x..](lang), num/den: <codec text>..., StartTime: s.us, Duration: d".
 std::string StreamLine(const AVFormatContext* context, int index);
 

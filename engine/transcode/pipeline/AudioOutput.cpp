@@ -28,27 +28,26 @@ void TTranscoder::EnsureResampler(TOutputStream& ost, int decRate, int decChanne
         ost.AudioResample = 1;
     AVChannelLayout inLayout{};
     ff::av_channel_layout_default(&inLayout, decChannels);
-    SwrContext* swr = nullptr;
-    int result = ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
-                                         AV_SAMPLE_FMT_S16, decRate, 0, nullptr);
-    if (result >= 0) {
-        // The resampler's filter: length 16, 2^10 phases, not linear, cut-off 0.8.
-        ff::av_opt_set_int(swr, "filter_size", 16, 0);
-        ff::av_opt_set_int(swr, "phase_shift", 10, 0);
-        ff::av_opt_set_int(swr, "linear_interp", 0, 0);
-        ff::av_opt_set_double(swr, "cutoff", 0.8, 0);
-        result = ff::swr_init(swr);
-    }
+    SwrContextPtr swr =
+        AllocResampler(&enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout, AV_SAMPLE_FMT_S16, decRate);
     ff::av_channel_layout_uninit(&inLayout);
-    if (result < 0) {
-        ff::swr_free(&swr);
+    int result = -1;
+    if (swr) {
+        // The resampler's filter: length 16, 2^10 phases, not linear, cut-off 0.8.
+        ff::av_opt_set_int(swr.get(), "filter_size", 16, 0);
+        ff::av_opt_set_int(swr.get(), "phase_shift", 10, 0);
+        ff::av_opt_set_int(swr.get(), "linear_interp", 0, 0);
+        ff::av_opt_set_double(swr.get(), "cutoff", 0.8, 0);
+        result = ff::swr_init(swr.get());
+    }
+    if (result < 0)
         Fail(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", decChannels, decRate,
                     enc->ch_layout.nb_channels, enc->sample_rate));
-    }
-    // A new source (the next file of a join) hands over what the old one still holds.
+    // A new source (the next file of a join) hands over what the old one
+    // still holds; when that raises, the new one's owner frees it.
     if (ost.Resample)
         FlushResampler(ost);
-    ost.Resample.reset(swr);
+    ost.Resample = std::move(swr);
     ost.ResampleInRate = decRate;
     ost.ResampleInChannels = decChannels;
 }

@@ -232,7 +232,7 @@ void TTranscoder::CopyChapters(int inputIndex, AVFormatContext* os)
             continue;
         if (rt != INT64_MAX && in->start > rt + tsOff)
             break;
-        auto* out = static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter)));
+        AVChapterPtr out(static_cast<AVChapter*>(ff::av_mallocz(sizeof(AVChapter))));
         if (!out)
             Fail("av_mallocz fail");
         out->id = in->id;
@@ -244,13 +244,10 @@ void TTranscoder::CopyChapters(int inputIndex, AVFormatContext* os)
             ff::av_dict_set(&out->metadata, tag->key, tag->value, 0);
         auto* grown = static_cast<AVChapter**>(
             ff::av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
-        if (!grown) {
-            ff::av_dict_free(&out->metadata);
-            ff::av_free(out);
+        if (!grown)
             Fail("av_realloc fail");
-        }
         os->chapters = grown;
-        os->chapters[os->nb_chapters++] = out;
+        os->chapters[os->nb_chapters++] = out.release();
     }
 }
 

@@ -267,19 +267,16 @@ void TTranscoder::OutputAudioFrame(TInputStream& ist, AVFrame* frame)
         std::memcpy(ist.Samples.data(), frame->extended_data[0], bytes);
     } else {
         if (!ist.ToS16 || ist.ToS16Format != format || ist.ToS16Rate != rate || ist.ToS16Channels != channels) {
-            SwrContext* swr = nullptr;
             AVChannelLayout layout{};
             ff::av_channel_layout_default(&layout, channels);
-            AVChannelLayout* in = frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ? &layout : &frame->ch_layout;
-            if (ff::swr_alloc_set_opts2(&swr, in, AV_SAMPLE_FMT_S16, rate, in, format, rate, 0, nullptr) < 0 ||
-                ff::swr_init(swr) < 0) {
-                ff::swr_free(&swr);
-                ff::av_channel_layout_uninit(&layout);
+            const AVChannelLayout* in =
+                frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ? &layout : &frame->ch_layout;
+            SwrContextPtr swr = AllocResampler(in, AV_SAMPLE_FMT_S16, rate, in, format, rate);
+            ff::av_channel_layout_uninit(&layout);
+            if (!swr || ff::swr_init(swr.get()) < 0)
                 Fail(Format("Cannot convert %s sample format to %s sample format",
                             ff::av_get_sample_fmt_name(format), "s16"));
-            }
-            ff::av_channel_layout_uninit(&layout);
-            ist.ToS16.reset(swr);
+            ist.ToS16 = std::move(swr);
             ist.ToS16Format = format;
             ist.ToS16Rate = rate;
             ist.ToS16Channels = channels;

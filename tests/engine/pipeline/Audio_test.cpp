@@ -1,5 +1,9 @@
-// The audio path: resampling and remixing, exact PCM, volume, A/V alignment.
+// The audio path: resampling and remixing, exact PCM, volume, A/V alignment,
+// and the resamplers' owners when a rate change's hand-over fails.
+#include <atomic>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "PipelineTestSupport.h"
 
@@ -134,6 +138,87 @@ TEST_F(AudioTest, SoundAndPicturesStartAndEndTogether)
         EXPECT_LT(std::fabs((v->End - v->Start) - (a->End - a->Start)), frame)
             << v->End - v->Start << " " << a->End - a->Start;
     }
+}
+
+// Resamplers alive (made minus freed), and whether the next frame buffer
+// fails: armed once a resampler for the second half's rate is made.
+std::atomic<int> liveResamplers{0};
+std::atomic<bool> failFrameBuffers{false};
+constexpr int SecondHalfRate = 22050;
+decltype(ff::swr_alloc_set_opts2) realAllocResampler = nullptr;
+decltype(ff::swr_free) realFreeResampler = nullptr;
+decltype(ff::av_frame_get_buffer) realFrameGetBuffer = nullptr;
+
+int CountingAllocResampler(SwrContext** ps, AVChannelLayout* outLayout, AVSampleFormat outFormat, int outRate,
+                           AVChannelLayout* inLayout, AVSampleFormat inFormat, int inRate, int logOffset,
+                           void* logContext)
+{
+    const bool fresh = *ps == nullptr;
+    int result = realAllocResampler(ps, outLayout, outFormat, outRate, inLayout, inFormat, inRate, logOffset,
+                                    logContext);
+    if (result >= 0 && fresh)
+        ++liveResamplers;
+    if (result >= 0 && inRate == SecondHalfRate && inFormat == AV_SAMPLE_FMT_S16)
+        failFrameBuffers = true;
+    return result;
+}
+
+void CountingFreeResampler(SwrContext** s)
+{
+    if (s && *s)
+        --liveResamplers;
+    realFreeResampler(s);
+}
+
+int FailingFrameGetBuffer(AVFrame* frame, int align)
+{
+    return failFrameBuffers ? AVERROR(ENOMEM) : realFrameGetBuffer(frame, align);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(AudioTest, RateChangeWhoseHandOverFails_FreesEveryResampler)
+{
+    // An MP3 stream whose rate drops half-way: two encodings end to end.
+    std::string halves;
+    for (const char* rate : {"44100", "22050"}) {
+        const std::string half = ScratchFile("audio", std::string("half") + rate + ".mp3");
+        JobRun make = RunJob({test::MediaPath("audio.wav")}, {}, half,
+                             {{"acodec", "libmp3lame"}, {"ar", rate}, {"id3v2_version", "0"}, {"write_xing", "0"}});
+        ASSERT_TRUE(make.Opened) << make.OpenError;
+        ASSERT_FALSE(make.Job->ExceptionRaised) << make.Job->ExceptionMsg;
+        halves += ReadBytes(half);
+    }
+    const std::string changing = ScratchFile("audio", "changing.mp3");
+    std::ofstream(changing, std::ios::binary) << halves;
+
+    // Raw PCM out takes a frame per block, so handing over what the first
+    // rate's resampler still holds needs a frame buffer, which then fails.
+    realAllocResampler = ff::swr_alloc_set_opts2;
+    realFreeResampler = ff::swr_free;
+    realFrameGetBuffer = ff::av_frame_get_buffer;
+    liveResamplers = 0;
+    failFrameBuffers = false;
+    ff::swr_alloc_set_opts2 = &CountingAllocResampler;
+    ff::swr_free = &CountingFreeResampler;
+    ff::av_frame_get_buffer = &FailingFrameGetBuffer;
+    const std::string out = ScratchFile("audio", "changing.wav");
+    JobRun run = RunJob({changing}, {}, out, {{"ar", "48000"}});
+    const bool failed = run.Opened && run.Job->ExceptionRaised;
+    const std::string message = run.Job ? run.Job->ExceptionMsg : "";
+    run.Job.reset();
+    ff::swr_alloc_set_opts2 = realAllocResampler;
+    ff::swr_free = realFreeResampler;
+    ff::av_frame_get_buffer = realFrameGetBuffer;
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    EXPECT_TRUE(failFrameBuffers);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(message, "Out of memory in do_audio_out");
+    EXPECT_EQ(liveResamplers, 0);
 }
 
 }  // namespace
