@@ -1,8 +1,8 @@
 #include "app/Form1.h"
 
-#include "app/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "editing/pipeline/FrameEffects.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_SavePro.h"
 #include "forms/Form_seting.h"
 #include "media/player/FFPlayer.h"

@@ -24,9 +24,9 @@
 
 #include <QFont>
 
-#include "app/profiles/UserProfiles.h"
-#include "engine/converter/ConverterEvents.h"
-#include "engine/converter/OptionRecords.h"
+#include "rules/profiles/UserProfiles.h"
+#include "media/converter/ConverterEvents.h"
+#include "media/converter/OptionRecords.h"
 #include "forms/Form1.h"
 #include "platform/core/StringList.h"
 
@@ -227,7 +227,7 @@ public:
     TFFPlayer& Player() { return *FFPlayer; }
     std::unique_ptr<TFFPlayer> FFPlayer;
     // The clip dialog, which borrows the player: while it shows, the player's
-    // events drive its controls (app/player/ClipPlayerView.h). Set by the dialog.
+    // events drive its controls (forms/controls/ClipPlayerView.h). Set by the dialog.
     TClipPlayerView* ClipPlayer = nullptr;
     // Play enabled; pause, stop, snapshot and the seek slider disabled.
     void SetPlayerButtonsStopped();
@@ -258,6 +258,11 @@ private:
     std::string probeInfoText_;
     // Clears the panel and the commands that need a selection.
     void AfterSelectionEmptied();
+    // Shows Path in the preview (its duration, the player stopped); false
+    // when the probe raised.
+    bool ShowPreviewFile(const std::string& path);
+    // Fills the settings panel from the selected root task, or clears it.
+    void ShowTaskSettings(TTaskNode& root);
     // Settings panel.
     std::unique_ptr<TForm_seting> Form_seting_;
     std::unique_ptr<TForm_SavePro> Form_SavePro_;

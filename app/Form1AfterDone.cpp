@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/batch/ProgressWindow.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "platform/core/MainThread.h"

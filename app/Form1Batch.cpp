@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
-#include "app/batch/BatchProgress.h"
-#include "app/batch/ClipText.h"
-#include "app/batch/TaskOptions.h"
+#include "rules/batch/BatchProgress.h"
+#include "rules/batch/ClipText.h"
+#include "rules/batch/TaskOptions.h"
 #include "app/profiles/ProfileCommands.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "editing/pipeline/FrameEffects.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "media/probe/AVProbe.h"

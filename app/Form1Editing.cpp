@@ -3,15 +3,15 @@
 
 #include <set>
 
-#include "app/TimeTexts.h"
-#include "app/panel/PanelValues.h"
+#include "rules/texts/TimeTexts.h"
+#include "rules/panel/PanelValues.h"
 #include "app/profiles/ProfileCommands.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/MergeLists.h"
-#include "app/tasks/TaskGlobals.h"
-#include "app/tasks/TaskRecord.h"
-#include "editing/clip/ClipTrack.h"
-#include "editing/merge/MergePlan.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/MergeLists.h"
+#include "rules/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskRecord.h"
+#include "rules/clip/ClipTrack.h"
+#include "rules/merge/MergePlan.h"
 #include "forms/Form_Merge.h"
 #include "forms/Form_clip.h"
 #include "forms/Form_crop.h"

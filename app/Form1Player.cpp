@@ -3,11 +3,11 @@
 // drive the clip dialog's controls instead while that dialog shows.
 #include "app/Form1.h"
 
-#include "app/TimeTexts.h"
-#include "app/player/ClipPlayerView.h"
-#include "app/player/PlayerPanelState.h"
-#include "app/player/SeekArithmetic.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/texts/TimeTexts.h"
+#include "forms/controls/ClipPlayerView.h"
+#include "rules/player/PlayerPanelState.h"
+#include "rules/player/SeekArithmetic.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "media/player/FFPlayer.h"
 
 namespace tessaro {

@@ -3,10 +3,10 @@
 
 #include <QPainter>
 
-#include "app/panel/PanelValues.h"
-#include "app/profiles/ProfileMenuRules.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/panel/PanelValues.h"
+#include "rules/profiles/ProfileMenuRules.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
 #include "platform/core/ProgramFolder.h"

@@ -4,10 +4,10 @@
 
 #include <QSignalBlocker>
 
-#include "app/panel/PanelValues.h"
+#include "rules/panel/PanelValues.h"
 #include "app/profiles/ProfileCommands.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "forms/Form_SavePro.h"
 #include "forms/Form_seting.h"
 

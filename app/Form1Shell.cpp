@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "app/profiles/ProfileCatalogue.h"
+#include "rules/profiles/ProfileCatalogue.h"
 #include "app/profiles/ProfileCommands.h"
-#include "app/profiles/Profiles.h"
-#include "app/shell/UpdateSchedule.h"
-#include "app/tasks/MergeLists.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/shell/UpdateSchedule.h"
+#include "rules/tasks/MergeLists.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_About.h"
 #include "forms/Form_Preferences.h"
 #include "media/player/FFPlayer.h"
@@ -23,7 +23,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/ShellService.h"
 #include "platform/ui/WindowPlacement.h"
-#include "settings/MakerSite.h"
+#include "rules/shell/MakerSite.h"
 
 namespace tessaro {
 namespace {

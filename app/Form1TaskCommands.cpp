@@ -6,10 +6,10 @@
 
 #include <map>
 
-#include "app/TimeTexts.h"
-#include "app/tasks/CommandState.h"
-#include "app/tasks/RemovalPlan.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/texts/TimeTexts.h"
+#include "rules/tasks/CommandState.h"
+#include "rules/tasks/RemovalPlan.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "media/player/FFPlayer.h"
 
 namespace tessaro {

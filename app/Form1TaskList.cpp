@@ -3,11 +3,11 @@
 
 #include <QApplication>
 
-#include "app/TimeTexts.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/FolderScan.h"
-#include "app/tasks/TaskGlobals.h"
-#include "app/tasks/TaskRecord.h"
+#include "rules/texts/TimeTexts.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/FolderScan.h"
+#include "rules/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskRecord.h"
 #include "media/player/FFPlayer.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"
@@ -155,6 +155,20 @@ TTaskNode* TForm1::ProbeIntoNewTask(const std::string& path)
     return node;
 }
 
+namespace {
+
+// A group previews its first member, a marker or detail line its file.
+std::string PreviewPathOf(TTaskNode& node)
+{
+    const TTaskNode* source = &node;
+    if (node.Level() == 0 && node.Data.IsMergeGroup && node.childCount() > 0)
+        source = node.Child(0);
+    const TTaskNode* root = node.Root();
+    return root->Data.IsMergeGroup ? source->Data.SourceFile : root->Data.SourceFile;
+}
+
+}  // namespace
+
 void TForm1::Tree1Change(TTaskNode* node)
 {
     if (Busy)
@@ -172,15 +186,20 @@ void TForm1::Tree1Change(TTaskNode* node)
     if (Tree1->SelectedCount() > 1)
         return;
     Busy = true;
-    // A group previews its first member, a marker or detail line its file.
-    const TTaskNode* source = node;
-    if (node->Level() == 0 && node->Data.IsMergeGroup && node->childCount() > 0)
-        source = node->Child(0);
-    std::string path = source->Data.SourceFile;
     TTaskNode* root = node->Root();
-    if (!root->Data.IsMergeGroup)
-        path = root->Data.SourceFile;
+    if (!ShowPreviewFile(PreviewPathOf(*node))) {
+        Busy = false;
+        UpdateCommands();
+        return;
+    }
+    Panel1->setVisible(true);
+    ShowTaskSettings(*root);
+    Busy = false;
+    UpdateCommands();
+}
 
+bool TForm1::ShowPreviewFile(const std::string& path)
+{
     try {
         TWaitCursor wait;
         if (path != PreviewFile) {
@@ -209,23 +228,22 @@ void TForm1::Tree1Change(TTaskNode* node)
             PreviewFile = path;
         }
     } catch (...) {
-        Busy = false;
-        UpdateCommands();
-        return;
+        return false;
     }
+    return true;
+}
 
-    Panel1->setVisible(true);
-    if (root->Data.ProfileIndex < 0) {
+void TForm1::ShowTaskSettings(TTaskNode& root)
+{
+    if (root.Data.ProfileIndex < 0) {
         ClearSettingsPanel();
         Button_set->setEnabled(false);
         ProfileSettings1->setEnabled(false);
     } else {
         Button_set->setEnabled(true);
         ProfileSettings1->setEnabled(true);
-        FillSettingsPanel(root->Data, root->Data.ProfileIndex);
+        FillSettingsPanel(root.Data, root.Data.ProfileIndex);
     }
-    Busy = false;
-    UpdateCommands();
 }
 
 }  // namespace tessaro

@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QShowEvent>
 
-#include "forms/PlayBar.h"
+#include "forms/controls/PlayBar.h"
 #include "platform/ui/Application.h"
 #include "resources/ProgramPictures.h"
 

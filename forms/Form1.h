@@ -12,10 +12,10 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "app/controls/ProfileMenu.h"
-#include "app/controls/TaskTree.h"
-#include "app/controls/ZofButton.h"
-#include "app/controls/ZofImage.h"
+#include "forms/controls/ProfileMenu.h"
+#include "forms/controls/TaskTree.h"
+#include "forms/controls/ZofButton.h"
+#include "forms/controls/ZofImage.h"
 #include "platform/ui/PlayerHostPanel.h"
 #include "platform/ui/PromptService.h"
 #include "platform/ui/SkinControls.h"

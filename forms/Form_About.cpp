@@ -3,7 +3,7 @@
 #include <QFont>
 
 #include "platform/ui/ModalResult.h"
-#include "settings/MakerSite.h"
+#include "rules/shell/MakerSite.h"
 
 namespace tessaro {
 

@@ -1,7 +1,7 @@
 // The "Merge" dialog: the single files, the merged items and the members of
 // the current item, with Merge, Split, add, remove, Move Up, Move Down, a
 // rename edit over the item list, and OK and Cancel. The lists show the
-// dialog's plan (editing/merge/MergePlan.h); the handlers live in
+// dialog's plan (rules/merge/MergePlan.h); the handlers live in
 // editing/merge/MergeDialog.cpp.
 #pragma once
 
@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "app/controls/ZofButton.h"
-#include "editing/merge/MergePlan.h"
+#include "forms/controls/ZofButton.h"
+#include "rules/merge/MergePlan.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/SkinControls.h"
 

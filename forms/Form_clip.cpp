@@ -1,6 +1,6 @@
 #include "forms/Form_clip.h"
 
-#include "forms/PlayBar.h"
+#include "forms/controls/PlayBar.h"
 #include "platform/ui/ModalResult.h"
 #include "resources/ProgramPictures.h"
 

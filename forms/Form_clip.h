@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/controls/ZofButton.h"
-#include "app/controls/ZofImage.h"
-#include "app/player/ClipPlayerView.h"
+#include "forms/controls/ZofButton.h"
+#include "forms/controls/ZofImage.h"
+#include "forms/controls/ClipPlayerView.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/PlayerHostPanel.h"
 #include "platform/ui/SkinControls.h"

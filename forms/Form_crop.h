@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "editing/region/BandRegion.h"
+#include "rules/region/BandRegion.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SkinControls.h"

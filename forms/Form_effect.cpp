@@ -9,14 +9,6 @@ namespace tessaro {
 
 TForm_effect* Form_effect = nullptr;
 
-TForm_effect::TForm_effect(QWidget* parent) : TForm(parent)
-{
-    CreateComponents();
-    FormCreate(this);
-}
-
-TForm_effect::~TForm_effect() { FormDestroy(this); }
-
 void TForm_effect::CreateComponents()
 {
     setObjectName("Form_effect");

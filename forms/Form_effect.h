@@ -10,13 +10,13 @@
 #include <array>
 #include <memory>
 
-#include "app/tasks/TTree.h"
-#include "editing/pipeline/FrameEffects.h"
-#include "editing/region/BandRegion.h"
 #include "platform/core/FastDIB.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SkinControls.h"
+#include "rules/region/BandRegion.h"
+#include "rules/tasks/EffectValues.h"
+#include "rules/tasks/TTree.h"
 
 namespace tessaro {
 

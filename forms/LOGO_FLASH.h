@@ -5,7 +5,7 @@
 
 #include <QTimer>
 
-#include "app/controls/ZofImage.h"
+#include "forms/controls/ZofImage.h"
 #include "platform/ui/Form.h"
 
 namespace tessaro {

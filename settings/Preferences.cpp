@@ -4,11 +4,9 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/PromptService.h"
 #include "platform/ui/ShellService.h"
-#include "settings/SavedPreferences.h"
+#include "rules/preferences/SavedPreferences.h"
 
 namespace tessaro {
-
-tsave SavedPreferences;
 
 namespace {
 

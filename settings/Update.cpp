@@ -17,12 +17,12 @@
 #include "platform/ui/ModalResult.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/ShellService.h"
-#include "settings/update/HttpClient.h"
-#include "settings/update/InstallUpdate.h"
-#include "settings/update/UpdateFiles.h"
-#include "settings/update/UpdateRules.h"
-#include "settings/update/UpdateSettings.h"
-#include "settings/update/UpdateSignature.h"
+#include "rules/update/HttpClient.h"
+#include "rules/update/InstallUpdate.h"
+#include "rules/update/UpdateFiles.h"
+#include "rules/update/UpdateRules.h"
+#include "rules/update/UpdateSettings.h"
+#include "rules/update/UpdateSignature.h"
 
 namespace tessaro {
 namespace {

@@ -9,9 +9,9 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/ShellService.h"
-#include "settings/update/HttpClient.h"
-#include "settings/update/UpdateRules.h"
-#include "settings/update/UpdateSettings.h"
+#include "rules/update/HttpClient.h"
+#include "rules/update/UpdateRules.h"
+#include "rules/update/UpdateSettings.h"
 
 namespace tessaro {
 namespace {

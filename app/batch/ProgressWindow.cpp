@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "app/TimeTexts.h"
-#include "app/batch/BatchProgress.h"
-#include "app/batch/ClipText.h"
-#include "app/batch/PreviewFit.h"
-#include "engine/converter/FFConverter.h"
+#include "rules/texts/TimeTexts.h"
+#include "rules/batch/BatchProgress.h"
+#include "rules/batch/ClipText.h"
+#include "rules/batch/PreviewFit.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"

@@ -2,8 +2,8 @@
 // a change in one moves the panel's, and the main window writes the task.
 #include "forms/Form_seting.h"
 
-#include "app/panel/PanelValues.h"
-#include "app/profiles/Profiles.h"
+#include "rules/panel/PanelValues.h"
+#include "rules/profiles/Profiles.h"
 #include "platform/ui/Application.h"
 
 namespace tessaro {

@@ -1,6 +1,6 @@
 #include "app/profiles/ProfileCommands.h"
 
-#include "app/profiles/ProfileCatalogue.h"
+#include "rules/profiles/ProfileCatalogue.h"
 #include "forms/Form_SavePro.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"

@@ -3,14 +3,13 @@
 // profile as..." in the File menu, "Save as" in the profile settings).
 #pragma once
 
-#include "app/profiles/UserProfiles.h"
-#include "app/tasks/TTree.h"
+#include "rules/profiles/SharedTexts.h"
+#include "rules/profiles/UserProfiles.h"
+#include "rules/tasks/TTree.h"
 
 namespace tessaro {
 
 class TForm_SavePro;
-
-constexpr const char* kRequiredFilesMissingText = "Can not find required files, please reinstall!";
 
 // Reads "format.dat" and "User.ini" from the program folder. When the
 // catalogue is missing, damaged or empty: the warning, the application is

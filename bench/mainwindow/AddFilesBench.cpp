@@ -15,7 +15,7 @@
 #include "ScratchProgramFolder.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
-#include "app/profiles/Profiles.h"
+#include "rules/profiles/Profiles.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/Application.h"
 #include "platform/core/ProgramFolder.h"

@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "app/TimeTexts.h"
-#include "app/player/PlayerPanelState.h"
-#include "app/player/SeekArithmetic.h"
-#include "app/tasks/TTree.h"
-#include "app/tasks/TaskGlobals.h"
-#include "editing/clip/ClipTrack.h"
+#include "rules/texts/TimeTexts.h"
+#include "rules/player/PlayerPanelState.h"
+#include "rules/player/SeekArithmetic.h"
+#include "rules/tasks/TTree.h"
+#include "rules/tasks/TaskGlobals.h"
+#include "rules/clip/ClipTrack.h"
 #include "forms/Form_clip.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"

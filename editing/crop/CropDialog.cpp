@@ -5,9 +5,9 @@
 // the user is typing in.
 #include <algorithm>
 
-#include "app/profiles/ProfileCommands.h"
-#include "app/tasks/TTree.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/profiles/SharedTexts.h"
+#include "rules/tasks/TTree.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "forms/Form_crop.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"

@@ -4,9 +4,10 @@
 // conversion, on the region of the picture under the band.
 #include <algorithm>
 
-#include "app/profiles/ProfileCommands.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/profiles/SharedTexts.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
+#include "editing/pipeline/FrameEffects.h"
 #include "forms/Form_effect.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"
@@ -27,6 +28,16 @@ constexpr int kSliderOrder[12] = {0, 3, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
 constexpr int kOldFilmPage = 8;
 
 }  // namespace
+
+// Made and destroyed beside the handlers, where the overlay source the form
+// owns is a complete type.
+TForm_effect::TForm_effect(QWidget* parent) : TForm(parent)
+{
+    CreateComponents();
+    FormCreate(this);
+}
+
+TForm_effect::~TForm_effect() { FormDestroy(this); }
 
 void TForm_effect::FormCreate(QObject*)
 {

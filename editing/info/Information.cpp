@@ -1,5 +1,5 @@
 // The information dialog's handlers.
-#include "editing/info/InformationFields.h"
+#include "rules/info/InformationFields.h"
 #include "forms/Form_info.h"
 #include "media/probe/CustomAVProbe.h"
 #include "platform/core/MainThread.h"

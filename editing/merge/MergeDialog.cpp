@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 
 #include "forms/Form_Merge.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "platform/ui/MessageService.h"
 #include "resources/ProgramPictures.h"
 

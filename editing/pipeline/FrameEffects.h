@@ -7,21 +7,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/tasks/TTree.h"
 #include "editing/effects/FastSize.h"
 #include "editing/effects/OldFilmLines.h"
 #include "platform/core/Bitmap.h"
 #include "platform/core/FastDIB.h"
+#include "rules/tasks/EffectValues.h"
+#include "rules/tasks/TTree.h"
 
 namespace tessaro {
 
 class TAVProbe;
 
-// The twelve effect amounts in the order the chain applies them.
-struct TEffectValues {
-    int32_t Brightness = 0, Mosaic = 0, Contrast = 0, Saturation = 0, Blur = 0, Sharpen = 0, Emboss = 0,
-            Noise = 0, OldFilm = 0, Red = 0, Green = 0, Blue = 0;
-};
 TEffectValues EffectValuesOf(const TTree& task);
 
 // Where Old Film takes its overlay pictures from: a video played in a loop.

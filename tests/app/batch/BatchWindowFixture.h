@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/Form1.h"
-#include "app/panel/PanelValues.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/panel/PanelValues.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
-#include "engine/converter/FFConverter.h"
+#include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "platform/core/ProgramFolder.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "app/batch/ProgressWindow.h"
-#include "engine/converter/FFmpeg.h"
+#include "media/converter/FFmpeg.h"
 #include "media/sound/CompletionSound.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/ShellService.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/Form1.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "support/ScratchProgramFolder.h"

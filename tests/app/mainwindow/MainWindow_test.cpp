@@ -20,8 +20,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/panel/PanelValues.h"
-#include "app/tasks/TaskRecord.h"
+#include "rules/panel/PanelValues.h"
+#include "rules/tasks/TaskRecord.h"
 #include "forms/Form_About.h"
 #include "forms/Form_SavePro.h"
 #include "forms/Form_info.h"

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/mainwindow/MainWindowFixture.h"
-#include "app/panel/PanelValues.h"
+#include "rules/panel/PanelValues.h"
 #include "forms/Form_seting.h"
 
 namespace tessaro::test {

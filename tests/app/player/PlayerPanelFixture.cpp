@@ -1,6 +1,6 @@
 #include "PlayerPanelFixture.h"
 
-#include "app/player/PlayerPanelState.h"
+#include "rules/player/PlayerPanelState.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 

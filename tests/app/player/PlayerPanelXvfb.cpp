@@ -17,7 +17,7 @@
 #include "ScreenPixels.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
-#include "app/tasks/TaskGlobals.h"
+#include "rules/tasks/TaskGlobals.h"
 #include "forms/Form_Preferences.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/profiles/Profiles.h"
-#include "app/profiles/ProfileTestSupport.h"
+#include "rules/profiles/Profiles.h"
+#include "support/ProfileTestSupport.h"
 #include "forms/Form_SavePro.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Application.h"

@@ -6,7 +6,7 @@
 
 
 #include "forms/Form1.h"
-#include "app/controls/ZofButton.h"
+#include "forms/controls/ZofButton.h"
 
 namespace tessaro {
 namespace {

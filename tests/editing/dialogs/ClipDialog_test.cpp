@@ -4,9 +4,9 @@
 #include <QApplication>
 
 #include "EditingDialogsFixture.h"
-#include "app/TimeTexts.h"
-#include "app/panel/PanelValues.h"
-#include "editing/clip/ClipTrack.h"
+#include "rules/texts/TimeTexts.h"
+#include "rules/panel/PanelValues.h"
+#include "rules/clip/ClipTrack.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 

@@ -6,8 +6,8 @@
 #include <climits>
 
 #include "EditingDialogsFixture.h"
-#include "app/profiles/Profiles.h"
-#include "app/tasks/MergeLists.h"
+#include "rules/profiles/Profiles.h"
+#include "rules/tasks/MergeLists.h"
 #include "media/probe/AVProbe.h"
 #include "resources/ProgramPictures.h"
 

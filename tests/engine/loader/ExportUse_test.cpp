@@ -51,7 +51,7 @@ std::set<std::string> CalledNames()
 {
     const std::regex call(R"(\bff::(\w+))");
     std::set<std::string> names;
-    for (const char* folder : {"engine", "media", "app", "editing", "settings", "platform", "forms"}) {
+    for (const char* folder : {"engine", "media", "rules", "app", "editing", "settings", "platform", "forms"}) {
         if (!fs::exists(kSource / folder))
             continue;
         for (const auto& file : fs::recursive_directory_iterator(kSource / folder)) {

@@ -6,7 +6,7 @@
 
 #include "forms/Form_About.h"
 #include "platform/ui/UiScript.h"
-#include "settings/MakerSite.h"
+#include "rules/shell/MakerSite.h"
 
 namespace tessaro {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
-#include "settings/SavedPreferences.h"
+#include "rules/preferences/SavedPreferences.h"
 
 namespace tessaro {
 namespace {

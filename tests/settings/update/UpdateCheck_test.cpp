@@ -22,9 +22,9 @@
 #include "platform/ui/UiScript.h"
 #include "settings/support/LocalHttpServer.h"
 #include "settings/support/TestKeys.h"
-#include "settings/update/HttpClient.h"
-#include "settings/update/UpdateFiles.h"
-#include "settings/update/UpdateSettings.h"
+#include "rules/update/HttpClient.h"
+#include "rules/update/UpdateFiles.h"
+#include "rules/update/UpdateSettings.h"
 
 namespace tessaro {
 namespace {

@@ -1,7 +1,0 @@
-#include "app/tasks/MergeLists.h"
-
-namespace tessaro {
-
-std::unique_ptr<std::vector<TMergedItem>> MergeGroupRecords;
-
-}  // namespace tessaro

@@ -1,0 +1,331 @@
+#include "forms/controls/TaskTree.h"
+
+#include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "platform/ui/Application.h"
+#include "resources/ProgramPictures.h"
+
+namespace tessaro {
+namespace {
+
+const char* const kColumnTitles[] = {"File Name", "Duration", "Size", "Profile", "Estimated Size",
+                                     "States"};
+
+// The list images: ImageList1 for roots, ImageList2 for children.
+QVariant NodeImage(const TTaskNode& node)
+{
+    static const QPixmap roots[] = {QPixmap::fromImage(ProgramListImage("ImageList1", 0)),
+                                    QPixmap::fromImage(ProgramListImage("ImageList1", 1))};
+    static QPixmap children[6];
+    if (children[0].isNull())
+        for (int i = 0; i < 6; ++i)
+            children[i] = QPixmap::fromImage(ProgramListImage("ImageList2", i));
+    const TTree& r = node.Data;
+    if (node.Level() == 0)
+        return roots[r.IsMergeGroup ? 1 : 0];
+    if (r.Caption == kEffectMarker)
+        return children[1];
+    if (r.Caption == kClipMarker)
+        return children[3];
+    if (r.Caption == kCropMarker)
+        return children[4];
+    return children[r.SourceFile.find('/') != std::string::npos ? 0 : 5];
+}
+
+// Design widths of the columns; "Profile" and "States" have none.
+constexpr int kDesignWidths[] = {180, 60, 60, 0, 86, 0};
+// Texts every column shows whole: a file name of 25 characters, the widest
+// sizes the probe and the estimate write, the longest state.
+const char kFileNameSample[] = "Holiday_at_the_Sea_01.mp4";
+const char kDurationSample[] = "00:00:00";
+const char kSizeSample[] = "1023.99 MB";
+// Narrow faces tried where the program's font is too wide for the list; the
+// first comes with the packages the program installs (fonts-liberation).
+const char* const kNarrowFamilies[] = {"Liberation Sans Narrow", "Nimbus Sans Narrow", "Arial Narrow",
+                                       "DejaVu Sans Condensed"};
+constexpr double kSmallestPointSize = 6.0;
+
+bool FamilyInstalled(const QString& family)
+{
+    // Without the face the font machinery substitutes another one.
+    return QFontInfo(QFont(family)).family().startsWith(family, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+TTaskNode::TTaskNode(const TTree& record) : QTreeWidgetItem(UserType), Data(record)
+{
+    for (int column = 1; column < 6; ++column)
+        setTextAlignment(column, Qt::AlignCenter);
+}
+
+int TTaskNode::Level() const
+{
+    int level = 0;
+    for (const QTreeWidgetItem* p = parent(); p; p = p->parent())
+        ++level;
+    return level;
+}
+
+TTaskNode* TTaskNode::Root()
+{
+    QTreeWidgetItem* node = this;
+    while (node->parent())
+        node = node->parent();
+    return static_cast<TTaskNode*>(node);
+}
+
+TTaskNode* TTaskNode::ParentNode() const { return static_cast<TTaskNode*>(parent()); }
+
+TTaskNode* TTaskNode::Child(int index) const { return static_cast<TTaskNode*>(child(index)); }
+
+void TTaskNode::SetCheckedQuietly(bool checked)
+{
+    lastChecked_ = checked;
+    QTreeWidget* tree = treeWidget();
+    const bool blocked = tree && tree->blockSignals(true);
+    setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    if (tree) {
+        tree->blockSignals(blocked);
+        tree->viewport()->update();
+    }
+}
+
+QVariant TTaskNode::data(int column, int role) const
+{
+    if (role == Qt::DisplayRole) {
+        const std::string* text = nullptr;
+        switch (column) {
+        case 0: text = &Data.Caption; break;
+        case 1: text = &Data.DurationText; break;
+        case 2: text = &Data.SizeText; break;
+        case 3: text = &Data.ProfileName; break;
+        case 4: text = &Data.EstimatedSize; break;
+        case 5: text = &Data.State; break;
+        default: return {};
+        }
+        return QString::fromStdString(*text);
+    }
+    if (role == Qt::DecorationRole && column == 0)
+        return NodeImage(*this);
+    return QTreeWidgetItem::data(column, role);
+}
+
+TTaskTree::TTaskTree(const QString& name, QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(name);
+    setColumnCount(6);
+    QStringList titles;
+    for (const char* t : kColumnTitles)
+        titles << t;
+    setHeaderLabels(titles);
+    header()->setStretchLastSection(true);
+    for (int column = 1; column < 6; ++column)
+        headerItem()->setTextAlignment(column, Qt::AlignCenter);
+    setColumnWidth(0, 180);
+    setColumnWidth(1, 60);
+    setColumnWidth(2, 60);
+    setColumnWidth(3, 120);
+    setColumnWidth(4, 86);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setRootIsDecorated(true);
+    setExpandsOnDoubleClick(true);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        auto* node = static_cast<TTaskNode*>(item);
+        const bool checked = node->Checked();
+        if (column != 0 || checked == node->lastChecked_)
+            return;
+        node->lastChecked_ = checked;
+        CallHandler(OnChecked, node);
+    });
+}
+
+TTaskNode* TTaskTree::RootAt(int index) const { return static_cast<TTaskNode*>(topLevelItem(index)); }
+
+TTaskNode* TTaskTree::AddRoot(const TTree& record)
+{
+    auto* node = new TTaskNode(record);
+    node->lastChecked_ = true;
+    node->setCheckState(0, Qt::Checked);
+    addTopLevelItem(node);
+    return node;
+}
+
+TTaskNode* TTaskTree::AddChild(TTaskNode* parent, const TTree& record, bool withCheckBox)
+{
+    auto* node = new TTaskNode(record);
+    if (withCheckBox) {
+        node->lastChecked_ = true;
+        node->setCheckState(0, Qt::Checked);
+    }
+    parent->addChild(node);
+    return node;
+}
+
+bool TTaskTree::IsSelected(const TTaskNode* node) const
+{
+    return node && selectionModel()->isSelected(indexFromItem(node));
+}
+
+std::vector<TTaskNode*> TTaskTree::SelectedNodes() const
+{
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    const QSet<QTreeWidgetItem*> selected(items.begin(), items.end());
+    std::vector<TTaskNode*> nodes;
+    if (selected.isEmpty())
+        return nodes;
+    for (QTreeWidgetItemIterator it(const_cast<TTaskTree*>(this)); *it; ++it)
+        if (selected.contains(*it))
+            nodes.push_back(static_cast<TTaskNode*>(*it));
+    return nodes;
+}
+
+TTaskNode* TTaskTree::FirstSelected() const
+{
+    const auto nodes = SelectedNodes();
+    return nodes.empty() ? nullptr : nodes.front();
+}
+
+int TTaskTree::SelectedCount() const { return static_cast<int>(selectedItems().size()); }
+
+TTaskNode* TTaskTree::LastNode() const
+{
+    QTreeWidgetItem* node = topLevelItemCount() ? topLevelItem(topLevelItemCount() - 1) : nullptr;
+    while (node && node->childCount())
+        node = node->child(node->childCount() - 1);
+    return static_cast<TTaskNode*>(node);
+}
+
+void TTaskTree::SelectOnly(TTaskNode* node)
+{
+    if (!node) {
+        clearSelection();
+        return;
+    }
+    setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+}
+
+int TTaskTree::CellWidthNeeded(int column, const QString& text)
+{
+    // The delegate's own measure of a root's cell with its check box and image.
+    QStandardItemModel sample(1, columnCount());
+    const QModelIndex index = sample.index(0, column);
+    sample.setData(index, text, Qt::DisplayRole);
+    if (column == 0) {
+        sample.setData(index, QPixmap::fromImage(ProgramListImage("ImageList1", 0)), Qt::DecorationRole);
+        sample.setData(index, Qt::Checked, Qt::CheckStateRole);
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = itemDelegate()->sizeHint(option, index).width();
+    if (column == 0 && rootIsDecorated())
+        width += indentation();
+    return width;
+}
+
+void TTaskTree::FitColumns(const QStringList& profileNames)
+{
+    QString texts[] = {kFileNameSample, kDurationSample, kSizeSample, QString(), kSizeSample, kStateConverting};
+    setStyleSheet(QString());
+    ensurePolished();
+    const QFont own = font();
+    const int available = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    QStringList families{own.family()};
+    for (const char* family : kNarrowFamilies)
+        if (FamilyInstalled(family))
+            families << family;
+
+    // The widths a font needs; the program's sheet sets every widget's font
+    // size, so the list's font is a sheet of its own.
+    auto measure = [&](const QString& sheet, std::array<int, 6>& need) {
+        setStyleSheet(sheet);
+        header()->ensurePolished();
+        texts[3].clear();
+        for (const QString& name : profileNames)
+            if (fontMetrics().horizontalAdvance(name) > fontMetrics().horizontalAdvance(texts[3]))
+                texts[3] = name;
+        for (int c = 0; c < 6; ++c)
+            need[c] = std::max(CellWidthNeeded(c, texts[c]), header()->sectionSizeHint(c));
+        return std::accumulate(need.begin(), need.end(), 0);
+    };
+    // The largest size first, the program's own face before a narrow one;
+    // where none fits, the narrowest result.
+    std::array<int, 6> widths{};
+    QString chosen;
+    int chosenTotal = 0;
+    const double largest = own.pointSizeF() > 0 ? own.pointSizeF() : 9.0;
+    for (double size = largest; size >= kSmallestPointSize; size -= 0.5) {
+        for (const QString& family : families) {
+            const QString sheet =
+                QString("QTreeView, QHeaderView { font-family: \"%1\"; font-size: %2pt; }").arg(family).arg(size);
+            std::array<int, 6> need{};
+            const int total = measure(sheet, need);
+            if (chosen.isEmpty() || total < chosenTotal) {
+                widths = need;
+                chosen = sheet;
+                chosenTotal = total;
+            }
+            if (total <= available)
+                break;
+        }
+        if (chosenTotal <= available)
+            break;
+    }
+    if (styleSheet() != chosen)
+        setStyleSheet(chosen);
+
+    // Room left over brings columns back to their design widths, left first;
+    // then "Profile" takes it, and "States" the rest of the row.
+    int spare = available - chosenTotal;
+    for (int c = 0; c < 6 && spare > 0; ++c) {
+        const int more = std::min(spare, std::max(0, kDesignWidths[c] - widths[c]));
+        widths[c] += more;
+        spare -= more;
+    }
+    if (spare > 0)
+        widths[3] += spare;
+    for (int c = 0; c < 6; ++c)
+        setColumnWidth(c, widths[c]);
+    // The header stretches its last section again only when told.
+    header()->setStretchLastSection(false);
+    header()->setStretchLastSection(true);
+}
+
+void TTaskTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* node = static_cast<TTaskNode*>(itemAt(event->pos()));
+    QMenu* menu = nullptr;
+    if (OnGetPopupMenu)
+        menu = OnGetPopupMenu(node);
+    if (menu)
+        menu->popup(event->globalPos());
+}
+
+void TTaskTree::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    auto* node = static_cast<TTaskNode*>(itemFromIndex(current));
+    if (!revertingFocus_ && node && OnFocusChanging && !OnFocusChanging(node)) {
+        // Refused: the previous node takes the focus and the selection back.
+        revertingFocus_ = true;
+        QTreeWidgetItem* back = itemFromIndex(previous);
+        if (back)
+            setCurrentItem(back, 0, QItemSelectionModel::ClearAndSelect);
+        revertingFocus_ = false;
+        return;
+    }
+    QTreeWidget::currentChanged(current, previous);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,83 @@
+// The task list: a three-level tree whose nodes each carry one task record.
+// Column texts and images are read from the record whenever the list paints,
+// so the view never keeps copies that could fall out of step. Roots and
+// markers carry check boxes. Main thread only.
+#pragma once
+
+#include <QTreeWidget>
+
+#include <functional>
+#include <vector>
+
+#include "rules/tasks/TTree.h"
+
+namespace tessaro {
+
+class TTaskNode : public QTreeWidgetItem {
+public:
+    explicit TTaskNode(const TTree& record);
+
+    TTree Data;
+
+    int Level() const;
+    TTaskNode* Root();
+    TTaskNode* ParentNode() const;
+    TTaskNode* Child(int index) const;
+    bool Checked() const { return checkState(0) == Qt::Checked; }
+    // Without raising the list's check event.
+    void SetCheckedQuietly(bool checked);
+
+    QVariant data(int column, int role) const override;
+
+private:
+    friend class TTaskTree;
+    bool lastChecked_ = false;  // to tell a check change from other changes
+};
+
+class TTaskTree : public QTreeWidget {
+public:
+    TTaskTree(const QString& name, QWidget* parent);
+
+    int RootCount() const { return topLevelItemCount(); }
+    TTaskNode* RootAt(int index) const;
+    // A new checked root, appended.
+    TTaskNode* AddRoot(const TTree& record);
+    // A new child of Parent with a checked box (markers) or none (details).
+    TTaskNode* AddChild(TTaskNode* parent, const TTree& record, bool withCheckBox);
+
+    // From the selection model; the items' own flags can lag behind it.
+    bool IsSelected(const TTaskNode* node) const;
+    // The selected nodes in list order (the order the commands walk them).
+    std::vector<TTaskNode*> SelectedNodes() const;
+    TTaskNode* FirstSelected() const;
+    int SelectedCount() const;
+    // The deepest last descendant of the last root; null when empty.
+    TTaskNode* LastNode() const;
+    // Selects only Node (null clears the selection) and makes it current.
+    void SelectOnly(TTaskNode* node);
+
+    // Fits the six columns into the list, with room for its vertical scroll
+    // bar, so that each shows its header and its longest texts whole: a file
+    // name of 25 characters, a size, any of ProfileNames, a state. The list
+    // takes the largest font (the program's own at most, or a narrow face) at
+    // which they fit; a column keeps its design width where there is room.
+    void FitColumns(const QStringList& profileNames);
+
+    // The check box of a node changed (by the user or from code).
+    std::function<void(TTaskNode* node)> OnChecked;
+    // Asks which popup menu to show for the node under the mouse (may be null).
+    std::function<QMenu*(TTaskNode* node)> OnGetPopupMenu;
+    // Focus is about to move to Node; answering false refuses the move.
+    std::function<bool(TTaskNode* node)> OnFocusChanging;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    // The width Column needs for Text in a root's cell with the list's font.
+    int CellWidthNeeded(int column, const QString& text);
+    bool revertingFocus_ = false;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,78 @@
+// The hook, preview and progress callbacks that every task calls on its thread.
+#include "media/converter/CustomFFConverter.h"
+
+#include "platform/core/MainThread.h"
+
+namespace tessaro {
+
+void TCustomFFConverter::DoCustomHook(TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber, int64_t pts,
+                                      bool& update, bool& stopHook)
+{
+    if (destroying_ || !OnCustomHook)
+        return;
+    std::lock_guard lock(HookLock);
+    HookInfo.TaskIndex = Tasks.IndexOf(sender);
+    HookInfo.Bitmap = bitmap;
+    HookInfo.FrameNumber = frameNumber;
+    HookInfo.PTS = pts;
+    HookInfo.Update = update;
+    HookInfo.StopHook = stopHook;
+    // The hook runs on the task's thread, never waiting for the main thread.
+    {
+        // The bitmap's canvas lock is held only while the handler draws.
+        std::unique_lock<TBitmap> canvas;
+        if (bitmap)
+            canvas = std::unique_lock<TBitmap>(*bitmap);
+        OnCustomHook(this, &HookInfo);
+    }
+    update = HookInfo.Update;
+    stopHook = HookInfo.StopHook;
+}
+
+void TCustomFFConverter::DoPreviewBitmap(TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber, int64_t pts)
+{
+    if (destroying_ || !OnPreviewBitmap)
+        return;
+    // Held across the delivery: deliveries of several tasks are serialised.
+    std::lock_guard lock(PreviewEventLock);
+    PreviewInfo.TaskIndex = Tasks.IndexOf(sender);
+    PreviewInfo.Bitmap = bitmap;
+    PreviewInfo.FrameNumber = frameNumber;
+    PreviewInfo.PTS = pts;
+    auto call = [this] {
+        if (!destroying_ && OnPreviewBitmap)
+            OnPreviewBitmap(this, PreviewInfo);
+    };
+    if (triggerEventInMainThread_)
+        RunInMainThread(call);
+    else
+        call();
+}
+
+void TCustomFFConverter::DoProgress(TCustomFFmpeg* sender, int fileIndex, int frameNumber, float fps, float quality,
+                                    float bitRate, int64_t currentSize, int64_t currentDuration,
+                                    int64_t totalDuration)
+{
+    if (destroying_ || !OnProgress)
+        return;
+    std::lock_guard lock(ProgressLock);
+    ProgressInfo.TaskIndex = Tasks.IndexOf(sender);
+    ProgressInfo.FileIndex = fileIndex;
+    ProgressInfo.FrameNumber = frameNumber;
+    ProgressInfo.FPS = static_cast<int>(fps);
+    ProgressInfo.Quality = quality;
+    ProgressInfo.BitRate = bitRate;
+    ProgressInfo.CurrentSize = currentSize;
+    ProgressInfo.CurrentDuration = currentDuration;
+    ProgressInfo.TotalDuration = totalDuration;
+    auto call = [this] {
+        if (!destroying_ && OnProgress)
+            OnProgress(this, &ProgressInfo);
+    };
+    if (triggerEventInMainThread_)
+        RunInMainThread(call);
+    else
+        call();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,7 @@
+#include "rules/preferences/SavedPreferences.h"
+
+namespace tessaro {
+
+tsave SavedPreferences;
+
+}  // namespace tessaro

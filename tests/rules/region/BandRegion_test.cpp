@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "rules/region/BandRegion.h"
+
+namespace tessaro {
+namespace {
+
+// The dialogs' source view.
+constexpr int kViewW = 280, kViewH = 209;
+
+TEST(FitPictureRectTest, CentresAndScalesToFit)
+{
+    struct Case {
+        int pw, ph;
+        TRect expected;
+    } cases[] = {
+        {640, 480, {0, 0, 279, 209}},  // a little narrower than the control
+        {320, 240, {0, 0, 279, 209}},  // scaled up as well
+        {1280, 720, {0, 25, 280, 183}},  // wide: bars above and below
+        {240, 320, {61, 0, 218, 209}},   // tall: bars left and right
+        {280, 209, {0, 0, 280, 209}},    // exact
+        {0, 480, {}},
+    };
+    for (const Case& c : cases) {
+        const TRect r = FitPictureRect(kViewW, kViewH, c.pw, c.ph);
+        EXPECT_EQ(r.Left, c.expected.Left) << c.pw << "x" << c.ph;
+        EXPECT_EQ(r.Top, c.expected.Top) << c.pw << "x" << c.ph;
+        EXPECT_EQ(r.Right, c.expected.Right) << c.pw << "x" << c.ph;
+        EXPECT_EQ(r.Bottom, c.expected.Bottom) << c.pw << "x" << c.ph;
+    }
+}
+
+TEST(RegionOfBandTest, BandsBecomePicturePixels)
+{
+    const TBandScale s640 = ScaleOf(FitPictureRect(kViewW, kViewH, 640, 480), 640, 480);
+    const TBandScale wide = ScaleOf(FitPictureRect(kViewW, kViewH, 1280, 720), 1280, 720);
+    struct Case {
+        const char* what;
+        TBandScale scale;
+        TFloatRect band;
+        TPictureRegion expected;
+    } cases[] = {
+        {"the whole control is the whole picture", s640, {0, 0, 280, 209}, {0, 0, 640, 480}},
+        {"halves round to even", s640, {0.5, 1.5, 139.5, 104.5}, {0, 5, 321, 239}},
+        {"the view's origin moves the band", wide, {0, 25, 140, 104}, {0, 0, 640, 360}},
+        {"above the view clips to its top", wide, {10, 0, 50, 40}, {46, 0, 229, 68}},
+        {"outside the picture: nothing left", wide, {10, 190, 50, 200}, {46, 752, 229, 720}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegionOfBand(c.band, c.scale), c.expected) << c.what;
+}
+
+TEST(RegionOfBandTest, TypedEdgesSurviveTheBandAtViewScale)
+{
+    // The band placed from typed edges lands between control pixels; read
+    // back through whole control pixels 620 would come out as 619.
+    const TBandScale s = ScaleOf(FitPictureRect(kViewW, kViewH, 640, 480), 640, 480);
+    const TFloatRect band = BandOfRegion({620, 0, 640, 480}, s);
+    EXPECT_NEAR(band.Left, 620 / (640.0 / 279), 1e-9);
+    EXPECT_EQ(RegionOfBand(band, s).Left, 619);
+}
+
+TEST(ClipToViewTest, TheWholeControlBecomesTheDisplayedPicture)
+{
+    const TFloatRect b = ClipToView({0, 0, 280, 209}, {0, 25, 280, 183});
+    EXPECT_EQ(b.Top, 25);
+    EXPECT_EQ(b.Bottom, 183);
+    EXPECT_EQ(b.Left, 0);
+    EXPECT_EQ(b.Right, 280);
+}
+
+TEST(CoversPictureTest, OnlyTheWholePicture)
+{
+    EXPECT_TRUE(CoversPicture({0, 0, 640, 480}, 640, 480));
+    EXPECT_TRUE(CoversPicture({-1, 0, 641, 480}, 640, 480));
+    EXPECT_FALSE(CoversPicture({0, 0, 639, 480}, 640, 480));
+    EXPECT_FALSE(CoversPicture({0, 1, 640, 480}, 640, 480));
+}
+
+TEST(CropGapRuleTest, TheChangedEdgeKeepsItsDistance)
+{
+    struct Case {
+        TCropEdge edge;
+        int value, opposite, limit, expected;
+    } cases[] = {
+        {TCropEdge::Left, 635, 640, 640, 620},
+        {TCropEdge::Right, 5, 0, 640, 20},
+        {TCropEdge::Right, 15, 10, 640, 30},
+        {TCropEdge::Left, 629, 640, 640, 629},   // 11 apart: kept
+        {TCropEdge::Left, 630, 640, 640, 620},   // 10 apart: moved
+        {TCropEdge::Top, 470, 480, 480, 460},
+        {TCropEdge::Bottom, 10, 0, 480, 20},
+        {TCropEdge::Left, 12, 15, 640, 0},       // right - 20 is below 0
+        {TCropEdge::Right, 630, 625, 640, 640},  // left + 20 is past the picture
+        {TCropEdge::Bottom, 100, 60, 480, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CropEdgeAfterGapRule(c.edge, c.value, c.opposite, c.limit), c.expected)
+            << int(c.edge) << " " << c.value << " vs " << c.opposite;
+}
+
+}  // namespace
+}  // namespace tessaro
