@@ -11,11 +11,13 @@
 // stays inline for good. Hand-offs wake only a side that waits, and a side
 // waits for a few frames (or room for a few) at a time, not for each one.
 //
-// Threads: Submit, Wait and Close are called by the job's thread only; the
-// handler runs on the stage's thread (or inline). The queue, the busy flag,
-// the waiting flags and the stored failure are guarded by mutex_. A failure
-// of the handler is kept and raised again on the job's thread by the next
-// Submit or Wait.
+// Threads: Submit is called by one feeding thread, the job's or, for a stage
+// that another stage's handler feeds, that stage's thread; Wait and Close by
+// the job's thread, never while a Submit runs (the feeding stage is waited
+// for and closed first). The handler runs on the stage's thread (or inline).
+// The queue, the busy flag, the waiting flags and the stored failure are
+// guarded by mutex_. A failure of the handler is kept and raised again on the
+// feeding thread by the next Submit, or on the job's thread by Wait.
 #pragma once
 
 #include <condition_variable>
@@ -39,6 +41,7 @@ struct TStageFrame {
     float Quality = 0;        // of the decoded picture
     int HookFrameNumber = 0;  // pictures decoded so far by the job
     bool Output = true;       // at or after the start time
+    bool PreProcessed = false;  // the hook stage has run the hook on it
     // Clocks of foreign sync streams per output-stream record (empty when
     // every output synchronises against its own source).
     std::vector<int64_t> SyncPts;
@@ -83,6 +86,7 @@ private:
     void RaiseFailure();
     void SubmitInline(TStageFrame& frame);
     // What the job's thread waits for, so the stage's thread wakes it only then.
+    // (The feeding thread waits for room, the job's thread for idle.)
     enum class TJobWait { jwNone, jwRoom, jwIdle };
 
     THandler handler_;

@@ -179,12 +179,19 @@ TFrameStage& TTranscoder::Stage(TInputStream& ist)
         TInputStream* stream = &ist;
         stage = std::make_unique<TFrameStage>([this, stream](TStageFrame& item) { HandleStageFrame(*stream, item); },
                                               mode, video ? 3 : 8);
+        if (video && hookStaged_)
+            hookStages_[ist.TableIndex] = MakeHookStage(*stage);
     }
-    return *stage;
+    const auto& hook = hookStages_[ist.TableIndex];
+    return hook ? *hook : *stage;
 }
 
 void TTranscoder::WaitStages()
 {
+    // A hook stage hands its frames on to its output stage: it goes first.
+    for (auto& stage : hookStages_)
+        if (stage)
+            stage->Wait();
     for (auto& stage : stages_)
         if (stage)
             stage->Wait();
@@ -192,6 +199,10 @@ void TTranscoder::WaitStages()
 
 void TTranscoder::CloseStages()
 {
+    for (auto& stage : hookStages_)
+        if (stage)
+            stage->Close();
+    hookStages_.clear();
     for (auto& stage : stages_)
         if (stage)
             stage->Close();
@@ -211,7 +222,8 @@ void TTranscoder::HandleStageFrame(TInputStream& ist, TStageFrame& item)
                 ost_[n]->SyncPts = item.SyncPts[n];
     if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         ist.HookFrameNumber = item.HookFrameNumber;
-        PreProcessVideoFrame(ist, frame);
+        if (!item.PreProcessed)
+            PreProcessVideoFrame(frame, item.Pts, item.HookFrameNumber);
         if (item.Output)
             OutputVideoFrame(ist, frame);
     } else if (item.Output) {

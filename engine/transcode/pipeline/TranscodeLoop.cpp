@@ -81,7 +81,11 @@ void TTranscoder::Run()
     // On two cores the encoder's and decoder's own threads already fill the
     // machine: stage threads beside them only add switching (measured slower).
     pipelined_ = job_.PipelinedBody && UsableCores() > 2;
+    // Read before any stage runs: a hook that asks to stop clears these on
+    // a stage's thread.
+    hookStaged_ = pipelined_ && (job_.HookCallback || job_.UsingVHook);
     stages_.resize(ist_.size());
+    hookStages_.resize(ist_.size());
     for (auto& ost : ost_) {
         if (ost->SyncIst && ost->SyncIst != ist_[ost->SourceIndex].get())
             hasForeignSync_ = true;

@@ -6,7 +6,10 @@
 // drain and the report run on the job's thread. What happens to a decoded
 // frame afterwards (hook, crop, scale, pad, resampling, encoding, preview)
 // runs in the input stream's stage: on a thread of the stage's own in the
-// pipelined body, on the job's thread in the single-thread body. Stages share
+// pipelined body, on the job's thread in the single-thread body. With a hook,
+// a picture stage of the pipelined body has a hook stage ahead of it, on a
+// thread of its own, so the hook and its picture conversions overlap the
+// scaling and encoding of the frames before. Stages share
 // the muxers (writeLock_), the hook and its buffers (hookLock_), the preview
 // (previewLock_), the statistics file (statsLock_) and the counters the report
 // reads (atomic). Other threads touch only the job's StopRequested flag and
@@ -83,7 +86,9 @@ private:
     int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet);
     void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
     void HandleStageFrame(TInputStream& ist, TStageFrame& item);
+    // The stage a decoded frame of Ist goes to first.
     TFrameStage& Stage(TInputStream& ist);
+    std::unique_ptr<TFrameStage> MakeHookStage(TFrameStage& output);
     void WaitStages();
     void CloseStages();
     void OutputVideoFrame(TInputStream& ist, AVFrame* frame);
@@ -94,7 +99,9 @@ private:
     void FlushAllEncoders();
 
     // ---- video path -------------------------------------------------------
-    void PreProcessVideoFrame(TInputStream& ist, AVFrame* picture);
+    // Pts and FrameNumber are the frame's own: the hook stage runs ahead of
+    // the input stream's clocks that the output stage sets.
+    void PreProcessVideoFrame(AVFrame* picture, int64_t pts, int frameNumber);
     // Hands Source to the hook as a bitmap; true when the edited bitmap was
     // written into hookFrame_ (which may be Source itself).
     bool CallCustomHook(const AVFrame* source, int64_t pts, int frameNumber);
@@ -153,7 +160,11 @@ private:
     // first use; the loop waits for them at every point where it reads what
     // they write (join changes, frame and size limits, the drain).
     std::vector<std::unique_ptr<TFrameStage>> stages_;
+    // The hook stages ahead of the picture stages (same index), when the job
+    // has a hook and runs pipelined; waited for and closed before them.
+    std::vector<std::unique_ptr<TFrameStage>> hookStages_;
     bool pipelined_ = true;
+    bool hookStaged_ = false;
     bool hasForeignSync_ = false;
     bool frameLimited_ = false;
     std::mutex writeLock_;    // the muxers, their streams' clocks, bitstream filters

@@ -21,9 +21,22 @@ int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint
 
 }  // namespace
 
-void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
+std::unique_ptr<TFrameStage> TTranscoder::MakeHookStage(TFrameStage& output)
 {
-    const int64_t pts = ist.FramePts;
+    // Three decoded pictures, as ahead of the output stage. The hook's
+    // pictures come from its pool while the output side still holds the
+    // ones before.
+    return std::make_unique<TFrameStage>(
+        [this, &output](TStageFrame& item) {
+            PreProcessVideoFrame(item.Frame.get(), item.Pts, item.HookFrameNumber);
+            item.PreProcessed = true;
+            output.Submit(std::move(item));
+        },
+        TStageMode::smThreaded, 3);
+}
+
+void TTranscoder::PreProcessVideoFrame(AVFrame* picture, int64_t pts, int frameNumber)
+{
     // One picture at a time through the hook, whichever stage it comes from.
     std::lock_guard hookLock(hookLock_);
     if (!job_.DoDeinterlace && !job_.HookCallback && !job_.UsingVHook)
@@ -51,7 +64,7 @@ void TTranscoder::PreProcessVideoFrame(TInputStream& ist, AVFrame* picture)
     if (job_.HookCallback) {
         // A hook that writes its bitmap back covers every pixel, so the
         // picture is not copied before.
-        if (CallCustomHook(processed ? hookFrame_.get() : picture, pts, ist.HookFrameNumber))
+        if (CallCustomHook(processed ? hookFrame_.get() : picture, pts, frameNumber))
             processed = true;
     } else if (job_.UsingVHook) {
         // The plug-ins edit the picture in place.

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "BoundLibraries.h"
 #include "TestExports.h"
 #include "PipelineTestSupport.h"
 #include "engine/codec/FFmpegPtr.h"
+#include "engine/transcode/pipeline/FrameStage.h"
 #include "platform/core/SyncObjects.h"
 
 namespace tessaro::pipeline_test {
@@ -95,14 +98,17 @@ void ExpectSamePackets(const std::string& pipelined, const std::string& single)
     EXPECT_TRUE(FileBytes(pipelined) == FileBytes(single)) << "the files differ";
 }
 
-// Runs the conversion with the given body; the job is returned for checks.
+// Runs the conversion with the given body (Prepare may install callbacks);
+// the job is returned for checks.
 JobRun Convert(const std::vector<std::string>& inputs, const TOptions& options, const std::string& out, bool join,
-               bool pipelined)
+               bool pipelined, const std::function<void(TCustomFFmpeg&)>& prepare = {})
 {
     JobRun run = RunJob(inputs, {}, out, options, join, false);
     EXPECT_TRUE(run.Opened) << run.OpenError;
     if (!run.Opened)
         return run;
+    if (prepare)
+        prepare(*run.Job);
     run.Job->PipelinedBody = pipelined;
     run.Job->Start(false);
     EXPECT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
@@ -156,6 +162,100 @@ TEST_F(BodiesTest, BothBodiesGiveTheSamePackets)
             EXPECT_GT(CountOf(packets, static_cast<int>(i)), 0) << "stream " << i;
         }
     }
+}
+
+// What a hook saw of each picture.
+struct HookCall {
+    int FrameNumber = 0;
+    int64_t Pts = 0;
+    bool operator==(const HookCall&) const = default;
+};
+
+// With a hook the pipelined body runs it on a stage ahead of the encoding:
+// the hook still sees every picture in order with its own clock, and its
+// edits (which depend on both) reach the same packets.
+TEST_F(BodiesTest, WithAHookBothBodiesGiveTheSamePacketsAndHookCalls)
+{
+    const std::string h264 = test::MediaPath("h264_aac.mp4");
+    const struct {
+        const char* name;
+        TOptions options;
+        int stopAfter;  // the hook asks to stop at this call (0: never)
+    } cases[] = {
+        {"libx264.mp4", {{"vcodec", "libx264"}, {"b", "800000"}, {"acodec", "aac"}}, 0},
+        {"scaled_cropped.mp4",
+         {{"vcodec", "mpeg4"}, {"b", "600000"}, {"s", "640x352"}, {"croptop", "16"}, {"cropleft", "32"},
+          {"acodec", "aac"}},
+         0},
+        {"stopped_hook.mp4", {{"vcodec", "mpeg4"}, {"qscale", "3"}, {"an", "1"}}, 12},
+        {"frame_limit.mp4", {{"vcodec", "libx264"}, {"vframes", "20"}, {"acodec", "aac"}}, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HookCall> calls[2];
+        std::thread::id hookThread[2];
+        const std::string out[2] = {ScratchFile("bodies_hook", std::string("pipelined_") + c.name),
+                                    ScratchFile("bodies_hook", std::string("single_") + c.name)};
+        for (int body = 0; body < 2; ++body) {
+            Convert({h264}, c.options, out[body], false, body == 0, [&](TCustomFFmpeg& job) {
+                job.HookCallback = [&, body](TCustomFFmpeg*, TBitmap* bitmap, int frameNumber, int64_t pts,
+                                             bool& update, bool& stopHook) {
+                    calls[body].push_back({frameNumber, pts});
+                    hookThread[body] = std::this_thread::get_id();
+                    // A bar that moves with the frame number, a shade from the clock.
+                    const int x = (frameNumber * 8) % std::max(1, bitmap->Width() - 16);
+                    bitmap->FillRect({x, 0, x + 16, bitmap->Height()}, static_cast<TColor>((pts / 1000) & 0xFFFFFF));
+                    update = true;
+                    stopHook = c.stopAfter > 0 && static_cast<int>(calls[body].size()) >= c.stopAfter;
+                };
+            });
+        }
+        ASSERT_FALSE(calls[0].empty());
+        EXPECT_TRUE(calls[0] == calls[1]) << calls[0].size() << " and " << calls[1].size() << " calls";
+        for (size_t i = 0; i < calls[0].size(); ++i)
+            EXPECT_EQ(calls[0][i].FrameNumber, static_cast<int>(i) + 1);
+        if (c.stopAfter > 0) {
+            EXPECT_EQ(calls[0].size(), static_cast<size_t>(c.stopAfter));
+        }
+        EXPECT_EQ(hookThread[1], std::this_thread::get_id()) << "the single-thread body runs the hook inline";
+        if (UsableCores() > 2) {
+            EXPECT_NE(hookThread[0], std::this_thread::get_id());
+        }
+        ExpectSamePackets(out[0], out[1]);
+    }
+}
+
+TEvent secondHookBegan;
+std::atomic<int> picturesSent{0};
+std::atomic<bool> overlapSeen{false};
+decltype(ff::avcodec_send_frame) realSend = nullptr;
+
+// The encoder takes the first picture only once the hook has begun on the
+// second: the two run at once, or the hook would wait for the encoder.
+TEST_F(BodiesTest, PipelinedBodyRunsTheHookOfTheNextPictureWhileTheEncoderTakesThePictureBefore)
+{
+    if (UsableCores() <= 2)
+        GTEST_SKIP() << "the pipelined body runs single-threaded on two cores";
+    secondHookBegan.ResetEvent();
+    picturesSent = 0;
+    overlapSeen = false;
+    realSend = ff::avcodec_send_frame;
+    ff::avcodec_send_frame = [](AVCodecContext* context, const AVFrame* frame) {
+        if (frame && context->codec_type == AVMEDIA_TYPE_VIDEO && ++picturesSent == 1)
+            overlapSeen = secondHookBegan.WaitFor(20000) == TWaitResult::wrSignaled;
+        return realSend(context, frame);
+    };
+    const std::string out = ScratchFile("bodies_hook", "overlap.mp4");
+    JobRun run = Convert({test::MediaPath("h264_aac.mp4")}, {{"vcodec", "mpeg4"}, {"an", "1"}}, out, false, true,
+                         [](TCustomFFmpeg& job) {
+                             job.HookCallback = [](TCustomFFmpeg*, TBitmap*, int frameNumber, int64_t, bool&, bool&) {
+                                 if (frameNumber == 2)
+                                     secondHookBegan.SetEvent();
+                             };
+                         });
+    ff::avcodec_send_frame = realSend;
+    EXPECT_TRUE(overlapSeen);
+    EXPECT_GT(picturesSent.load(), 1);
 }
 
 TEST_F(BodiesTest, TwoPassLibx264GivesTheSameLogAndPackets)
@@ -293,19 +393,32 @@ TEST_F(BodiesTest, EncoderFailureInAStageEndsTheJobWithItsMessage)
             return AVERROR(EINVAL);
         return realSendFrame(context, frame);
     };
-    const std::string out = ScratchFile("bodies", "failing.mp4");
-    JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, {{"vcodec", "libx264"}, {"acodec", "aac"}},
-                        false, false);
-    if (run.Opened) {
-        run.Job->PipelinedBody = true;
-        run.Job->Start(false);
+    // With a hook the failure passes through the hook stage that feeds the
+    // video stage.
+    for (const bool hooked : {false, true}) {
+        SCOPED_TRACE(hooked ? "with a hook" : "without a hook");
+        videoFramesSent = 0;
+        const std::string out = ScratchFile("bodies", "failing.mp4");
+        JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, {{"vcodec", "libx264"}, {"acodec", "aac"}},
+                            false, false);
+        if (run.Opened) {
+            if (hooked)
+                run.Job->HookCallback = [](TCustomFFmpeg*, TBitmap* bitmap, int, int64_t, bool& update, bool&) {
+                    bitmap->FillRect({0, 0, 8, 8}, 0xFFFFFF);
+                    update = true;
+                };
+            run.Job->PipelinedBody = true;
+            run.Job->Start(false);
+        }
+        EXPECT_TRUE(run.Opened) << run.OpenError;
+        if (!run.Opened)
+            continue;
+        EXPECT_TRUE(run.Job->ExceptionRaised);
+        EXPECT_EQ(run.Job->ExceptionMsg, "Video encoding failed");
+        EXPECT_FALSE(run.Job->Finished);
+        EXPECT_TRUE(run.Job->OpenEncoderList.empty());
     }
     ff::avcodec_send_frame = realSendFrame;
-    ASSERT_TRUE(run.Opened) << run.OpenError;
-    EXPECT_TRUE(run.Job->ExceptionRaised);
-    EXPECT_EQ(run.Job->ExceptionMsg, "Video encoding failed");
-    EXPECT_FALSE(run.Job->Finished);
-    EXPECT_TRUE(run.Job->OpenEncoderList.empty());
 }
 
 }  // namespace
