@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,7 @@ class TCustomFFConverter;
 class TFFConverter;
 class TFFPlayer;
 class TMergePlan;
+struct TMergedItem;
 class TOverlaySource;
 class TFrameEffectsContext;
 class TForm_seting;
@@ -247,6 +249,10 @@ public:
     // After the merge dialog's OK: the singles that stayed keep their place,
     // returning members and every merged item are appended as tasks.
     void RebuildMergeGroups(const TMergePlan& plan);
+    // Deletes every root task the plan does not keep single; the ids kept.
+    std::set<int32_t> KeepSingleTasks(const TMergePlan& plan);
+    // Adds one joined item of the plan with its members and effect lines.
+    void AddMergedGroup(const TMergedItem& item);
     void INFO1Click(QObject* sender) override;
     void Information1Click(QObject* sender) override;
 

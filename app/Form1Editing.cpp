@@ -261,6 +261,27 @@ void TForm1::RebuildMergeGroups(const TMergePlan& plan)
     Busy = true;
     CurrentTask = nullptr;
     probeOpenPath_.clear();
+    const std::set<int32_t> kept = KeepSingleTasks(plan);
+    // Members that stand alone again come back as new tasks with their ids.
+    for (const TMergeEntry& e : plan.Singles) {
+        if (kept.count(e.Id))
+            continue;
+        const TProbeFacts facts = ReadFacts(*probe_, e.Path);
+        ProcessMessages();
+        TTaskNode* node = Tree1->AddRoot(NewTaskRecord(facts, e.Id));
+        Label7->setText(QString::fromStdString(TotalTimeTextOf(facts.InfoText)));
+        Tree1->SelectOnly(node);
+        ApplyProfile(DefaultProfile);
+    }
+    for (const TMergedItem& item : plan.Items)
+        AddMergedGroup(item);
+    Busy = false;
+    Tree1->viewport()->update();
+    UpdateCommands();
+}
+
+std::set<int32_t> TForm1::KeepSingleTasks(const TMergePlan& plan)
+{
     // The single files that stay single keep their place; everything else goes.
     std::set<int32_t> singles;
     for (const TMergeEntry& e : plan.Singles)
@@ -273,59 +294,46 @@ void TForm1::RebuildMergeGroups(const TMergePlan& plan)
         else
             delete root;
     }
+    return kept;
+}
 
-    // Members that stand alone again come back as new tasks with their ids.
-    for (const TMergeEntry& e : plan.Singles) {
-        if (kept.count(e.Id))
-            continue;
-        const TProbeFacts facts = ReadFacts(*probe_, e.Path);
-        ProcessMessages();
-        TTaskNode* node = Tree1->AddRoot(NewTaskRecord(facts, e.Id));
-        Label7->setText(QString::fromStdString(TotalTimeTextOf(facts.InfoText)));
-        Tree1->SelectOnly(node);
+void TForm1::AddMergedGroup(const TMergedItem& item)
+{
+    TTree record;
+    if (item.Saved) {
+        record = *item.Saved;
+        // A rename names the group and its output.
+        record.SourceFile = record.OutputName = item.Name;
+        record.Caption = FileNameOf(item.Name);
+        record.State = kStateReady;
+    } else {
+        record = NewGroupRecord(item);
+    }
+    TTaskNode* group = Tree1->AddRoot(record);
+    if (!item.Saved)
+        Tree1->SelectOnly(group);
+    TGroupFacts facts;
+    for (const TMergeEntry& m : item.Members) {
+        const TTree member = MemberRecord(ReadFacts(*probe_, m.Path), TakeTaskId());
+        Tree1->AddChild(group, member, false);
+        AddMemberFacts(facts, member);
+    }
+    TTree& g = group->Data;
+    g.Duration = facts.Duration;
+    if (g.ProfileIndex != -1)
+        g.EstimatedSize = EstimatedSizeText(g.Duration, g.AudioBitrate, g.VideoBitrate);
+    g.DurationText = GroupDurationText(facts.Duration);
+    g.HasVideo = facts.HasVideo;
+    g.SourceWidth = facts.Width;
+    g.SourceHeight = facts.Height;
+    // A restored group keeps its own profile.
+    if (!item.Saved)
         ApplyProfile(DefaultProfile);
+    if (g.HasEffect) {
+        TTaskNode* effect = Tree1->AddChild(group, MarkerRecord(kEffectMarker), true);
+        for (const std::string& line : EffectDetailLines(g))
+            Tree1->AddChild(effect, MarkerRecord(line), false);
     }
-
-    for (const TMergedItem& item : plan.Items) {
-        TTree record;
-        if (item.Saved) {
-            record = *item.Saved;
-            // A rename names the group and its output.
-            record.SourceFile = record.OutputName = item.Name;
-            record.Caption = FileNameOf(item.Name);
-            record.State = kStateReady;
-        } else {
-            record = NewGroupRecord(item);
-        }
-        TTaskNode* group = Tree1->AddRoot(record);
-        if (!item.Saved)
-            Tree1->SelectOnly(group);
-        TGroupFacts facts;
-        for (const TMergeEntry& m : item.Members) {
-            const TTree member = MemberRecord(ReadFacts(*probe_, m.Path), TakeTaskId());
-            Tree1->AddChild(group, member, false);
-            AddMemberFacts(facts, member);
-        }
-        TTree& g = group->Data;
-        g.Duration = facts.Duration;
-        if (g.ProfileIndex != -1)
-            g.EstimatedSize = EstimatedSizeText(g.Duration, g.AudioBitrate, g.VideoBitrate);
-        g.DurationText = GroupDurationText(facts.Duration);
-        g.HasVideo = facts.HasVideo;
-        g.SourceWidth = facts.Width;
-        g.SourceHeight = facts.Height;
-        // A restored group keeps its own profile.
-        if (!item.Saved)
-            ApplyProfile(DefaultProfile);
-        if (g.HasEffect) {
-            TTaskNode* effect = Tree1->AddChild(group, MarkerRecord(kEffectMarker), true);
-            for (const std::string& line : EffectDetailLines(g))
-                Tree1->AddChild(effect, MarkerRecord(line), false);
-        }
-    }
-    Busy = false;
-    Tree1->viewport()->update();
-    UpdateCommands();
 }
 
 void TForm1::Merge1Click(QObject* sender)

@@ -60,25 +60,22 @@ void TFrameEffectsContext::ReleaseBuffers()
     saved_ = {};
 }
 
-void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext& context)
+namespace {
+
+// The erosion puts bytes of the region back as they were before the
+// scratches. Only the columns the lines draw on differ, so only their bytes
+// are kept (Saved, per column top to bottom; ByteSlot maps a byte of a row to
+// its column's slot or -1); every other pick would put a byte back onto itself.
+void KeepScratchColumns(const TBitmap& region, TOldFilmLineList& lines, std::vector<int32_t>& byteSlot,
+                        std::vector<int>& columns, std::vector<uint8_t>& saved)
 {
     const int w = region.Width();
     const int h = region.Height();
-    if (w <= 0 || h <= 0)
-        return;
     const int stride = region.Stride();
-    uint8_t* bits = region.Bits();
-
-    // The erosion puts bytes of the region back as they were before the
-    // scratches. Only the columns the lines draw on differ, so only their
-    // bytes are kept; every other pick would put a byte back onto itself.
-    const size_t count = lines.size();
-    std::vector<int32_t>& byteSlot = context.byteSlot_;
-    std::vector<int>& columns = context.columns_;
-    std::vector<uint8_t>& saved = context.saved_;
+    const uint8_t* bits = region.Bits();
     byteSlot.assign(static_cast<size_t>(stride), -1);
     columns.clear();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         const int column = lines[i]->ScratchColumn(w);
         if (column < 0 || byteSlot[static_cast<size_t>(column) * 3] >= 0)
             continue;
@@ -91,8 +88,12 @@ void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext
         for (int row = 0; row < h; ++row)
             std::memcpy(&saved[(slot * h + row) * 3], bits + static_cast<size_t>(row) * stride + columns[slot] * 3,
                         3);
+}
 
+void DrawScratches(TBitmap& region, TOldFilmLineList& lines)
+{
     // Only the lines there at the start are drawn; replacements wait for the next call.
+    const size_t count = lines.size();
     for (size_t processed = 0, i = 0; processed < count; ++processed) {
         lines[i]->DrawScratch(region);
         if (!lines[i]->Done) {
@@ -100,12 +101,20 @@ void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext
             continue;
         }
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-        lines.emplace_back(new TOLDLine(Random(w), 10 + Random(90), (Random(10) - 5) / 5.0, kScratchColor));
+        lines.emplace_back(
+            new TOLDLine(Random(region.Width()), 10 + Random(90), (Random(10) - 5) / 5.0, kScratchColor));
     }
+}
 
-    // Erosion: W x H picks among the first W x H x 3 bytes of the stored
-    // buffer, padding included; a pick on a scratched byte takes it back.
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
+void Erode(TBitmap& region, const std::vector<int32_t>& byteSlot, const std::vector<int>& columns,
+           const std::vector<uint8_t>& saved)
+{
+    // W x H picks among the first W x H x 3 bytes of the stored buffer,
+    // padding included; a pick on a scratched byte takes it back.
+    const int h = region.Height();
+    const int stride = region.Stride();
+    uint8_t* bits = region.Bits();
+    const size_t n = static_cast<size_t>(region.Width()) * static_cast<size_t>(h) * 3;
     const int range = static_cast<int>(n);
     TRandomGenerator& shared = ThreadRandom();
     // A copy of its own, so the byte stores cannot make the loop reload it.
@@ -132,6 +141,17 @@ void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext
         }
     }
     shared = random;
+}
+
+}  // namespace
+
+void ApplyOldFilm(TBitmap& region, TOldFilmLineList& lines, TFrameEffectsContext& context)
+{
+    if (region.Width() <= 0 || region.Height() <= 0)
+        return;
+    KeepScratchColumns(region, lines, context.byteSlot_, context.columns_, context.saved_);
+    DrawScratches(region, lines);
+    Erode(region, context.byteSlot_, context.columns_, context.saved_);
 
     TOverlaySource* overlay = context.overlay_;
     if (!overlay || !FetchOverlayPicture(*overlay, context.overlayPicture_))

@@ -235,34 +235,29 @@ int TTaskTree::CellWidthNeeded(int column, const QString& text)
     return width;
 }
 
-void TTaskTree::FitColumns(const QStringList& profileNames)
+int TTaskTree::ColumnsNeeded(const QString& sheet, const QStringList& profileNames, TColumnWidths& need)
 {
+    setStyleSheet(sheet);
+    header()->ensurePolished();
     QString texts[] = {kFileNameSample, kDurationSample, kSizeSample, QString(), kSizeSample, kStateConverting};
-    setStyleSheet(QString());
-    ensurePolished();
+    for (const QString& name : profileNames)
+        if (fontMetrics().horizontalAdvance(name) > fontMetrics().horizontalAdvance(texts[3]))
+            texts[3] = name;
+    for (int c = 0; c < 6; ++c)
+        need[c] = std::max(CellWidthNeeded(c, texts[c]), header()->sectionSizeHint(c));
+    return std::accumulate(need.begin(), need.end(), 0);
+}
+
+QString TTaskTree::ChooseListFont(const QStringList& profileNames, int available, TColumnWidths& widths)
+{
     const QFont own = font();
-    const int available = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
     QStringList families{own.family()};
     for (const char* family : kNarrowFamilies)
         if (FamilyInstalled(family))
             families << family;
-
-    // The widths a font needs; the program's sheet sets every widget's font
-    // size, so the list's font is a sheet of its own.
-    auto measure = [&](const QString& sheet, std::array<int, 6>& need) {
-        setStyleSheet(sheet);
-        header()->ensurePolished();
-        texts[3].clear();
-        for (const QString& name : profileNames)
-            if (fontMetrics().horizontalAdvance(name) > fontMetrics().horizontalAdvance(texts[3]))
-                texts[3] = name;
-        for (int c = 0; c < 6; ++c)
-            need[c] = std::max(CellWidthNeeded(c, texts[c]), header()->sectionSizeHint(c));
-        return std::accumulate(need.begin(), need.end(), 0);
-    };
-    // The largest size first, the program's own face before a narrow one;
-    // where none fits, the narrowest result.
-    std::array<int, 6> widths{};
+    // The program's sheet sets every widget's font size, so the list's font
+    // is a sheet of its own. The largest size first, the program's own face
+    // before a narrow one; where none fits, the narrowest result.
     QString chosen;
     int chosenTotal = 0;
     const double largest = own.pointSizeF() > 0 ? own.pointSizeF() : 9.0;
@@ -270,8 +265,8 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
         for (const QString& family : families) {
             const QString sheet =
                 QString("QTreeView, QHeaderView { font-family: \"%1\"; font-size: %2pt; }").arg(family).arg(size);
-            std::array<int, 6> need{};
-            const int total = measure(sheet, need);
+            TColumnWidths need{};
+            const int total = ColumnsNeeded(sheet, profileNames, need);
             if (chosen.isEmpty() || total < chosenTotal) {
                 widths = need;
                 chosen = sheet;
@@ -283,12 +278,23 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
         if (chosenTotal <= available)
             break;
     }
+    return chosen;
+}
+
+void TTaskTree::FitColumns(const QStringList& profileNames)
+{
+    // Measured with the program's own font, as the list is without a sheet.
+    setStyleSheet(QString());
+    ensurePolished();
+    const int available = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    TColumnWidths widths{};
+    const QString chosen = ChooseListFont(profileNames, available, widths);
     if (styleSheet() != chosen)
         setStyleSheet(chosen);
 
     // Room left over brings columns back to their design widths, left first;
     // then "Profile" takes it, and "States" the rest of the row.
-    int spare = available - chosenTotal;
+    int spare = available - std::accumulate(widths.begin(), widths.end(), 0);
     for (int c = 0; c < 6 && spare > 0; ++c) {
         const int more = std::min(spare, std::max(0, kDesignWidths[c] - widths[c]));
         widths[c] += more;

@@ -6,6 +6,7 @@
 
 #include <QTreeWidget>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -77,6 +78,13 @@ protected:
 private:
     // The width Column needs for Text in a root's cell with the list's font.
     int CellWidthNeeded(int column, const QString& text);
+    using TColumnWidths = std::array<int, 6>;
+    // With the list's font set by Sheet, the widths its sample texts need
+    // (Need) and their sum.
+    int ColumnsNeeded(const QString& sheet, const QStringList& profileNames, TColumnWidths& need);
+    // The font sheet the columns fit best in Available pixels; Widths gets
+    // what that font needs.
+    QString ChooseListFont(const QStringList& profileNames, int available, TColumnWidths& widths);
     bool revertingFocus_ = false;
 };
 
