@@ -23,6 +23,8 @@ struct TBandScale {
 };
 TBandScale ScaleOf(const TRect& view, int pictureWidth, int pictureHeight);
 
+// A rectangle of control pixels as a band.
+inline TFloatRect AsFloatRect(const TRect& r) { return {double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)}; }
 // The band's edges rounded, halves to even.
 TRect RoundBand(const TFloatRect& band);
 // A rectangle clipped to the displayed picture.
