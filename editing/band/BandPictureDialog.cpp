@@ -90,33 +90,13 @@ void TBandPictureDialog::CloseBand()
 
 TRect TBandPictureDialog::WholeView() const { return {0, 0, form_.Image32->width(), form_.Image32->height()}; }
 
-TRect TBandPictureDialog::StoredBand(TTree& task) const
-{
-    const TTaskBand t = BandOf(task);
-    if (t.Left == t.Right || t.Top == t.Bottom)
-        return WholeView();
-    return {t.ViewLeft, t.ViewTop, t.ViewRight, t.ViewBottom};
-}
+TRect TBandPictureDialog::StoredBand(TTree& task) const { return StartBand(BandOf(task), WholeView()); }
 
-void TBandPictureDialog::StoreView(TTree& task) const
-{
-    const TTaskBand t = BandOf(task);
-    const TRect band = RoundBand(Rubberband->Location());
-    t.ViewLeft = band.Left;
-    t.ViewTop = band.Top;
-    t.ViewRight = band.Right;
-    t.ViewBottom = band.Bottom;
-}
+void TBandPictureDialog::StoreView(TTree& task) const { StoreBandView(BandOf(task), Rubberband->Location()); }
 
 void TBandPictureDialog::StoreRegion(TTree& task, const TPictureRegion& region) const
 {
-    const TTaskBand t = BandOf(task);
-    t.ScaleX = Scale.RatioX;
-    t.ScaleY = Scale.RatioY;
-    t.Left = region.Left;
-    t.Top = region.Top;
-    t.Right = region.Right;
-    t.Bottom = region.Bottom;
+    StoreBandRegion(BandOf(task), Scale, region);
 }
 
 }  // namespace tessaro

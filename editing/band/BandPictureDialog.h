@@ -19,14 +19,6 @@ namespace tessaro {
 class TAVProbe;
 struct TTree;
 
-// A task's fields for one dialog's band: the band in control pixels, and the
-// scale and the region in picture pixels that OK stores.
-struct TTaskBand {
-    int32_t &ViewLeft, &ViewTop, &ViewRight, &ViewBottom;
-    double &ScaleX, &ScaleY;
-    int32_t &Left, &Top, &Right, &Bottom;
-};
-
 class TBandPictureDialog {
 public:
     // Renders so far (a test's way to see that one ran).
