@@ -1,33 +1,14 @@
 #include "forms/Form_crop.h"
 
-#include "media/probe/AVProbe.h"
-#include "platform/ui/ModalResult.h"
-
 namespace tessaro {
 
-TForm_crop* Form_crop = nullptr;
+TForm_cropLayout::TForm_cropLayout(QWidget* parent) : TBandPictureLayout(parent) { CreateComponents(); }
 
-TForm_crop::TForm_crop(QWidget* parent) : TForm(parent)
+TForm_cropLayout::~TForm_cropLayout() = default;
+
+void TForm_cropLayout::CreateComponents()
 {
-    CreateComponents();
-    FormCreate(this);
-}
-
-TForm_crop::~TForm_crop() { FormDestroy(this); }
-
-void TForm_crop::CreateComponents()
-{
-    setObjectName("Form_crop");
-    setWindowTitle("Crop");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(615, 365);
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    OnClose = [this](QObject* s) { FormClose(s); };
-
-    Image32 = new TPictureView("Image32", this);
-    Image32->setGeometry(12, 10, 280, 209);
-    Image = new TPictureView("Image", this);
-    Image->setGeometry(323, 10, 280, 209);
+    CreatePictures("Form_crop", "Crop", 365);
 
     const auto label = [this](const char* name, const char* caption, int x, int y, int w) {
         auto* l = new QLabel(caption, this);
@@ -66,24 +47,7 @@ void TForm_crop::CreateComponents()
     edit3->OnChange = [this](QObject* s) { edit3Change(s); };
     edit4->OnChange = [this](QObject* s) { edit4Change(s); };
 
-    PREVIEW_CHECK = new TSkinCheckBox("PREVIEW_CHECK", "Preview", this);
-    PREVIEW_CHECK->setGeometry(14, 330, 90, 24);
-    PREVIEW_CHECK->setChecked(true);
-    PREVIEW_CHECK->OnClick = [this](QObject* s) { PREVIEW_CHECKClick(s); };
-    bsSkinButton14 = new TSkinButton("bsSkinButton14", "Default", this);
-    bsSkinButton14->setGeometry(335, 328, 84, 27);
-    bsSkinButton14->OnClick = [this](QObject* s) { bsSkinButton14Click(s); };
-    Button_OK = new TSkinButton("Button_OK", "OK", this);
-    Button_OK->setGeometry(427, 328, 84, 27);
-    Button_OK->OnClick = [this](QObject* s) { Button_OKClick(s); };
-    button_cancel = new TSkinButton("button_cancel", "Cancel", this);
-    button_cancel->setGeometry(519, 328, 84, 27);
-    button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(50);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    CreateButtons(328);
 }
 
 }  // namespace tessaro

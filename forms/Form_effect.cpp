@@ -2,26 +2,15 @@
 
 #include <QWidget>
 
-#include "media/probe/AVProbe.h"
-#include "platform/ui/ModalResult.h"
-
 namespace tessaro {
 
-TForm_effect* Form_effect = nullptr;
+TForm_effectLayout::TForm_effectLayout(QWidget* parent) : TBandPictureLayout(parent) { CreateComponents(); }
 
-void TForm_effect::CreateComponents()
+TForm_effectLayout::~TForm_effectLayout() = default;
+
+void TForm_effectLayout::CreateComponents()
 {
-    setObjectName("Form_effect");
-    setWindowTitle("Effect");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(615, 375);
-    OnActivate = [this](QObject* s) { FormActivate(s); };
-    OnClose = [this](QObject* s) { FormClose(s); };
-
-    Image32 = new TPictureView("Image32", this);
-    Image32->setGeometry(12, 10, 280, 209);
-    Image = new TPictureView("Image", this);
-    Image->setGeometry(323, 10, 280, 209);
+    CreatePictures("Form_effect", "Effect", 375);
 
     bsSkinButton6 = new TSkinButton("bsSkinButton6", "Restore", this);
     bsSkinButton6->setGeometry(112, 224, 80, 24);
@@ -29,7 +18,7 @@ void TForm_effect::CreateComponents()
 
     bsSkinPageControl1 = new TSkinPageControl("bsSkinPageControl1", this);
     bsSkinPageControl1->setGeometry(12, 254, 591, 76);
-    using THandler = void (TForm_effect::*)(QObject*);
+    using THandler = void (TForm_effectLayout::*)(QObject*);
     struct Row {
         const char* caption;
         const char* label;
@@ -39,7 +28,7 @@ void TForm_effect::CreateComponents()
         int min, max;
         THandler editChange, sliderChange, restoreClick;
     };
-    using F = TForm_effect;
+    using F = TForm_effectLayout;
     // Page order; the design names keep their numbers and their case.
     static const Row rows[12] = {
         {"Brightness", "Brightness：", "Edit1", "bsSkinSlider1", "bsSkinButton1", -255, 255, &F::Edit1Change,
@@ -103,24 +92,7 @@ void TForm_effect::CreateComponents()
     bsSkinButton8 = Pages[6].Restore, bsSkinButton9 = Pages[7].Restore, bsSkinButton10 = Pages[8].Restore;
     bsSkinButton11 = Pages[9].Restore, bsSkinButton12 = Pages[10].Restore, bsSkinButton13 = Pages[11].Restore;
 
-    PREVIEW_CHECK = new TSkinCheckBox("PREVIEW_CHECK", "Preview", this);
-    PREVIEW_CHECK->setGeometry(14, 340, 90, 24);
-    PREVIEW_CHECK->setChecked(true);
-    PREVIEW_CHECK->OnClick = [this](QObject* s) { PREVIEW_CHECKClick(s); };
-    bsSkinButton14 = new TSkinButton("bsSkinButton14", "Default", this);
-    bsSkinButton14->setGeometry(335, 338, 84, 27);
-    bsSkinButton14->OnClick = [this](QObject* s) { bsSkinButton14Click(s); };
-    Button_OK = new TSkinButton("Button_OK", "OK", this);
-    Button_OK->setGeometry(427, 338, 84, 27);
-    Button_OK->OnClick = [this](QObject* s) { Button_OKClick(s); };
-    button_cancel = new TSkinButton("button_cancel", "Cancel", this);
-    button_cancel->setGeometry(519, 338, 84, 27);
-    button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(50);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+    CreateButtons(338);
 }
 
 }  // namespace tessaro

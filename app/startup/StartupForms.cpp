@@ -1,14 +1,14 @@
 #include "app/startup/StartupForms.h"
 
 #include "app/Form1.h"
+#include "editing/crop/CropDialog.h"
+#include "editing/effect/EffectDialog.h"
 #include "forms/Form_About.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Merge.h"
 #include "forms/Form_Preferences.h"
 #include "forms/Form_Update.h"
 #include "forms/Form_clip.h"
-#include "forms/Form_crop.h"
-#include "forms/Form_effect.h"
 #include "forms/Form_info.h"
 #include "forms/LOGO_FLASH.h"
 

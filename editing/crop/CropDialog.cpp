@@ -3,18 +3,14 @@
 // edits hold the crop in picture pixels: a typed edge is kept as typed and
 // the band follows it at the view's scale. A render never writes into an edit
 // the user is typing in.
+#include "editing/crop/CropDialog.h"
+
 #include <algorithm>
 
-#include "rules/profiles/SharedTexts.h"
+#include "platform/core/MainThread.h"
+#include "platform/ui/ModalResult.h"
 #include "rules/tasks/TTree.h"
 #include "rules/tasks/TaskGlobals.h"
-#include "forms/Form_crop.h"
-#include "media/probe/AVProbe.h"
-#include "platform/core/MainThread.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/MessageService.h"
-#include "platform/ui/ModalResult.h"
-#include "platform/core/ProgramFolder.h"
 
 namespace tessaro {
 
@@ -31,19 +27,14 @@ bool BeingTyped(const TSkinSpinEdit* edit)
 
 }  // namespace
 
-void TForm_crop::FormCreate(QObject*)
-{
-    CropRubberband = std::make_unique<TRubberbandLayer>(*Image32, [this] { RubberbandChanged(); });
-    CropProbe = std::make_unique<TAVProbe>();
-    // A program that is ending has already said that the libraries are missing.
-    if (!ApplicationTerminated() && !CropProbe->AVLibLoaded() && !CropProbe->LoadAVLib(ProgramFolder() + "LibAV"))
-        MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
-}
+TForm_crop* Form_crop = nullptr;
 
-void TForm_crop::FormDestroy(QObject*)
+TForm_crop::TForm_crop(QWidget* parent) : TBandPictureForm(parent) {}
+
+TTaskBand TForm_crop::BandOf(TTree& t) const
 {
-    Timer1->stop();
-    CropProbe.reset();
+    return {t.CropViewLeft, t.CropViewTop,   t.CropViewRight, t.CropViewBottom, t.CropScaleX,
+            t.CropScaleY,   t.CropFrameLeft, t.CropFrameTop,  t.CropFrameRight, t.CropFrameBottom};
 }
 
 TPictureRegion TForm_crop::TypedEdges() const
@@ -65,6 +56,14 @@ void TForm_crop::ShowEdges(const TPictureRegion& r)
     ShowEdge(edit2, r.Right);
     ShowEdge(edit3, r.Top);
     ShowEdge(edit4, r.Bottom);
+    Busy = wasBusy;
+    ShowSize(r);
+}
+
+void TForm_crop::ShowSize(const TPictureRegion& r)
+{
+    const bool wasBusy = Busy;
+    Busy = true;
     edit_x->setValue(r.Width());
     edit_y->setValue(r.Height());
     Busy = wasBusy;
@@ -72,33 +71,11 @@ void TForm_crop::ShowEdges(const TPictureRegion& r)
 
 void TForm_crop::PlaceBandOnView()
 {
-    const TRect whole{0, 0, Image32->width(), Image32->height()};
-    CropRubberband->SetLocation(ClipToView(whole, CropViewRect));
+    CropRubberband->SetLocation(ClipToView(WholeView(), CropViewRect));
 }
 
-void TForm_crop::FormActivate(QObject*)
+void TForm_crop::LimitEdges()
 {
-    ProcessMessages();
-    if (!CurrentTask || !CropProbe || !CropProbe->LoadFile(PreviewFile) || CropProbe->VideoStreamCount() <= 0) {
-        Close();
-        return;
-    }
-    const TTree& task = *CurrentTask;
-    CropProbe->DecodeNextFrame(-1);
-    CropProbe->AssignPictureTo(CropFrame);
-    if (!CropProbe->DecodeNextFrame(-1)) {
-        Close();
-        return;
-    }
-    Image32->Bitmap() = CropFrame;
-    Image32->Changed();
-    Image->Bitmap() = CropFrame;
-    Image->Changed();
-    const TBandScale scale = ScaleOf(Image32->ViewRect(), CropFrame.Width(), CropFrame.Height());
-    CropViewRect = scale.View;
-    CropRatioX = scale.RatioX;
-    CropRatioY = scale.RatioY;
-
     const bool wasBusy = Busy;
     Busy = true;
     edit1->setMaximum(CropFrame.Width());
@@ -106,22 +83,22 @@ void TForm_crop::FormActivate(QObject*)
     edit3->setMaximum(CropFrame.Height());
     edit4->setMaximum(CropFrame.Height());
     Busy = wasBusy;
+}
 
-    TRect start{0, 0, Image32->width(), Image32->height()};
-    if (task.CropFrameLeft != task.CropFrameRight && task.CropFrameTop != task.CropFrameBottom)
-        start = {task.CropViewLeft, task.CropViewTop, task.CropViewRight, task.CropViewBottom};
-    CropRubberband->SetLocation(ClipToView(start, CropViewRect));
+void TForm_crop::FormActivate(QObject*)
+{
+    ProcessMessages();
+    if (!CurrentTask || !OpenPicture(PreviewFile)) {
+        Close();
+        return;
+    }
+    LimitEdges();
+    CropRubberband->SetLocation(ClipToView(StoredBand(*CurrentTask), CropViewRect));
     edgesTyped_ = false;
     // The renders fill the edits: none of them may start with the focus.
     if (QWidget* focus = focusWidget(); focus == edit1 || focus == edit2 || focus == edit3 || focus == edit4)
         Image32->setFocus();
-
-    if (PREVIEW_CHECK->isChecked()) {
-        Timer1->start();
-    } else {
-        Timer1->stop();
-        RenderCropPreview();
-    }
+    StartPreview();
 }
 
 void TForm_crop::RenderCropPreview()
@@ -132,13 +109,9 @@ void TForm_crop::RenderCropPreview()
     ++RenderCount;
     if (edgesTyped_) {
         CropRegion = TypedEdges();
-        const bool wasBusy = Busy;
-        Busy = true;
-        edit_x->setValue(CropRegion.Width());
-        edit_y->setValue(CropRegion.Height());
-        Busy = wasBusy;
+        ShowSize(CropRegion);
     } else {
-        CropRegion = RegionOfBand(CropRubberband->Location(), BandScale());
+        CropRegion = RegionOfBand(CropRubberband->Location(), Scale);
         ShowEdges(CropRegion);
     }
     const TPictureRegion& r = CropRegion;
@@ -160,9 +133,8 @@ void TForm_crop::EdgeTyped(TSkinSpinEdit* edit, TCropEdge edge, TSkinSpinEdit* o
         Busy = false;
     }
     edgesTyped_ = true;
-    CropRubberband->SetLocation(BandOfRegion(TypedEdges(), BandScale()));
-    if (!Timer1->isActive())
-        RenderCropPreview();
+    CropRubberband->SetLocation(BandOfRegion(TypedEdges(), Scale));
+    RenderUnlessPreviewing();
 }
 
 void TForm_crop::edit1Change(QObject*) { EdgeTyped(edit1, TCropEdge::Left, edit2); }
@@ -174,75 +146,47 @@ void TForm_crop::bsSkinButton14Click(QObject*)
 {
     edgesTyped_ = false;
     PlaceBandOnView();
-    if (!Timer1->isActive())
-        RenderCropPreview();
-}
-
-void TForm_crop::PREVIEW_CHECKClick(QObject*)
-{
-    if (PREVIEW_CHECK->isChecked())
-        Timer1->start();
-    else
-        Timer1->stop();
+    RenderUnlessPreviewing();
 }
 
 void TForm_crop::Timer1Timer(QObject*)
 {
-    if (CropRendering || !CropProbe)
+    if (!CanTick())
         return;
-    CropProbe->DecodeNextFrame(-1);
-    CropProbe->AssignPictureTo(Image32->Bitmap());
-    // The source view shows every new picture, not only the cropped result.
+    // The pictures go straight into the source view, which shows every new
+    // one, not only those that get a render; CropFrame keeps the first.
+    const bool pair = NextFramePair(Image32->Bitmap());
     Image32->Changed();
-    if (CropProbe->DecodeNextFrame(-1)) {
+    if (pair)
         RenderCropPreview();
-        return;
-    }
-    // At the end the file plays again from its start; a file that yields no
-    // picture even then ends the tick instead of trying for ever.
-    if (CropProbe->EndOfStream() && CropProbe->Seek(0, 0))
-        CropProbe->DecodeNextFrame(-1);
 }
 
 void TForm_crop::RubberbandChanged()
 {
     edgesTyped_ = false;
-    if (!Timer1->isActive())
-        RenderCropPreview();
+    RenderUnlessPreviewing();
+}
+
+void TForm_crop::StoreEdges(TTree& task) const
+{
+    task.CropLeft = edit1->value();
+    task.CropRight = edit2->value();
+    task.CropTop = edit3->value();
+    task.CropBottom = edit4->value();
 }
 
 void TForm_crop::Button_OKClick(QObject*)
 {
     Timer1->stop();
     if (CurrentTask) {
-        TTree& task = *CurrentTask;
-        task.CropScaleX = CropRatioX;
-        task.CropScaleY = CropRatioY;
-        task.CropFrameLeft = CropRegion.Left;
-        task.CropFrameTop = CropRegion.Top;
-        task.CropFrameRight = CropRegion.Right;
-        task.CropFrameBottom = CropRegion.Bottom;
-        task.CropLeft = edit1->value();
-        task.CropRight = edit2->value();
-        task.CropTop = edit3->value();
-        task.CropBottom = edit4->value();
-        const TRect band = RoundBand(CropRubberband->Location());
-        task.CropViewLeft = band.Left;
-        task.CropViewTop = band.Top;
-        task.CropViewRight = band.Right;
-        task.CropViewBottom = band.Bottom;
+        StoreRegion(*CurrentTask, CropRegion);
+        StoreEdges(*CurrentTask);
+        StoreView(*CurrentTask);
     }
     FormClose(this);
     SetModalResult(mrOk);
 }
 
-void TForm_crop::button_cancelClick(QObject*) { Close(); }
-
-void TForm_crop::FormClose(QObject*)
-{
-    Timer1->stop();
-    if (CropProbe)
-        CropProbe->CloseFile();
-}
+void TForm_crop::FormClose(QObject*) { CloseBand(); }
 
 }  // namespace tessaro

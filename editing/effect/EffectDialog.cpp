@@ -2,20 +2,17 @@
 // sliders and their edits, the band, the preview render and its timer, and
 // closing. A render runs the same Old Film step and effect chain as the
 // conversion, on the region of the picture under the band.
+#include "editing/effect/EffectDialog.h"
+
 #include <algorithm>
 
-#include "rules/profiles/SharedTexts.h"
-#include "rules/tasks/TaskGlobals.h"
 #include "editing/effects/OldFilmLines.h"
 #include "editing/pipeline/FrameEffects.h"
-#include "forms/Form_effect.h"
 #include "media/probe/AVProbe.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Random.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/MessageService.h"
 #include "platform/ui/ModalResult.h"
-#include "platform/core/ProgramFolder.h"
+#include "rules/tasks/TaskGlobals.h"
 
 namespace tessaro {
 
@@ -29,30 +26,18 @@ constexpr int kOldFilmPage = 8;
 
 }  // namespace
 
+TForm_effect* Form_effect = nullptr;
+
 // Made and destroyed beside the handlers, where the overlay source the form
 // owns is a complete type.
-TForm_effect::TForm_effect(QWidget* parent) : TForm(parent)
-{
-    CreateComponents();
-    FormCreate(this);
-}
+TForm_effect::TForm_effect(QWidget* parent) : TBandPictureForm(parent) {}
 
-TForm_effect::~TForm_effect() { FormDestroy(this); }
+TForm_effect::~TForm_effect() = default;
 
-void TForm_effect::FormCreate(QObject*)
+TTaskBand TForm_effect::BandOf(TTree& t) const
 {
-    EffectRubberband = std::make_unique<TRubberbandLayer>(*Image32, [this] { RubberbandChanged(); });
-    EffectProbe = std::make_unique<TAVProbe>();
-    // A program that is ending has already said that the libraries are missing.
-    if (!ApplicationTerminated() && !EffectProbe->AVLibLoaded() && !EffectProbe->LoadAVLib(ProgramFolder() + "LibAV"))
-        MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
-}
-
-void TForm_effect::FormDestroy(QObject*)
-{
-    Timer1->stop();
-    overlay_.reset();
-    EffectProbe.reset();
+    return {t.EffectViewLeft, t.EffectViewTop, t.EffectViewRight, t.EffectViewBottom, t.EffectScaleX,
+            t.EffectScaleY,   t.EffectLeft,    t.EffectTop,       t.EffectRight,      t.EffectBottom};
 }
 
 int TForm_effect::PageOf(QObject* control) const
@@ -73,17 +58,40 @@ TEffectValues TForm_effect::SliderValues() const
     return v;
 }
 
-bool TForm_effect::NextFramePair()
+void TForm_effect::TakeTaskView()
 {
-    EffectProbe->DecodeNextFrame(-1);
-    EffectProbe->AssignPictureTo(EffectFrame);
-    if (EffectProbe->DecodeNextFrame(-1))
-        return true;
-    // At the end the file plays again from its start; a file that yields no
-    // picture even then ends the tick instead of trying for ever.
-    if (EffectProbe->EndOfStream() && EffectProbe->Seek(0, 0))
-        EffectProbe->DecodeNextFrame(-1);
-    return false;
+    if (!CurrentTask)
+        return;
+    const TTree& t = *CurrentTask;
+    atActivation_ = {t.EffectWholeFrame, t.EffectViewLeft, t.EffectViewTop, t.EffectViewRight, t.EffectViewBottom,
+                     t.EffectLeft,       t.EffectTop,     t.EffectRight,   t.EffectBottom};
+    snapshotTaken_ = true;
+}
+
+void TForm_effect::GiveBackTaskView()
+{
+    if (closingWithOk_ || !CurrentTask || !snapshotTaken_)
+        return;
+    TTree& task = *CurrentTask;
+    task.EffectWholeFrame = atActivation_.WholeFrame;
+    task.EffectViewLeft = atActivation_.ViewLeft;
+    task.EffectViewTop = atActivation_.ViewTop;
+    task.EffectViewRight = atActivation_.ViewRight;
+    task.EffectViewBottom = atActivation_.ViewBottom;
+    task.EffectLeft = atActivation_.Left;
+    task.EffectTop = atActivation_.Top;
+    task.EffectRight = atActivation_.Right;
+    task.EffectBottom = atActivation_.Bottom;
+}
+
+void TForm_effect::ShowTaskValues()
+{
+    const TTree& task = *CurrentTask;
+    const int32_t values[12] = {task.Brightness, task.Contrast, task.Saturation, task.Mosaic,
+                                task.Blur,       task.Sharpen,  task.Emboss,     task.Noise,
+                                task.OldFilm,    task.Red,      task.Green,      task.Blue};
+    for (size_t i = 0; i < 12; ++i)
+        Pages[i].Slider->setValue(values[i]);
 }
 
 void TForm_effect::FormActivate(QObject*)
@@ -91,57 +99,19 @@ void TForm_effect::FormActivate(QObject*)
     EffectActive = false;
     closingWithOk_ = false;
     ProcessMessages();
-    if (CurrentTask) {
-        const TTree& t = *CurrentTask;
-        atActivation_ = {t.EffectWholeFrame, t.EffectViewLeft, t.EffectViewTop, t.EffectViewRight,
-                         t.EffectViewBottom, t.EffectLeft,     t.EffectTop,     t.EffectRight,
-                         t.EffectBottom};
-        snapshotTaken_ = true;
-    }
-    if (!CurrentTask || !EffectProbe || !EffectProbe->LoadFile(PreviewFile) || EffectProbe->VideoStreamCount() <= 0) {
+    TakeTaskView();
+    if (!CurrentTask || !OpenPicture(PreviewFile)) {
         Close();
         return;
     }
-    TTree& task = *CurrentTask;
-
-    EffectProbe->DecodeNextFrame(-1);
-    EffectProbe->AssignPictureTo(EffectFrame);
-    if (!EffectProbe->DecodeNextFrame(-1)) {
-        Close();
-        return;
-    }
-    Image32->Bitmap() = EffectFrame;
-    Image32->Changed();
-    Image->Bitmap() = EffectFrame;
-    Image->Changed();
     EffectDib.LoadFromBitmap(EffectFrame);
-
     if (SharedProbe)
         SharedProbe->Seek(0, 0);
     overlay_ = std::make_unique<TProbeOverlaySource>(SharedProbe);
 
-    const TBandScale scale = ScaleOf(Image32->ViewRect(), EffectFrame.Width(), EffectFrame.Height());
-    EffectViewRect = scale.View;
-    EffectRatioX = scale.RatioX;
-    EffectRatioY = scale.RatioY;
-    if (task.EffectLeft == task.EffectRight || task.EffectTop == task.EffectBottom)
-        EffectRubberband->SetLocation({0, 0, double(Image32->width()), double(Image32->height())});
-    else
-        EffectRubberband->SetLocation({double(task.EffectViewLeft), double(task.EffectViewTop),
-                                       double(task.EffectViewRight), double(task.EffectViewBottom)});
-
-    const int32_t values[12] = {task.Brightness, task.Contrast, task.Saturation, task.Mosaic,
-                                task.Blur,       task.Sharpen,  task.Emboss,     task.Noise,
-                                task.OldFilm,    task.Red,      task.Green,      task.Blue};
-    for (size_t i = 0; i < 12; ++i)
-        Pages[i].Slider->setValue(values[i]);
-
-    if (PREVIEW_CHECK->isChecked()) {
-        Timer1->start();
-    } else {
-        Timer1->stop();
-        RenderEffectPreview();
-    }
+    EffectRubberband->SetLocation(AsFloatRect(StoredBand(*CurrentTask)));
+    ShowTaskValues();
+    StartPreview();
     EffectActive = true;
 }
 
@@ -154,12 +124,8 @@ void TForm_effect::RenderEffectPreview()
     TTree& task = *CurrentTask;
     Image->Bitmap() = EffectFrame;
 
-    const TRect band = RoundBand(EffectRubberband->Location());
-    task.EffectViewLeft = band.Left;
-    task.EffectViewTop = band.Top;
-    task.EffectViewRight = band.Right;
-    task.EffectViewBottom = band.Bottom;
-    EffectRegion = RegionOfBand(EffectRubberband->Location(), BandScale());
+    StoreView(task);
+    EffectRegion = RegionOfBand(EffectRubberband->Location(), Scale);
     const TPictureRegion& r = EffectRegion;
 
     TBitmap region(std::max(r.Width(), 1), std::max(r.Height(), 1));
@@ -184,7 +150,7 @@ void TForm_effect::RebuildOldFilmLines()
     OldFilmLines->clear();
     // Lines are drawn on the region in picture pixels, so they start across
     // the region's own width.
-    const int width = std::max(RegionOfBand(EffectRubberband->Location(), BandScale()).Width(), 1);
+    const int width = std::max(RegionOfBand(EffectRubberband->Location(), Scale).Width(), 1);
     const int count = bsSkinSlider9->value() / 5 + 1;
     for (int i = 0; i < count; ++i)
         OldFilmLines->emplace_back(
@@ -275,46 +241,27 @@ void TForm_effect::bsSkinButton14Click(QObject*)
 
 void TForm_effect::bsSkinButton6Click(QObject*)
 {
-    EffectRubberband->SetLocation({0, 0, double(Image32->width()), double(Image32->height())});
+    EffectRubberband->SetLocation(AsFloatRect(WholeView()));
     RenderEffectPreview();
-}
-
-void TForm_effect::PREVIEW_CHECKClick(QObject*)
-{
-    if (PREVIEW_CHECK->isChecked())
-        Timer1->start();
-    else
-        Timer1->stop();
 }
 
 void TForm_effect::Timer1Timer(QObject*)
 {
-    if (EffectRendering || !EffectProbe)
-        return;
-    if (!NextFramePair())
+    if (!CanTick() || !NextFramePair(EffectFrame))
         return;
     Image32->Bitmap() = EffectFrame;
     Image32->Changed();
     RenderEffectPreview();
 }
 
-void TForm_effect::RubberbandChanged()
-{
-    if (!Timer1->isActive())
-        RenderEffectPreview();
-}
+void TForm_effect::RubberbandChanged() { RenderUnlessPreviewing(); }
 
 void TForm_effect::Button_OKClick(QObject*)
 {
     Timer1->stop();
     if (CurrentTask) {
         TTree& task = *CurrentTask;
-        task.EffectScaleX = EffectRatioX;
-        task.EffectScaleY = EffectRatioY;
-        task.EffectLeft = EffectRegion.Left;
-        task.EffectTop = EffectRegion.Top;
-        task.EffectRight = EffectRegion.Right;
-        task.EffectBottom = EffectRegion.Bottom;
+        StoreRegion(task, EffectRegion);
         const TEffectValues v = SliderValues();
         task.Brightness = v.Brightness, task.Mosaic = v.Mosaic, task.Contrast = v.Contrast;
         task.Saturation = v.Saturation, task.Blur = v.Blur, task.Sharpen = v.Sharpen, task.Emboss = v.Emboss;
@@ -325,31 +272,16 @@ void TForm_effect::Button_OKClick(QObject*)
     SetModalResult(mrOk);
 }
 
-void TForm_effect::button_cancelClick(QObject*) { Close(); }
-
 void TForm_effect::FormClose(QObject*)
 {
-    Timer1->stop();
     // The renders wrote the band and the whole-frame flag into the task: any
     // close but OK gives the task back as it came.
-    if (!closingWithOk_ && CurrentTask && snapshotTaken_) {
-        TTree& task = *CurrentTask;
-        task.EffectWholeFrame = atActivation_.WholeFrame;
-        task.EffectViewLeft = atActivation_.ViewLeft;
-        task.EffectViewTop = atActivation_.ViewTop;
-        task.EffectViewRight = atActivation_.ViewRight;
-        task.EffectViewBottom = atActivation_.ViewBottom;
-        task.EffectLeft = atActivation_.Left;
-        task.EffectTop = atActivation_.Top;
-        task.EffectRight = atActivation_.Right;
-        task.EffectBottom = atActivation_.Bottom;
-    }
+    GiveBackTaskView();
     snapshotTaken_ = false;
     overlay_.reset();
     if (SharedProbe)
         SharedProbe->CloseFile();
-    if (EffectProbe)
-        EffectProbe->CloseFile();
+    CloseBand();
 }
 
 }  // namespace tessaro

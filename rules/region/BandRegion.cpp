@@ -55,6 +55,32 @@ bool CoversPicture(const TPictureRegion& r, int pictureWidth, int pictureHeight)
     return r.Left <= 0 && r.Top <= 0 && r.Right >= pictureWidth && r.Bottom >= pictureHeight;
 }
 
+TRect StartBand(const TTaskBand& t, const TRect& wholeView)
+{
+    if (t.Left == t.Right || t.Top == t.Bottom)
+        return wholeView;
+    return {t.ViewLeft, t.ViewTop, t.ViewRight, t.ViewBottom};
+}
+
+void StoreBandView(const TTaskBand& t, const TFloatRect& band)
+{
+    const TRect r = RoundBand(band);
+    t.ViewLeft = r.Left;
+    t.ViewTop = r.Top;
+    t.ViewRight = r.Right;
+    t.ViewBottom = r.Bottom;
+}
+
+void StoreBandRegion(const TTaskBand& t, const TBandScale& scale, const TPictureRegion& region)
+{
+    t.ScaleX = scale.RatioX;
+    t.ScaleY = scale.RatioY;
+    t.Left = region.Left;
+    t.Top = region.Top;
+    t.Right = region.Right;
+    t.Bottom = region.Bottom;
+}
+
 int CropEdgeAfterGapRule(TCropEdge edge, int value, int opposite, int limit)
 {
     switch (edge) {

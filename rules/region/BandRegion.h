@@ -3,6 +3,8 @@
 // the crop dialog's rules for its four typed edges.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/Bitmap.h"
 #include "platform/core/PictureFit.h"
 
@@ -23,6 +25,8 @@ struct TBandScale {
 };
 TBandScale ScaleOf(const TRect& view, int pictureWidth, int pictureHeight);
 
+// A rectangle of control pixels as a band.
+inline TFloatRect AsFloatRect(const TRect& r) { return {double(r.Left), double(r.Top), double(r.Right), double(r.Bottom)}; }
 // The band's edges rounded, halves to even.
 TRect RoundBand(const TFloatRect& band);
 // A rectangle clipped to the displayed picture.
@@ -34,6 +38,21 @@ TPictureRegion RegionOfBand(const TFloatRect& band, const TBandScale& scale);
 TFloatRect BandOfRegion(const TPictureRegion& region, const TBandScale& scale);
 // The region covers the whole picture.
 bool CoversPicture(const TPictureRegion& region, int pictureWidth, int pictureHeight);
+
+// A task's fields for one dialog's band: the band in control pixels, and the
+// scale and the region in picture pixels that OK stores.
+struct TTaskBand {
+    int32_t &ViewLeft, &ViewTop, &ViewRight, &ViewBottom;
+    double &ScaleX, &ScaleY;
+    int32_t &Left, &Top, &Right, &Bottom;
+};
+// Where a dialog's band starts: over the whole view for a task without a
+// region, else where the task kept it.
+TRect StartBand(const TTaskBand& task, const TRect& wholeView);
+// The band rounded into the task.
+void StoreBandView(const TTaskBand& task, const TFloatRect& band);
+// The scale and a region into the task.
+void StoreBandRegion(const TTaskBand& task, const TBandScale& scale, const TPictureRegion& region);
 
 // A typed edge of the crop: the changed edge keeps at least 10 pixels from
 // its opposite, moved 20 pixels from it otherwise, then held to 0..limit.

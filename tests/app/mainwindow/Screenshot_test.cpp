@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "app/mainwindow/MainWindowFixture.h"
-#include "forms/Form_crop.h"
-#include "forms/Form_effect.h"
+#include "editing/crop/CropDialog.h"
+#include "editing/effect/EffectDialog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Skin.h"
 #include "platform/ui/Unexpected.h"

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "app/batch/BatchWindowFixture.h"
-#include "forms/Form_crop.h"
-#include "forms/Form_effect.h"
+#include "editing/crop/CropDialog.h"
+#include "editing/effect/EffectDialog.h"
 #include "media/probe/AVProbe.h"
 
 namespace tessaro::test {

@@ -99,5 +99,60 @@ TEST(CropGapRuleTest, TheChangedEdgeKeepsItsDistance)
             << int(c.edge) << " " << c.value << " vs " << c.opposite;
 }
 
+// A task's band fields as a record holds them.
+struct TBandFields {
+    int32_t viewLeft = 0, viewTop = 0, viewRight = 0, viewBottom = 0;
+    double scaleX = 0, scaleY = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    TTaskBand Band()
+    {
+        return {viewLeft, viewTop, viewRight, viewBottom, scaleX, scaleY, left, top, right, bottom};
+    }
+};
+
+TEST(StartBandTest, ATaskWithoutARegionStartsOverTheWholeView)
+{
+    const TRect whole{0, 0, kViewW, kViewH};
+    const TRect kept{20, 30, 140, 104};
+    struct Case {
+        const char* what;
+        TPictureRegion region;
+        TRect expected;
+    } cases[] = {
+        {"no region yet", {0, 0, 0, 0}, whole},
+        {"no width", {50, 10, 50, 200}, whole},
+        {"no height", {10, 60, 300, 60}, whole},
+        {"a region", {10, 20, 300, 200}, kept},
+        {"one pixel", {0, 0, 1, 1}, kept},
+        // Only an empty region counts as none; an inverted one keeps its band.
+        {"inverted", {300, 200, 10, 20}, kept},
+    };
+    for (const Case& c : cases) {
+        TBandFields f{kept.Left, kept.Top, kept.Right, kept.Bottom, 2.0, 2.0,
+                      c.region.Left, c.region.Top, c.region.Right, c.region.Bottom};
+        const TRect r = StartBand(f.Band(), whole);
+        EXPECT_EQ((TPictureRegion{r.Left, r.Top, r.Right, r.Bottom}),
+                  (TPictureRegion{c.expected.Left, c.expected.Top, c.expected.Right, c.expected.Bottom}))
+            << c.what;
+    }
+}
+
+TEST(StoreBandTest, TheViewAndTheRegionGoToTheirOwnFields)
+{
+    TBandFields f{1, 2, 3, 4, 9, 9, 5, 6, 7, 8};
+    StoreBandView(f.Band(), {10.5, 11.5, 139.5, 104.4});
+    // Halves to even; the scale and region stay.
+    EXPECT_EQ((TPictureRegion{f.viewLeft, f.viewTop, f.viewRight, f.viewBottom}), (TPictureRegion{10, 12, 140, 104}));
+    EXPECT_EQ((TPictureRegion{f.left, f.top, f.right, f.bottom}), (TPictureRegion{5, 6, 7, 8}));
+    EXPECT_EQ(f.scaleX, 9);
+
+    StoreBandRegion(f.Band(), {{0, 0, 279, 209}, 640.0 / 279, 480.0 / 209}, {0, 0, 320, 240});
+    EXPECT_EQ((TPictureRegion{f.left, f.top, f.right, f.bottom}), (TPictureRegion{0, 0, 320, 240}));
+    EXPECT_DOUBLE_EQ(f.scaleX, 640.0 / 279);
+    EXPECT_DOUBLE_EQ(f.scaleY, 480.0 / 209);
+    // The band in control pixels stays as the view put it.
+    EXPECT_EQ((TPictureRegion{f.viewLeft, f.viewTop, f.viewRight, f.viewBottom}), (TPictureRegion{10, 12, 140, 104}));
+}
+
 }  // namespace
 }  // namespace tessaro
