@@ -44,7 +44,7 @@ namespace {
 void ChooseAfterDone(QAction* item, int index)
 {
     if (Form_Preferences)
-        Form_Preferences->ComboBox1->setCurrentIndex(index);
+        Form_Preferences->ChooseAfterDone(index);
     else
         item->setChecked(true);
 }
@@ -63,7 +63,7 @@ void TForm1::ShutDown1Click(QObject*) { ChooseAfterDone(ShutDown1, adShutDown); 
 
 void TForm1::RunAfterDoneAction()
 {
-    const int action = Form_Preferences ? Form_Preferences->ComboBox1->currentIndex() : adNothing;
+    const int action = Form_Preferences ? Form_Preferences->Choices().AfterDone : adNothing;
     auto openFolder = [this] {
         std::error_code error;
         if (!LastOutputFile.empty() && std::filesystem::is_regular_file(LastOutputFile, error))

@@ -60,7 +60,7 @@ TTaskOptionContext OptionContextOf(const TForm1& form)
     TTaskOptionContext context;
     context.OutputFolder = form.video_name1->text().toStdString();
     context.ProgramFolder = ProgramFolder();
-    context.ClipSpeedMode = Form_Preferences && Form_Preferences->Clip_2->isChecked();
+    context.ClipSpeedMode = Form_Preferences && !Form_Preferences->Choices().ClipMode;
     context.JoinOutputs = form.JoinOutputs;
     context.JoinPass = form.JoinPass;
     return context;
@@ -246,7 +246,7 @@ void TForm1::ZofButton_RUNClick(QObject*)
     if (FFConverter->TasksCount() > 0) {
         SetTrayImage(0, "Converting...");
         if (Form_Preferences)
-            FFConverter->SetThreadPriority(PriorityOfItem(Form_Preferences->grpPriority->ItemIndex()));
+            FFConverter->SetThreadPriority(PriorityOfItem(Form_Preferences->Choices().ThreadMode));
         ProcessMessages();
         Form_Convert->DisableCancel();
         CentreOnScreen(*Form_Convert);
@@ -354,8 +354,8 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
                 node->Data.State = node->Data.IsMergeGroup && !JoinPass ? kStateWaiting : kStateDone;
                 Tree1->viewport()->update();
             }
-        if (Form_Preferences && Form_Preferences->Sound_complete->isChecked())
-            CompletionSound().Play(Form_Preferences->Edit3->text().toStdString());
+        if (Form_Preferences && Form_Preferences->Choices().Sound)
+            CompletionSound().Play(Form_Preferences->Choices().SoundFile);
     }
     if (index >= 0 && info.Exception && !JoinPass && static_cast<size_t>(index) < memberGroups_.size() &&
         memberGroups_[static_cast<size_t>(index)] >= 0)
