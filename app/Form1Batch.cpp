@@ -60,7 +60,7 @@ TTaskOptionContext OptionContextOf(const TForm1& form)
     TTaskOptionContext context;
     context.OutputFolder = form.video_name1->text().toStdString();
     context.ProgramFolder = ProgramFolder();
-    context.ClipSpeedMode = Form_Preferences && Form_Preferences->Clip_2->isChecked();
+    context.ClipSpeedMode = Form_Preferences && !Form_Preferences->Choices().ClipMode;
     context.JoinOutputs = form.JoinOutputs;
     context.JoinPass = form.JoinPass;
     return context;
@@ -246,9 +246,9 @@ void TForm1::ZofButton_RUNClick(QObject*)
     if (FFConverter->TasksCount() > 0) {
         SetTrayImage(0, "Converting...");
         if (Form_Preferences)
-            FFConverter->SetThreadPriority(PriorityOfItem(Form_Preferences->grpPriority->ItemIndex()));
+            FFConverter->SetThreadPriority(PriorityOfItem(Form_Preferences->Choices().ThreadMode));
         ProcessMessages();
-        Form_Convert->Button_cancel->setEnabled(false);
+        Form_Convert->DisableCancel();
         CentreOnScreen(*Form_Convert);
         Form_Convert->ShowModal();
         if (InTray()) {
@@ -306,13 +306,11 @@ void TForm1::FFConverterProgress(TCustomFFConverter*, PProgressInfo info)
         }
     const int p = TaskPercent(info->CurrentDuration, info->TotalDuration);
     TForm_Convert& window = *Form_Convert;
-    TForm_Convert::SetGauge(window.Gauge, p, std::to_string(p) + " %");
-    window.Button_cancel->setEnabled(CancelButtonEnabled(p, window.Button_cancel->isEnabled()));
-    window.Label1->setText(QString::fromStdString(clip));
+    window.ShowTaskProgress(p);
+    window.ShowClipText(clip);
     const int o = OverallPercent(index, p, count);
-    TForm_Convert::SetGauge(window.Main_Gauge, o, std::to_string(o) + " %");
-    SetTrayImage(TrayImageIndex(o), TrayProgressHint(clip, window.Label5->text().toStdString(),
-                                                     window.Label7->text().toStdString(), o));
+    window.ShowOverallProgress(o);
+    SetTrayImage(TrayImageIndex(o), TrayProgressHint(clip, window.ElapsedText(), window.RemainingText(), o));
 }
 
 void TForm1::FFConverterPreviewBitmap(TCustomFFConverter*, const TPreviewInfo& info)
@@ -349,16 +347,15 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
     TForm_Convert& window = *Form_Convert;
     const int index = info.TaskIndex;
     if (index >= 0 && info.Finished) {
-        TForm_Convert::SetGauge(window.Gauge, 100, "100 %");
-        window.PaintPreviewBlack();
+        window.ShowTaskFinished();
         LastOutputFile = FirstOutputFile(*FFConverter, index);
         if (index < EngineTaskIds.Count())
             if (TTaskNode* node = NodeOfTaskId(std::stoi(EngineTaskIds[index]))) {
                 node->Data.State = node->Data.IsMergeGroup && !JoinPass ? kStateWaiting : kStateDone;
                 Tree1->viewport()->update();
             }
-        if (Form_Preferences && Form_Preferences->Sound_complete->isChecked())
-            CompletionSound().Play(Form_Preferences->Edit3->text().toStdString());
+        if (Form_Preferences && Form_Preferences->Choices().Sound)
+            CompletionSound().Play(Form_Preferences->Choices().SoundFile);
     }
     if (index >= 0 && info.Exception && !JoinPass && static_cast<size_t>(index) < memberGroups_.size() &&
         memberGroups_[static_cast<size_t>(index)] >= 0)
@@ -383,20 +380,10 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
 
 void TForm1::ShowBatchFinished()
 {
-    TForm_Convert& window = *Form_Convert;
-    TForm_Convert::SetGauge(window.Main_Gauge, 100, "100 %");
-    TForm_Convert::SetGauge(window.Gauge, 100, "100 %");
-    window.Main_Gauge->repaint();
-    window.Gauge->repaint();
-    window.PaintPreviewBlack();
-    window.Button_SP->setText("Finish");
-    window.Button_cancel->setEnabled(false);
-    window.SetClockRunning(false);
-    window.Label7->setText("00:00:00");
+    Form_Convert->ShowBatchFinished();
     FFConverter->Tag = 0;
     SetTrayImage(10, "100 % Processed");
     Pause1->setEnabled(false);
-    window.Button2->setEnabled(false);
     Tree1->viewport()->update();
     UpdateCommands();
 }
@@ -516,7 +503,7 @@ void TForm1::Timer_mergeTimer(QObject*)
         return;
     }
     FFConverter->SetPreviewBitmap(false);
-    Form_Convert->PREVIEW_CHECK->setEnabled(false);
+    Form_Convert->PrepareJoinPass();
     FFConverter->StartTask(1);
 }
 

@@ -197,7 +197,7 @@ void TForm1::Button_CropClick(QObject*)
     if (Form_crop->ShowModal() != mrOk)
         return;
     TTree& task = node->Data;
-    if (Form_crop->edit_x->value() <= 0 || Form_crop->edit_y->value() <= 0)
+    if (Form_crop->CroppedWidth() <= 0 || Form_crop->CroppedHeight() <= 0)
         return;
     task.HasCrop = true;
     PutMarkerNode(*Tree1, node, kCropMarker,
