@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ struct TDragCase {
     int pauses;
     bool resumed;
 };
+
+void PrintTo(const TDragCase& c, std::ostream* os) { *os << c.name; }
 
 class SeekSliderDragCases : public SeekSliderDrag, public ::testing::WithParamInterface<TDragCase> {};
 
