@@ -30,6 +30,7 @@
 #include "media/converter/OptionRecords.h"
 #include "forms/Form1.h"
 #include "platform/core/StringList.h"
+#include "rules/player/SeekSliderDrag.h"
 
 namespace tessaro {
 
@@ -290,7 +291,7 @@ private:
     // Player panel (Form1Player.cpp).
     bool ClipDialogShowing() const;
     void ClipPlayerPosition(int64_t pts);
-    bool seekSliderHeld_ = false;  // the left mouse button is down on bsSkinSlider2
+    TSeekSliderDrag seekSlider_;  // bsSkinSlider2's drag
     // Batch. The hook's tables are built when a batch starts and only read
     // while it runs (conversion threads): engine task index to task id, and
     // task id to its record.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/mainwindow/MainWindowFixture.h"
-#include "forms/Form_Merge.h"
-#include "forms/Form_clip.h"
+#include "editing/merge/MergeDialog.h"
+#include "editing/clip/ClipDialog.h"
 #include "support/PumpUntil.h"
 
 namespace tessaro::test {

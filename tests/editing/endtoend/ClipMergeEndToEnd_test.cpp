@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "app/batch/BatchWindowFixture.h"
-#include "forms/Form_Merge.h"
-#include "forms/Form_clip.h"
+#include "editing/merge/MergeDialog.h"
+#include "editing/clip/ClipDialog.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/ModalResult.h"
 
