@@ -187,8 +187,7 @@ void TForm1::Exit2Click(QObject*)
             FFConverter->Resume();
         return;
     }
-    JoinPass = true;
-    userStopped_ = true;
+    Batch.StopConfirmed();
     Form_Convert->SetClockRunning(false);
     FFConverter->Stop(false);
     Form_Convert->Close();

@@ -263,10 +263,6 @@ void TForm1Layout::CreateTaskList(QWidget* client)
     mmoLog->setObjectName("mmoLog");
     mmoLog->setReadOnly(true);
     mmoLog->hide();
-    MergeTemp = new TSkinListBox("MergeTemp", client);
-    MergeTemp->hide();
-    Merge_ID_LIST = new TSkinListBox("Merge_ID_LIST", client);
-    Merge_ID_LIST->hide();
 }
 
 void TForm1Layout::CreateSettingsPanel(QWidget* client)

@@ -105,8 +105,6 @@ public:
     TSkinButton* Button_Crop;
     TSkinButton* button_merge;
     QPlainTextEdit* mmoLog;      // hidden: probe errors
-    TSkinListBox* MergeTemp;      // hidden
-    TSkinListBox* Merge_ID_LIST;  // hidden
 
     // Settings panel.
     QWidget* Panel_setting;
