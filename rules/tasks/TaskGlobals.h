@@ -1,6 +1,6 @@
 // The main window's globals that the task list, the settings panel, the batch
-// and the editing dialogs share. Main thread only, except that a conversion
-// thread reads task records through the batch's hook.
+// and the editing dialogs share. Main thread only: the batch's frame hook
+// works on copies taken when the batch starts.
 #pragma once
 
 #include <cstdint>
