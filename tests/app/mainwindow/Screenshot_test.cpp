@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/mainwindow/MainWindowFixture.h"
+#include "support/window/MainWindowFixture.h"
 #include "editing/crop/CropDialog.h"
 #include "editing/effect/EffectDialog.h"
 #include "platform/ui/Application.h"
@@ -66,8 +66,6 @@ TEST_F(MainWindowTest, TheEffectAndCropDialogsFollowTheDraggedBandOnX)
 {
     std::filesystem::create_directories(Folder() + "data");
     std::filesystem::copy_file(BinPath() + "/data/oldfilm.dat", Folder() + "data/oldfilm.dat");
-    Form_effect = new TForm_effect;
-    Form_crop = new TForm_crop;
     AddFiles({"mpeg4_640x480.mp4"});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
