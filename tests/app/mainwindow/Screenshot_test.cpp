@@ -66,6 +66,8 @@ TEST_F(MainWindowTest, TheEffectAndCropDialogsFollowTheDraggedBandOnX)
 {
     std::filesystem::create_directories(Folder() + "data");
     std::filesystem::copy_file(BinPath() + "/data/oldfilm.dat", Folder() + "data/oldfilm.dat");
+    Form_effect = new TForm_effect;
+    Form_crop = new TForm_crop;
     AddFiles({"mpeg4_640x480.mp4"});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
