@@ -25,11 +25,13 @@
 
 #include <QFont>
 
+#include "rules/batch/BatchRun.h"
 #include "rules/profiles/UserProfiles.h"
 #include "media/converter/ConverterEvents.h"
 #include "media/converter/OptionRecords.h"
 #include "forms/Form1.h"
 #include "platform/core/StringList.h"
+#include "rules/player/SeekSliderDrag.h"
 
 namespace tessaro {
 
@@ -42,7 +44,7 @@ class TFFPlayer;
 class TMergePlan;
 struct TMergedItem;
 class TOverlaySource;
-class TFrameEffectsContext;
+class TTaskFrameEffects;
 class TForm_seting;
 class TForm_SavePro;
 enum TPlayState : int;
@@ -161,14 +163,15 @@ public:
     void Timer_closeTimer(QObject* sender) override;
     void FFConverterProgress(TCustomFFConverter* sender, PProgressInfo info);
     void FFConverterPreviewBitmap(TCustomFFConverter* sender, const TPreviewInfo& info);
-    // On the task's conversion thread: reads task records only.
+    // On the task's conversion thread: touches only the task's own entry of
+    // hookEffects_, never a window or the task list.
     void FFConverterCustomHook(TCustomFFConverter* sender, PHookInfo info);
     void FFConverterTerminate(TCustomFFConverter* sender, const TTerminateInfo& info);
     TFFConverter& Converter() { return *FFConverter; }
     std::unique_ptr<TFFConverter> FFConverter;
-    TStringList EngineTaskIds;
-    bool JoinOutputs = false;
-    bool JoinPass = false;
+    // The batch's plan and run state; main thread only.
+    TBatchRun Batch;
+    TEngineTaskIds& EngineTaskIds = Batch.EngineTaskIds;
     // The option builders for CurrentTask.
     TInputOptions BuildInputOptions();
     TOutputOptions BuildOutputOptions();
@@ -290,27 +293,37 @@ private:
     // Player panel (Form1Player.cpp).
     bool ClipDialogShowing() const;
     void ClipPlayerPosition(int64_t pts);
-    bool seekSliderHeld_ = false;  // the left mouse button is down on bsSkinSlider2
-    // Batch. The hook's tables are built when a batch starts and only read
-    // while it runs (conversion threads): engine task index to task id, and
-    // task id to its record.
-    std::vector<int32_t> hookIds_;
-    std::unordered_map<int32_t, TTree*> hookRecords_;
+    TSeekSliderDrag seekSlider_;  // bsSkinSlider2's drag
+    // Batch.
     std::unique_ptr<TOverlaySource> overlay_;
-    // The frame effects' working state of the task whose frames the hook is
-    // handling: made at the task's first frame, freed at the next task's.
-    // Touched only by the hook (conversion threads, one task at a time).
-    int hookEffectsTask_ = -1;
-    std::unique_ptr<TFrameEffectsContext> hookEffects_;
+    // Per engine task, the frame effects of a task with effects (null for the
+    // others). Sized and filled on the main thread before the engine starts;
+    // while the batch runs, entry I is touched only by task I's conversion
+    // thread until the task's end event, when the main thread hands its
+    // region back to the task's record and frees it. The vector itself does
+    // not change while a task runs.
+    std::vector<std::unique_ptr<TTaskFrameEffects>> hookEffects_;
     std::unique_ptr<TCompletionSound> completionSound_;
-    // Merge groups of the member round: engine task index to group number
-    // (-1 for a plain file), and which groups lost a member.
-    std::vector<int> memberGroups_;
-    std::vector<bool> groupFailed_;
-    bool userStopped_ = false;
     int failureNoticesOpen_ = 0;
     bool afterDonePending_ = false;
     void BindProgressWindow();
+    // The roots of the list as the planner reads them.
+    std::vector<TBatchRoot> BatchRoots() const;
+    // Adds the plan's tasks to the engine; false when the start gave up.
+    bool AddPlannedTasks();
+    // Opens Old Film's overlay and prepares each hooked task's effects;
+    // false (after the warning) when the overlay file is missing.
+    bool PrepareFrameEffects();
+    // Shows the progress window for the batch and tidies the list after it;
+    // false when the program closed from the tray.
+    bool RunBatchModally();
+    // A task's frame effects are done: its region goes back to its record.
+    void HandBackFrameEffects(int taskIndex);
+    // Sets up group G's join task over the scratch record; false on the
+    // merge error (the batch then ends).
+    bool AddJoinTask(const TJoinGroup& group, TTree& scratch);
+    // The join pass's output could not be set: the batch ends with the error.
+    void AbandonJoinPass();
     // A start that could not set up every task: the engine tasks it added are
     // released (their empty outputs removed) before the warning shows.
     void AbandonBatchStart(const char* message);

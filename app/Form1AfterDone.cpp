@@ -44,7 +44,7 @@ namespace {
 void ChooseAfterDone(QAction* item, int index)
 {
     if (Form_Preferences)
-        Form_Preferences->ComboBox1->setCurrentIndex(index);
+        Form_Preferences->ChooseAfterDone(index);
     else
         item->setChecked(true);
 }
@@ -63,7 +63,7 @@ void TForm1::ShutDown1Click(QObject*) { ChooseAfterDone(ShutDown1, adShutDown); 
 
 void TForm1::RunAfterDoneAction()
 {
-    const int action = Form_Preferences ? Form_Preferences->ComboBox1->currentIndex() : adNothing;
+    const int action = Form_Preferences ? Form_Preferences->Choices().AfterDone : adNothing;
     auto openFolder = [this] {
         std::error_code error;
         if (!LastOutputFile.empty() && std::filesystem::is_regular_file(LastOutputFile, error))
@@ -73,14 +73,14 @@ void TForm1::RunAfterDoneAction()
     };
     switch (action) {
     case adExit:
-        Form_Convert->Button_SPClick(Form_Convert->Button_SP);
+        Form_Convert->PressStateButton();
         Timer_close->start();
         break;
     case adOpenFolder:
         openFolder();
         break;
     case adExitAndOpenFolder:
-        Form_Convert->Button_SPClick(Form_Convert->Button_SP);
+        Form_Convert->PressStateButton();
         openFolder();
         Timer_close->start();
         break;
@@ -165,13 +165,11 @@ void TForm1::Pause1Click(QObject*)
     if (Pause1->text() == "Pause") {
         Pause1->setText("Resume");
         FFConverter->Pause();
-        Form_Convert->Button_SP->setText("Resume");
-        Form_Convert->SetClockRunning(false);
+        Form_Convert->ShowPaused(true);
     } else {
         Pause1->setText("Pause");
         FFConverter->Resume();
-        Form_Convert->Button_SP->setText("Pause");
-        Form_Convert->SetClockRunning(true);
+        Form_Convert->ShowPaused(false);
     }
 }
 
@@ -182,15 +180,14 @@ void TForm1::Exit2Click(QObject*)
         return;
     }
     // A batch the user had paused stays paused when he thinks better of it.
-    const bool wasPaused = Form_Convert->Button_SP->text() == "Resume";
+    const bool wasPaused = Form_Convert->Paused();
     FFConverter->Pause();
     if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
         if (!wasPaused)
             FFConverter->Resume();
         return;
     }
-    JoinPass = true;
-    userStopped_ = true;
+    Batch.StopConfirmed();
     Form_Convert->SetClockRunning(false);
     FFConverter->Stop(false);
     Form_Convert->Close();

@@ -4,12 +4,16 @@
 #include "app/Form1.h"
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
+#include "rules/batch/BatchPlan.h"
 #include "rules/batch/BatchProgress.h"
 #include "rules/batch/ClipText.h"
 #include "rules/batch/TaskOptions.h"
 #include "app/profiles/ProfileCommands.h"
 #include "rules/tasks/TaskGlobals.h"
+#include "editing/effects/OldFilmLines.h"
 #include "editing/pipeline/FrameEffects.h"
 #include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
@@ -31,8 +35,56 @@ constexpr const char* kConversionFailedText =
     "Current file can not be conversion! Please modify its profile settings.\nTip: If your video does not contain "
     "sound, so the video can not be conversion.";
 constexpr const char* kMergeErrorText = "          Merge Error!          ";
-// The line that closes each group in MergeTemp.
-const QString kGroupEnd = " ";
+
+void RemoveFiles(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+    }
+}
+
+// The join pass's scratch record: zero-filled, then each group's numbers.
+TTree JoinScratchRecord()
+{
+    TTree scratch;
+    scratch.SourceWidth = scratch.SourceHeight = 0;
+    scratch.Volume = 0;
+    scratch.Duration = 0;
+    scratch.ProfileIndex = 0;
+    return scratch;
+}
+
+// The group's output settings with its streams copied as they are.
+void CopyGroupIntoScratch(const TTree& g, TTree& scratch)
+{
+    scratch.SourceFile = g.SourceFile;
+    scratch.OutputName = g.OutputName;
+    scratch.Extension = g.Extension;
+    scratch.Width = g.Width;
+    scratch.Height = g.Height;
+    scratch.VideoBitrate = g.VideoBitrate;
+    scratch.FrameRate = g.FrameRate;
+    scratch.SampleRate = g.SampleRate;
+    scratch.AudioBitrate = g.AudioBitrate;
+    scratch.Channels = g.Channels;
+    scratch.Interpolation = g.Interpolation;
+    scratch.ResizeStyle = g.ResizeStyle;
+    scratch.Zoom = g.Zoom;
+    scratch.Norm = g.Norm;
+    scratch.Volume = g.Volume;
+    scratch.FormatTag = g.FormatTag;
+    scratch.Formate = g.Formate;
+}
+
+// A join task concatenates the parts by stream copy, untouched.
+void SetCopyOutput(TTree& scratch)
+{
+    scratch.State = kStateReady;
+    scratch.AspectRatio = "1";
+    scratch.IsMergeGroup = scratch.HasEffect = scratch.HasClip = scratch.HasCrop = false;
+    scratch.AudioEncoder = scratch.VideoEncoder = "copy";
+}
 
 TThreadPriority PriorityOfItem(int item)
 {
@@ -60,9 +112,9 @@ TTaskOptionContext OptionContextOf(const TForm1& form)
     TTaskOptionContext context;
     context.OutputFolder = form.video_name1->text().toStdString();
     context.ProgramFolder = ProgramFolder();
-    context.ClipSpeedMode = Form_Preferences && Form_Preferences->Clip_2->isChecked();
-    context.JoinOutputs = form.JoinOutputs;
-    context.JoinPass = form.JoinPass;
+    context.ClipSpeedMode = Form_Preferences && !Form_Preferences->Choices().ClipMode;
+    context.JoinOutputs = form.Batch.JoinOutputs;
+    context.JoinPass = form.Batch.JoinPass;
     return context;
 }
 
@@ -89,10 +141,7 @@ bool TForm1::SetTaskOutput(int taskIndex, TOutputOptions& output)
         FFConverter->RemoveTask(taskIndex);
         return false;
     }
-    if (!JoinPass)
-        EngineTaskIds.Add(std::to_string(CurrentTask->TaskId));
-    if (CurrentTask->IsMergeGroup)
-        MergeTemp->addItem(QString::fromStdString(output.FileName));
+    Batch.OutputSet(CurrentTask->TaskId, CurrentTask->IsMergeGroup ? &output.FileName : nullptr);
     return true;
 }
 
@@ -130,29 +179,27 @@ void TForm1::BindProgressWindow()
     TConvertHooks& hooks = Form_Convert->Hooks;
     hooks.Converter = FFConverter.get();
     hooks.EnableMainWindow = [this](bool enabled) { setEnabled(enabled); };
-    hooks.StopConfirmed = [this] {
-        JoinPass = true;
-        userStopped_ = true;
-    };
-    hooks.Closed = [this] {
-        for (int i = 0; i < MergeTemp->count(); ++i) {
-            const QString line = MergeTemp->item(i)->text();
-            if (line != kGroupEnd) {
-                std::error_code error;
-                std::filesystem::remove(line.toStdString(), error);
-            }
-        }
-        MergeTemp->clear();
-        Merge_ID_LIST->clear();
-        JoinPass = false;
-        JoinOutputs = false;
-    };
+    hooks.StopConfirmed = [this] { Batch.StopConfirmed(); };
+    hooks.Closed = [this] { RemoveFiles(Batch.Close()); };
     hooks.InTray = [this] { return InTray(); };
     hooks.SendToTray = [this] { SendToTray(); };
     hooks.SetTrayPauseItem = [this](const std::string& caption, bool enabled) {
         Pause1->setText(QString::fromStdString(caption));
         Pause1->setEnabled(enabled);
     };
+}
+
+std::vector<TBatchRoot> TForm1::BatchRoots() const
+{
+    std::vector<TBatchRoot> roots;
+    for (int r = 0; r < Tree1->RootCount(); ++r) {
+        TTaskNode* root = Tree1->RootAt(r);
+        TBatchRoot planned{root->Checked(), &root->Data, {}};
+        for (int c = 0; c < root->childCount(); ++c)
+            planned.Children.push_back(&root->Child(c)->Data);
+        roots.push_back(std::move(planned));
+    }
+    return roots;
 }
 
 void TForm1::ZofButton_RUNClick(QObject*)
@@ -165,104 +212,95 @@ void TForm1::ZofButton_RUNClick(QObject*)
     if (FFConverter->TasksCount() > 0 || !Form_Convert)
         return;
     BindProgressWindow();
-    EngineTaskIds.Clear();
-    MergeTemp->clear();
-    Merge_ID_LIST->clear();
-    hookIds_.clear();
-    hookRecords_.clear();
-    memberGroups_.clear();
-    groupFailed_.clear();
-    userStopped_ = false;
+    hookEffects_.clear();
     afterDonePending_ = false;
-
-    for (int r = 0; r < Tree1->RootCount(); ++r) {
-        TTaskNode* root = Tree1->RootAt(r);
-        TTree& task = root->Data;
-        if (!root->Checked() || task.ProfileName == kNoText || task.State == kStateDone)
-            continue;
-        hookRecords_[task.TaskId] = &task;
-        if (task.IsMergeGroup) {
-            const int group = static_cast<int>(groupFailed_.size());
-            groupFailed_.push_back(false);
-            Merge_ID_LIST->addItem(QString::number(task.TaskId));
-            for (int c = 0; c < root->childCount(); ++c) {
-                TTaskNode* member = root->Child(c);
-                if (member->Data.Caption == kEffectMarker)
-                    continue;
-                CurrentTask = &member->Data;
-                TInputOptions input = BuildInputOptions();
-                const int index = AddTaskInput(-1, input, true);
-                CurrentTask = &task;
-                task.SourceWidth = member->Data.SourceWidth;
-                task.SourceHeight = member->Data.SourceHeight;
-                if (index < 0) {
-                    // Skipped without a message; the group cannot be joined whole.
-                    groupFailed_[group] = true;
-                    continue;
-                }
-                TOutputOptions output = BuildOutputOptions();
-                if (!SetTaskOutput(index, output)) {
-                    AbandonBatchStart(kCannotCreateOutputText);
-                    return;
-                }
-                memberGroups_.resize(static_cast<size_t>(index) + 1, -1);
-                memberGroups_[static_cast<size_t>(index)] = group;
-                hookIds_.resize(static_cast<size_t>(index) + 1, 0);
-                hookIds_[static_cast<size_t>(index)] = task.TaskId;
-            }
-            MergeTemp->addItem(kGroupEnd);
-        } else {
-            CurrentTask = &task;
-            TInputOptions input = BuildInputOptions();
-            const int index = AddTaskInput(-1, input, true);
-            if (index < 0) {
-                AbandonBatchStart(kCannotCreateOutputText);
-                return;
-            }
-            TOutputOptions output = BuildOutputOptions();
-            if (!SetTaskOutput(index, output)) {
-                AbandonBatchStart(kCannotCreateOutputText);
-                return;
-            }
-            memberGroups_.resize(static_cast<size_t>(index) + 1, -1);
-            hookIds_.resize(static_cast<size_t>(index) + 1, 0);
-            hookIds_[static_cast<size_t>(index)] = task.TaskId;
-        }
-    }
-
+    Batch.Begin(PlanBatch(BatchRoots()));
+    if (!AddPlannedTasks())
+        return;
     ZofButton_RUN->setEnabled(false);
     Form_Convert->PrepareBatch();
+    if (!PrepareFrameEffects()) {
+        UpdateCommands();
+        return;
+    }
+    if (FFConverter->TasksCount() > 0 && !RunBatchModally())
+        return;  // the program ends from the tray
+    UpdateCommands();
+}
 
+bool TForm1::AddPlannedTasks()
+{
+    const std::vector<TPlannedTask>& tasks = Batch.Plan().Tasks;
+    for (size_t p = 0; p < tasks.size(); ++p) {
+        const TPlannedTask& planned = tasks[p];
+        TTree& root = Tree1->RootAt(planned.Root)->Data;
+        TTree& source = planned.Member < 0 ? root : Tree1->RootAt(planned.Root)->Child(planned.Member)->Data;
+        CurrentTask = &source;
+        TInputOptions input = BuildInputOptions();
+        const int index = AddTaskInput(-1, input, true);
+        CurrentTask = &root;
+        if (planned.Member >= 0) {
+            root.SourceWidth = source.SourceWidth;
+            root.SourceHeight = source.SourceHeight;
+        }
+        if (index < 0 && planned.Group >= 0) {
+            // Skipped without a message; the group cannot be joined whole.
+            Batch.MemberFailed(planned.Group);
+            continue;
+        }
+        if (index < 0) {
+            AbandonBatchStart(kCannotCreateOutputText);
+            return false;
+        }
+        TOutputOptions output = BuildOutputOptions();
+        if (!SetTaskOutput(index, output)) {
+            AbandonBatchStart(kCannotCreateOutputText);
+            return false;
+        }
+        Batch.TaskAdded(index, static_cast<int>(p));
+    }
+    return true;
+}
+
+bool TForm1::PrepareFrameEffects()
+{
     // Old Film reads its overlay from the shared probe while the batch runs.
     SharedProbe->CloseFile();
     probeOpenPath_.clear();
     if (!SharedProbe->LoadFile(ProgramFolder() + "data/oldfilm.dat")) {
         MessageDlg(kRequiredFilesMissingText, TMsgKind::mtWarning, TMsgButtons::mbOK);
-        UpdateCommands();
-        return;
+        return false;
     }
     overlay_ = std::make_unique<TProbeOverlaySource>(SharedProbe);
+    const TOldFilmLineList none;
+    hookEffects_.resize(static_cast<size_t>(FFConverter->TasksCount()));
+    for (size_t i = 0; i < hookEffects_.size(); ++i)
+        if (const TPlannedTask* task = Batch.PlannedTaskAt(static_cast<int>(i)); task && task->Hook.HasEffect)
+            hookEffects_[i] = std::make_unique<TTaskFrameEffects>(task->Hook, OldFilmLines ? *OldFilmLines : none,
+                                                                  overlay_.get());
+    return true;
+}
 
-    if (FFConverter->TasksCount() > 0) {
-        SetTrayImage(0, "Converting...");
-        if (Form_Preferences)
-            FFConverter->SetThreadPriority(PriorityOfItem(Form_Preferences->grpPriority->ItemIndex()));
-        ProcessMessages();
-        Form_Convert->Button_cancel->setEnabled(false);
-        CentreOnScreen(*Form_Convert);
-        Form_Convert->ShowModal();
-        if (InTray()) {
-            close();
-            return;
-        }
-        for (int r = 0; r < Tree1->RootCount(); ++r) {
-            TTree& task = Tree1->RootAt(r)->Data;
-            if (task.State == kStateConverting || task.State == kStateWaiting)
-                task.State = kStateReady;
-        }
-        Tree1->viewport()->update();
+bool TForm1::RunBatchModally()
+{
+    SetTrayImage(0, "Converting...");
+    if (Form_Preferences)
+        FFConverter->SetThreadPriority(PriorityOfItem(Form_Preferences->Choices().ThreadMode));
+    ProcessMessages();
+    Form_Convert->DisableCancel();
+    CentreOnScreen(*Form_Convert);
+    Form_Convert->ShowModal();
+    if (InTray()) {
+        close();
+        return false;
     }
-    UpdateCommands();
+    for (int r = 0; r < Tree1->RootCount(); ++r) {
+        TTree& task = Tree1->RootAt(r)->Data;
+        if (task.State == kStateConverting || task.State == kStateWaiting)
+            task.State = kStateReady;
+    }
+    Tree1->viewport()->update();
+    return true;
 }
 
 void TForm1::AbandonBatchStart(const char* message)
@@ -273,13 +311,8 @@ void TForm1::AbandonBatchStart(const char* message)
         FFConverter->ClearTasks();
     } catch (...) {
     }
-    EngineTaskIds.Clear();
-    MergeTemp->clear();
-    Merge_ID_LIST->clear();
-    hookIds_.clear();
-    hookRecords_.clear();
-    memberGroups_.clear();
-    groupFailed_.clear();
+    Batch.Abandon();
+    hookEffects_.clear();
     MessageDlg(message, TMsgKind::mtWarning, TMsgButtons::mbOK);
 }
 
@@ -299,20 +332,18 @@ void TForm1::FFConverterProgress(TCustomFFConverter*, PProgressInfo info)
     const int count = FFConverter->TasksCount();
     const std::string clip = ShortenClipText("Current Clip [" + std::to_string(index + 1) + "/" +
                                              std::to_string(count) + "]: " + FirstOutputFile(*FFConverter, index));
-    if (index < EngineTaskIds.Count())
-        if (TTaskNode* node = NodeOfTaskId(std::stoi(EngineTaskIds[index]))) {
+    if (const std::optional<int32_t> id = Batch.EngineTaskIds.At(index))
+        if (TTaskNode* node = NodeOfTaskId(*id)) {
             node->Data.State = kStateConverting;
             Tree1->viewport()->update();
         }
     const int p = TaskPercent(info->CurrentDuration, info->TotalDuration);
     TForm_Convert& window = *Form_Convert;
-    TForm_Convert::SetGauge(window.Gauge, p, std::to_string(p) + " %");
-    window.Button_cancel->setEnabled(CancelButtonEnabled(p, window.Button_cancel->isEnabled()));
-    window.Label1->setText(QString::fromStdString(clip));
+    window.ShowTaskProgress(p);
+    window.ShowClipText(clip);
     const int o = OverallPercent(index, p, count);
-    TForm_Convert::SetGauge(window.Main_Gauge, o, std::to_string(o) + " %");
-    SetTrayImage(TrayImageIndex(o), TrayProgressHint(clip, window.Label5->text().toStdString(),
-                                                     window.Label7->text().toStdString(), o));
+    window.ShowOverallProgress(o);
+    SetTrayImage(TrayImageIndex(o), TrayProgressHint(clip, window.ElapsedText(), window.RemainingText(), o));
 }
 
 void TForm1::FFConverterPreviewBitmap(TCustomFFConverter*, const TPreviewInfo& info)
@@ -328,43 +359,51 @@ void TForm1::FFConverterPreviewBitmap(TCustomFFConverter*, const TPreviewInfo& i
 void TForm1::FFConverterCustomHook(TCustomFFConverter*, PHookInfo info)
 {
     const auto index = static_cast<size_t>(info->TaskIndex);
-    if (info->TaskIndex < 0 || index >= hookIds_.size() || !info->Bitmap)
+    if (info->TaskIndex < 0 || index >= hookEffects_.size() || !hookEffects_[index] || !info->Bitmap)
         return;
-    const auto found = hookRecords_.find(hookIds_[index]);
-    if (found == hookRecords_.end() || !found->second->HasEffect)
+    hookEffects_[index]->Apply(*info->Bitmap);
+}
+
+void TForm1::HandBackFrameEffects(int taskIndex)
+{
+    const auto index = static_cast<size_t>(taskIndex);
+    if (taskIndex < 0 || index >= hookEffects_.size() || !hookEffects_[index])
         return;
-    // A context of the task's own (each batch has an overlay source of its own).
-    if (!hookEffects_ || hookEffectsTask_ != info->TaskIndex || hookEffects_->Overlay() != overlay_.get()) {
-        hookEffects_.reset();
-        hookEffects_ = std::make_unique<TFrameEffectsContext>(overlay_.get());
-        hookEffectsTask_ = info->TaskIndex;
+    // The dialog and the list read the region a whole-frame effect took
+    // from the frames.
+    const TTree& copy = hookEffects_[index]->Task();
+    if (TTaskNode* node = NodeOfTaskId(copy.TaskId)) {
+        node->Data.EffectLeft = copy.EffectLeft;
+        node->Data.EffectTop = copy.EffectTop;
+        node->Data.EffectRight = copy.EffectRight;
+        node->Data.EffectBottom = copy.EffectBottom;
     }
-    ApplyFrameEffects(*info->Bitmap, *found->second, *hookEffects_);
+    hookEffects_[index].reset();
 }
 
 void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& info)
 {
+    // The task's thread is done with its frames, whatever the batch's state.
+    HandBackFrameEffects(info.TaskIndex);
     if (FFConverter->Tag == 0 || !Form_Convert)
         return;
     TForm_Convert& window = *Form_Convert;
     const int index = info.TaskIndex;
     if (index >= 0 && info.Finished) {
-        TForm_Convert::SetGauge(window.Gauge, 100, "100 %");
-        window.PaintPreviewBlack();
+        window.ShowTaskFinished();
         LastOutputFile = FirstOutputFile(*FFConverter, index);
-        if (index < EngineTaskIds.Count())
-            if (TTaskNode* node = NodeOfTaskId(std::stoi(EngineTaskIds[index]))) {
-                node->Data.State = node->Data.IsMergeGroup && !JoinPass ? kStateWaiting : kStateDone;
+        if (const std::optional<int32_t> id = Batch.EngineTaskIds.At(index))
+            if (TTaskNode* node = NodeOfTaskId(*id)) {
+                node->Data.State = Batch.FinishedState(node->Data.IsMergeGroup);
                 Tree1->viewport()->update();
             }
-        if (Form_Preferences && Form_Preferences->Sound_complete->isChecked())
-            CompletionSound().Play(Form_Preferences->Edit3->text().toStdString());
+        if (Form_Preferences && Form_Preferences->Choices().Sound)
+            CompletionSound().Play(Form_Preferences->Choices().SoundFile);
     }
-    if (index >= 0 && info.Exception && !JoinPass && static_cast<size_t>(index) < memberGroups_.size() &&
-        memberGroups_[static_cast<size_t>(index)] >= 0)
-        groupFailed_[static_cast<size_t>(memberGroups_[static_cast<size_t>(index)])] = true;
+    if (index >= 0)
+        Batch.TaskEnded(index, info.Exception);
     if (index == -1) {
-        if (MergeTemp->count() > 0 && !JoinPass)
+        if (Batch.AllEnded() == TBatchEnd::beStartJoinPass)
             Timer_merge->start();
         else
             FinishBatch(true);
@@ -383,20 +422,10 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
 
 void TForm1::ShowBatchFinished()
 {
-    TForm_Convert& window = *Form_Convert;
-    TForm_Convert::SetGauge(window.Main_Gauge, 100, "100 %");
-    TForm_Convert::SetGauge(window.Gauge, 100, "100 %");
-    window.Main_Gauge->repaint();
-    window.Gauge->repaint();
-    window.PaintPreviewBlack();
-    window.Button_SP->setText("Finish");
-    window.Button_cancel->setEnabled(false);
-    window.SetClockRunning(false);
-    window.Label7->setText("00:00:00");
+    Form_Convert->ShowBatchFinished();
     FFConverter->Tag = 0;
     SetTrayImage(10, "100 % Processed");
     Pause1->setEnabled(false);
-    window.Button2->setEnabled(false);
     Tree1->viewport()->update();
     UpdateCommands();
 }
@@ -405,7 +434,7 @@ void TForm1::FinishBatch(bool withAfterDone)
 {
     ShowBatchFinished();
     // Never after the user stopped the batch; after an open failure notice.
-    if (!withAfterDone || userStopped_)
+    if (!withAfterDone || Batch.UserStopped())
         return;
     if (failureNoticesOpen_ > 0)
         afterDonePending_ = true;
@@ -423,101 +452,62 @@ void TForm1::Timer_mergeTimer(QObject*)
         return;  // still working: again in 500 ms
     }
     Timer_merge->stop();
-    TTree scratch;
-    scratch.SourceWidth = scratch.SourceHeight = 0;
-    scratch.Volume = 0;
-    scratch.Duration = 0;
-    scratch.ProfileIndex = 0;
+    hookEffects_.clear();  // join tasks copy streams: no frame reaches the hook
+    TTree scratch = JoinScratchRecord();
     CurrentTask = &scratch;
-    TStringList joinedIds;
-    int group = 0;
-    int index = -1;
-    bool first = true;
-    std::vector<std::string> groupFiles;
-    for (int i = 0; i < MergeTemp->count(); ++i) {
-        const std::string line = MergeTemp->item(i)->text().toStdString();
-        const bool failed = group < static_cast<int>(groupFailed_.size()) && groupFailed_[group];
-        if (line != kGroupEnd.toStdString()) {
-            groupFiles.push_back(line);
-            if (failed)
-                continue;
-            scratch.TaskId = TakeTaskId();
-            scratch.SourceFile = scratch.OutputName = line;
-            TInputOptions input = BuildInputOptions();
-            if (first)
-                index = AddTaskInput(-1, input, true);
-            else if (index >= 0)
-                AddTaskInput(index, input, false);
-            first = false;
-            continue;
-        }
-        const int id = group < Merge_ID_LIST->count() ? Merge_ID_LIST->item(group)->text().toInt() : -1;
-        ++group;
-        const bool hasInput = !first && index >= 0;
-        first = true;
-        if (failed || !hasInput) {
-            // A group that lost a member is not joined; its parts go now.
-            for (const std::string& file : groupFiles) {
-                std::error_code error;
-                std::filesystem::remove(file, error);
-            }
-            groupFiles.clear();
-            if (hasInput)
-                FFConverter->RemoveTask(index);
-            index = -1;
-            continue;
-        }
-        groupFiles.clear();
-        JoinOutputs = true;
-        JoinPass = true;
-        if (TTaskNode* node = NodeOfTaskId(id, true)) {
-            const TTree& g = node->Data;
-            scratch.SourceFile = g.SourceFile;
-            scratch.OutputName = g.OutputName;
-            scratch.Extension = g.Extension;
-            scratch.Width = g.Width;
-            scratch.Height = g.Height;
-            scratch.VideoBitrate = g.VideoBitrate;
-            scratch.FrameRate = g.FrameRate;
-            scratch.SampleRate = g.SampleRate;
-            scratch.AudioBitrate = g.AudioBitrate;
-            scratch.Channels = g.Channels;
-            scratch.Interpolation = g.Interpolation;
-            scratch.ResizeStyle = g.ResizeStyle;
-            scratch.Zoom = g.Zoom;
-            scratch.Norm = g.Norm;
-            scratch.Volume = g.Volume;
-            scratch.FormatTag = g.FormatTag;
-            scratch.Formate = g.Formate;
-        }
-        scratch.State = kStateReady;
-        scratch.AspectRatio = "1";
-        scratch.IsMergeGroup = scratch.HasEffect = scratch.HasClip = scratch.HasCrop = false;
-        scratch.AudioEncoder = scratch.VideoEncoder = "copy";
-        TOutputOptions output = BuildOutputOptions();
-        if (!SetTaskOutput(index, output)) {
-            MessageDlg(kMergeErrorText, TMsgKind::mtWarning, TMsgButtons::mbOK);
-            CurrentTask = nullptr;
-            ShowBatchFinished();
-            Merge_ID_LIST->clear();
-            Form_Convert->Close();
+    for (const TJoinGroup& group : Batch.JoinGroups())
+        if (!AddJoinTask(group, scratch)) {
+            AbandonJoinPass();
             return;
         }
-        joinedIds.Add(std::to_string(id));
-        index = -1;
-    }
     CurrentTask = nullptr;
-    EngineTaskIds = joinedIds;
-    Merge_ID_LIST->clear();
-    JoinPass = true;
+    Batch.JoinPassReady();
     // Nothing left to join: the batch ends here.
     if (FFConverter->TasksCount() == 0) {
         FinishBatch(true);
         return;
     }
     FFConverter->SetPreviewBitmap(false);
-    Form_Convert->PREVIEW_CHECK->setEnabled(false);
+    Form_Convert->PrepareJoinPass();
     FFConverter->StartTask(1);
+}
+
+bool TForm1::AddJoinTask(const TJoinGroup& group, TTree& scratch)
+{
+    int index = -1;
+    if (group.Join)
+        for (size_t f = 0; f < group.Files.size(); ++f) {
+            scratch.TaskId = TakeTaskId();
+            scratch.SourceFile = scratch.OutputName = group.Files[f];
+            TInputOptions input = BuildInputOptions();
+            if (f == 0)
+                index = AddTaskInput(-1, input, true);
+            else if (index >= 0)
+                AddTaskInput(index, input, false);
+        }
+    if (index < 0) {
+        // A group that lost a member is not joined; its parts go now.
+        RemoveFiles(group.Files);
+        return true;
+    }
+    Batch.JoinGroupBegins();
+    if (TTaskNode* node = NodeOfTaskId(group.GroupId, true))
+        CopyGroupIntoScratch(node->Data, scratch);
+    SetCopyOutput(scratch);
+    TOutputOptions output = BuildOutputOptions();
+    if (!SetTaskOutput(index, output))
+        return false;
+    Batch.GroupJoined(group.GroupId);
+    return true;
+}
+
+void TForm1::AbandonJoinPass()
+{
+    MessageDlg(kMergeErrorText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+    CurrentTask = nullptr;
+    ShowBatchFinished();
+    Batch.JoinFailed();
+    Form_Convert->Close();
 }
 
 void TForm1::Timer_closeTimer(QObject*)

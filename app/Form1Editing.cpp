@@ -12,8 +12,8 @@
 #include "rules/tasks/TaskRecord.h"
 #include "rules/clip/ClipTrack.h"
 #include "rules/merge/MergePlan.h"
-#include "forms/Form_Merge.h"
-#include "forms/Form_clip.h"
+#include "editing/merge/MergeDialog.h"
+#include "editing/clip/ClipDialog.h"
 #include "editing/crop/CropDialog.h"
 #include "editing/effect/EffectDialog.h"
 #include "forms/Form_info.h"
@@ -197,7 +197,7 @@ void TForm1::Button_CropClick(QObject*)
     if (Form_crop->ShowModal() != mrOk)
         return;
     TTree& task = node->Data;
-    if (Form_crop->edit_x->value() <= 0 || Form_crop->edit_y->value() <= 0)
+    if (Form_crop->CroppedWidth() <= 0 || Form_crop->CroppedHeight() <= 0)
         return;
     task.HasCrop = true;
     PutMarkerNode(*Tree1, node, kCropMarker,

@@ -3,22 +3,14 @@
 // drive the clip dialog's controls instead while that dialog shows.
 #include "app/Form1.h"
 
-#include "rules/texts/TimeTexts.h"
 #include "forms/controls/ClipPlayerView.h"
 #include "rules/player/PlayerPanelState.h"
 #include "rules/player/SeekArithmetic.h"
+#include "rules/player/SeekSliderDrag.h"
 #include "rules/tasks/TaskGlobals.h"
 #include "media/player/FFPlayer.h"
 
 namespace tessaro {
-
-namespace {
-
-const char* const kZeroTime = "00:00:00.000";
-
-void SetWidth(QWidget* widget, int width) { widget->resize(width, widget->height()); }
-
-}  // namespace
 
 void TForm1::BindPlayer()
 {
@@ -74,9 +66,7 @@ void TForm1::ZofButton_playClick(QObject*)
     }
     bsSkinSlider2->setEnabled(true);
     Panel1->show();
-    ZofButton_play->setEnabled(false);
-    ZofButton_pause->setEnabled(true);
-    ZofButton_stop->setEnabled(true);
+    ShowPlaying();
     ZofButton_shot->setEnabled(true);
 }
 
@@ -86,60 +76,37 @@ void TForm1::ZofButton_stopClick(QObject*) { FFPlayer->Stop(true); }
 
 void TForm1::bsSkinSlider2MouseDown(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)
 {
-    if (button == Qt::LeftButton)
-        seekSliderHeld_ = true;
+    seekSlider_.MouseDown(button == Qt::LeftButton);
 }
 
 void TForm1::bsSkinSlider2Change(QObject*)
 {
     const int value = bsSkinSlider2->value();
-    SetWidth(PLAY_BAR, PlayBarWidth(value, MainPlayBarShrink));
-    if (seekSliderHeld_) {
-        if (!FFPlayer->Paused()) {
-            FFPlayer->Pause();
-            PausedForSeek = true;
-        }
-        Seeking = true;
-        FFPlayer->Seek(0, SeekTargetForSliderValue(PreviewDuration, value, bsSkinSlider2->maximum()));
-    }
+    SetPlayBarWidth(PlayBarWidth(value, MainPlayBarShrink));
+    seekSlider_.Change(*FFPlayer, value, bsSkinSlider2->maximum(), PreviewDuration);
     bsSkinSlider2->repaint();
 }
 
 void TForm1::bsSkinSlider2MouseUp(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)
 {
-    if (button == Qt::LeftButton)
-        seekSliderHeld_ = false;
-    // A release while the previous one still waits is ignored.
-    if (!Seeking || SeekReleaseWaiting())
-        return;
-    const std::string before = Label8->text().toStdString();
-    FFPlayer->Seek(0, SeekTargetForSliderValue(PreviewDuration, bsSkinSlider2->value(),
-                                               bsSkinSlider2->maximum()));
-    WaitForPositionText([this] { return Label8->text().toStdString(); }, before);
-    // A stop during the wait leaves the stopped state as it is.
-    if (PausedForSeek && FFPlayer->Playing()) {
-        FFPlayer->Resume();
-        ZofButton_play->setEnabled(false);
-        ZofButton_pause->setEnabled(true);
-        ZofButton_stop->setEnabled(true);
+    if (seekSlider_.MouseUp(*FFPlayer, button == Qt::LeftButton, bsSkinSlider2->value(), bsSkinSlider2->maximum(),
+                            PreviewDuration, [this] { return Label8->text().toStdString(); })) {
+        ShowPlaying();
         ZofButton_shot->setEnabled(true);
     }
-    PausedForSeek = false;
-    Seeking = false;
 }
 
 void TForm1::SOUND_VOLChange(QObject*) { FFPlayer->AudioVolume = SOUND_VOL->value(); }
 
 void TForm1::SOUND_ONClick(QObject*)
 {
-    SOUND_OFF->show();
-    SOUND_OFF->raise();
+    ShowMuted(true);
     FFPlayer->Mute = true;
 }
 
 void TForm1::SOUND_OFFClick(QObject*)
 {
-    SOUND_OFF->hide();
+    ShowMuted(false);
     FFPlayer->Mute = false;
 }
 
@@ -148,30 +115,14 @@ void TForm1::FFPlayerFileOpen(int64_t duration)
     setEnabled(false);
     if (ClipDialogShowing()) {
         TClipPlayerView& clip = *ClipPlayer;
-        clip.Label7->setText(QString::fromStdString(FormatTimeMs(duration)));
         clip.Duration = duration;
-        clip.SOUND_VOL->setValue(FFPlayer->AudioVolume);
-        clip.SOUND_VOL->setEnabled(true);
-        SetWidth(clip.PLAY_BAR, 0);
-        clip.bsSkinSlider2->setValue(0);
-        clip.bsSkinSlider2->setEnabled(true);
-        clip.ZofButton_play->setEnabled(true);
+        clip.ShowFileOpened(duration, FFPlayer->AudioVolume);
         clip.ZofButton_play1->setEnabled(false);
-        clip.ZofButton_pause->setEnabled(false);
-        clip.ZofButton_stop->setEnabled(false);
         clip.ZofButton2->setEnabled(false);
     } else {
-        Label7->setText(QString::fromStdString(FormatTimeMs(duration)));
         PreviewDuration = duration;
-        SOUND_VOL->setValue(FFPlayer->AudioVolume);
-        SOUND_VOL->setEnabled(true);
-        SetWidth(PLAY_BAR, 0);
-        bsSkinSlider2->setValue(0);
-        bsSkinSlider2->setEnabled(true);
         // The play command sets the playing states after Open.
-        ZofButton_play->setEnabled(true);
-        ZofButton_pause->setEnabled(false);
-        ZofButton_stop->setEnabled(false);
+        ShowFileOpened(duration, FFPlayer->AudioVolume);
         ZofButton_shot->setEnabled(false);
     }
     setEnabled(true);
@@ -185,9 +136,7 @@ void TForm1::FFPlayerPosition(int64_t pts)
     }
     if (PreviewDuration <= 0)
         return;
-    if (!seekSliderHeld_ && !Seeking)
-        bsSkinSlider2->setValue(SliderValueForPosition(bsSkinSlider2->maximum(), pts, PreviewDuration));
-    Label8->setText(QString::fromStdString(FormatTimeMs(pts)));
+    ShowPosition(pts, PreviewDuration, !seekSlider_.Held && !Seeking);
 }
 
 void TForm1::ClipPlayerPosition(int64_t pts)
@@ -195,10 +144,7 @@ void TForm1::ClipPlayerPosition(int64_t pts)
     TClipPlayerView& clip = *ClipPlayer;
     if (clip.Duration <= 0)
         return;
-    clip.Label8->setText(QString::fromStdString(FormatTimeMs(pts)));
-    if (!clip.SeekBarHeld && !Seeking)
-        clip.bsSkinSlider2->setValue(
-            SliderValueForPosition(clip.bsSkinSlider2->maximum(), pts, clip.Duration));
+    clip.ShowPosition(pts, clip.Duration, !clip.SeekBar.Held && !Seeking);
     if (clip.PlayingRange && pts >= ClipRangeEnd)
         FFPlayer->Pause();
     clip.ZofButton2->setEnabled(pts > ClipRangeStart);
@@ -212,41 +158,24 @@ void TForm1::FFPlayerState(TPlayState state)
     case psPause:
     case psStep:
         if (clipShowing) {
-            ClipPlayer->ZofButton_play->setEnabled(true);
+            ClipPlayer->ShowPaused();
             ClipPlayer->ZofButton_play1->setEnabled(true);
-            ClipPlayer->ZofButton_pause->setEnabled(false);
-            ClipPlayer->ZofButton_stop->setEnabled(true);
         } else {
-            ZofButton_play->setEnabled(true);
-            ZofButton_pause->setEnabled(false);
-            ZofButton_stop->setEnabled(true);
+            ShowPaused();
             ZofButton_shot->setEnabled(true);
         }
         break;
     case psStop:
         if (clipShowing) {
-            TClipPlayerView& clip = *ClipPlayer;
             // The last picture goes: nothing plays, so the panel paints black.
-            clip.display->Surface()->repaint();
-            clip.ZofButton_play->setEnabled(true);
-            clip.ZofButton_pause->setEnabled(false);
-            clip.ZofButton_stop->setEnabled(false);
-            clip.Label8->setText(kZeroTime);
-            clip.bsSkinSlider2->setEnabled(false);
-            clip.bsSkinSlider2->setValue(0);
-            SetWidth(clip.PLAY_BAR, 1);
+            ClipPlayer->display->Surface()->repaint();
+            ClipPlayer->ShowStopped();
         } else {
             // A disabled slider gets no release: it is not held any more.
-            seekSliderHeld_ = false;
+            seekSlider_.Held = false;
             Panel1->Surface()->repaint();
-            ZofButton_play->setEnabled(true);
-            ZofButton_pause->setEnabled(false);
-            ZofButton_stop->setEnabled(false);
+            ShowStopped();
             ZofButton_shot->setEnabled(false);
-            Label8->setText(kZeroTime);
-            bsSkinSlider2->setEnabled(false);
-            bsSkinSlider2->setValue(0);
-            SetWidth(PLAY_BAR, 1);
         }
         break;
     case psEnd:

@@ -92,7 +92,7 @@ void TForm1::FormShow(QObject*)
     ProcessMessages();
     std::optional<int> interval;
     if (Form_Preferences)
-        interval = ScheduleIntervalDays(Form_Preferences->ComboBox3->currentIndex());
+        interval = ScheduleIntervalDays(Form_Preferences->Choices().Autoupdate);
     {
         TIniFile ini = SetupIni();
         const TScheduleDay stored{ini.ReadString(kSetup, "Date", kScheduleFirstDate),
@@ -111,8 +111,8 @@ void TForm1::FormShow(QObject*)
         }
         if (step.Due) {
             // The check runs here, before the window handles its first message.
-            if (Form_Preferences && Form_Preferences->update_check->isChecked())
-                CallHandler(Form_Preferences->Button_now->OnClick, Form_Preferences->Button_now);
+            if (Form_Preferences && Form_Preferences->Choices().Update)
+                Form_Preferences->CheckForUpdatesNow();
         }
     }
     CentreOnScreen(*this);

@@ -19,13 +19,12 @@ void TForm1::ZofButton_shotClick(QObject*)
     // The preferences dialog is made at start-up; its controls are the settings.
     if (picture.Width() == 0 || !Form_Preferences)
         return;
-    const TForm_Preferences& preferences = *Form_Preferences;
+    const tsave choices = Form_Preferences->Choices();
     try {
-        const TSnapshotName saved =
-            SaveSnapshot(picture, preferences.Edit2->text().toStdString(), FFPlayer->FileName,
-                         preferences.ComboBox2->currentIndex(), preferences.Edit4->value());
+        const TSnapshotName saved = SaveSnapshot(picture, choices.Snapshot, FFPlayer->FileName,
+                                                 choices.SnapshotFormat, Form_Preferences->SnapshotNumber());
         // The preferences store the counter at once.
-        Form_Preferences->Edit4->setValue(static_cast<int>(saved.Number));
+        Form_Preferences->SetSnapshotNumber(static_cast<int>(saved.Number));
     } catch (const Exception&) {
         MessageDlg("Can not found specified folder, picture has not been saved.", TMsgKind::mtWarning,
                    TMsgButtons::mbOK);
@@ -35,7 +34,7 @@ void TForm1::ZofButton_shotClick(QObject*)
 void TForm1::ZofButton_openClick(QObject*)
 {
     if (Form_Preferences)
-        ShellOpen(Form_Preferences->Edit2->text().toStdString());
+        ShellOpen(Form_Preferences->Choices().Snapshot);
 }
 
 }  // namespace tessaro

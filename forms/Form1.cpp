@@ -5,7 +5,6 @@
 #include <QMenuBar>
 #include <QShowEvent>
 
-#include "forms/controls/PlayBar.h"
 #include "platform/ui/Application.h"
 #include "resources/ProgramPictures.h"
 
@@ -196,53 +195,15 @@ void TForm1Layout::CreatePlayerPanel(QWidget* client)
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(10, 23, 280, 209);
 
-    bsSkinSlider2 = new TSkinSlider("bsSkinSlider2", client);
-    bsSkinSlider2->setOrientation(Qt::Horizontal);
-    bsSkinSlider2->setGeometry(15, 240, 270, 16);
-    bsSkinSlider2->setRange(0, 270);
-    bsSkinSlider2->setEnabled(false);
-    bsSkinSlider2->OnChange = [this](QObject* s) { bsSkinSlider2Change(s); };
-    bsSkinSlider2->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-        bsSkinSlider2MouseDown(s, b, m, x, y);
-    };
-    bsSkinSlider2->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-        bsSkinSlider2MouseUp(s, b, m, x, y);
-    };
-    PLAY_BAR = AddPlayBar(bsSkinSlider2);
-
-    Label8 = AddLabel(client, "Label8", "00:00:00.000", 60, 262, 80);
-    Label9 = AddLabel(client, "Label9", "/", 142, 262, 8);
-    Label7 = AddLabel(client, "Label7", "00:00:00.000", 152, 262, 80);
-
-    int x = 12;
-    ZofButton_play = PictureButton(client, "ZofButton_play", "Play", x, 284);
-    ZofButton_pause = PictureButton(client, "ZofButton_pause", "Pause", x += 34, 284);
-    ZofButton_stop = PictureButton(client, "ZofButton_stop", "Stop", x += 34, 284);
-    ZofButton_shot = PictureButton(client, "ZofButton_shot", "Snapshot", x += 34, 284);
-    ZofButton_open = PictureButton(client, "ZofButton_open", "Open snapshot folder", x += 34, 284);
-    for (TZofButton* b : {ZofButton_play, ZofButton_pause, ZofButton_stop, ZofButton_shot})
-        b->setEnabled(false);
-    ZofButton_play->OnClick = [this](QObject* s) { ZofButton_playClick(s); };
-    ZofButton_pause->OnClick = [this](QObject* s) { ZofButton_pauseClick(s); };
-    ZofButton_stop->OnClick = [this](QObject* s) { ZofButton_stopClick(s); };
+    CreateSeekSlider(client, QRect(15, 240, 270, 16));
+    CreateTimeLabels(client, 60, 262);
+    CreateTransportButtons(client, 12, 284);
+    ZofButton_shot = PictureButton(client, "ZofButton_shot", "Snapshot", 114, 284);
+    ZofButton_shot->setEnabled(false);
     ZofButton_shot->OnClick = [this](QObject* s) { ZofButton_shotClick(s); };
+    ZofButton_open = PictureButton(client, "ZofButton_open", "Open snapshot folder", 148, 284);
     ZofButton_open->OnClick = [this](QObject* s) { ZofButton_openClick(s); };
-
-    SOUND_ON = new TZofImage(client, "SOUND_ON");
-    SOUND_ON->SetPicture(ProgramPicture("player/SOUND_ON"));
-    SOUND_ON->setGeometry(188, 289, 18, 16);
-    SOUND_ON->OnClick = [this](QObject* s) { SOUND_ONClick(s); };
-    SOUND_OFF = new TZofImage(client, "SOUND_OFF");
-    SOUND_OFF->SetPicture(ProgramPicture("player/SOUND_OFF"));
-    SOUND_OFF->setGeometry(188, 289, 18, 16);
-    SOUND_OFF->OnClick = [this](QObject* s) { SOUND_OFFClick(s); };
-    SOUND_OFF->hide();
-    SOUND_VOL = new TSkinSlider("SOUND_VOL", client);
-    SOUND_VOL->setOrientation(Qt::Horizontal);
-    SOUND_VOL->setGeometry(210, 289, 76, 16);
-    SOUND_VOL->setRange(0, 128);
-    SOUND_VOL->setValue(128);
-    SOUND_VOL->OnChange = [this](QObject* s) { SOUND_VOLChange(s); };
+    CreateSoundControls(client, 188, 289);
 }
 
 void TForm1Layout::CreateTaskList(QWidget* client)
@@ -302,10 +263,6 @@ void TForm1Layout::CreateTaskList(QWidget* client)
     mmoLog->setObjectName("mmoLog");
     mmoLog->setReadOnly(true);
     mmoLog->hide();
-    MergeTemp = new TSkinListBox("MergeTemp", client);
-    MergeTemp->hide();
-    Merge_ID_LIST = new TSkinListBox("Merge_ID_LIST", client);
-    Merge_ID_LIST->hide();
 }
 
 void TForm1Layout::CreateSettingsPanel(QWidget* client)

@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "forms/controls/PlayerControls.h"
 #include "forms/controls/ProfileMenu.h"
 #include "forms/controls/TaskTree.h"
 #include "forms/controls/ZofButton.h"
@@ -22,7 +23,7 @@
 
 namespace tessaro {
 
-class TForm1Layout : public QMainWindow {
+class TForm1Layout : public QMainWindow, public TPlayerControls {
 public:
     explicit TForm1Layout(QWidget* parent = nullptr);
     ~TForm1Layout() override;
@@ -87,19 +88,9 @@ public:
     QAction* Pause1;
     QAction* Exit2;
 
-    // Player panel.
+    // Player panel; its seek slider, time labels, play, pause, stop and sound
+    // controls are the TPlayerControls ones.
     TPlayerHostPanel* Panel1;
-    QLabel* Label8;  // position
-    QLabel* Label9;  // "/"
-    QLabel* Label7;  // total time
-    TSkinSlider* bsSkinSlider2;
-    QLabel* PLAY_BAR;  // progress picture inside the seek slider
-    TZofImage* SOUND_ON;
-    TZofImage* SOUND_OFF;  // on top of SOUND_ON, hidden at start
-    TSkinSlider* SOUND_VOL;
-    TZofButton* ZofButton_play;
-    TZofButton* ZofButton_pause;
-    TZofButton* ZofButton_stop;
     TZofButton* ZofButton_shot;
     TZofButton* ZofButton_open;
 
@@ -114,8 +105,6 @@ public:
     TSkinButton* Button_Crop;
     TSkinButton* button_merge;
     QPlainTextEdit* mmoLog;      // hidden: probe errors
-    TSkinListBox* MergeTemp;      // hidden
-    TSkinListBox* Merge_ID_LIST;  // hidden
 
     // Settings panel.
     QWidget* Panel_setting;
@@ -237,20 +226,9 @@ public:
     virtual void ExitandOpenDestinaltionFolder1Click(QObject* sender) {}
     virtual void RestartComputer1Click(QObject* sender) {}
     virtual void ShutDown1Click(QObject* sender) {}
-    // Player panel.
-    virtual void ZofButton_playClick(QObject* sender) {}
-    virtual void ZofButton_pauseClick(QObject* sender) {}
-    virtual void ZofButton_stopClick(QObject* sender) {}
+    // Player panel (besides the TPlayerControls handlers).
     virtual void ZofButton_shotClick(QObject* sender) {}
     virtual void ZofButton_openClick(QObject* sender) {}
-    virtual void bsSkinSlider2Change(QObject* sender) {}
-    virtual void bsSkinSlider2MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                                        int x, int y) {}
-    virtual void bsSkinSlider2MouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                                      int x, int y) {}
-    virtual void SOUND_VOLChange(QObject* sender) {}
-    virtual void SOUND_ONClick(QObject* sender) {}
-    virtual void SOUND_OFFClick(QObject* sender) {}
     // Editing commands.
     virtual void button_effectClick(QObject* sender) {}
     virtual void Effects1Click(QObject* sender) {}

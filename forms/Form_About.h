@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <string>
+
 #include "platform/ui/Form.h"
 #include "platform/ui/SkinControls.h"
 #include "platform/ui/SkinLabel.h"
@@ -27,6 +29,9 @@ public:
     void Label2Click(QObject* sender);
     void Label1MouseEnter(QObject* sender);
     void Label1MouseLeave(QObject* sender);
+
+    // The version the box shows.
+    std::string Version() const;
 
 private:
     void CreateComponents();

@@ -87,6 +87,30 @@ public:
     // A gauge's value with its text.
     static void SetGauge(TSkinGauge* gauge, int value, const std::string& text);
 
+    // What the batch shows while it runs. The task gauge's progress also
+    // decides whether Cancel may stop the task.
+    void ShowTaskProgress(int percent);
+    void ShowOverallProgress(int percent);
+    void ShowClipText(const std::string& text);
+    // The clock's texts, for the tray's hint.
+    std::string ElapsedText() const;
+    std::string RemainingText() const;
+    // Cancel waits for the first progress report.
+    void DisableCancel();
+    // A task finished: its gauge full, the preview black.
+    void ShowTaskFinished();
+    // The batch ended: both gauges full, "Finish", Cancel and "Background"
+    // disabled, the clock stopped at no time remaining.
+    void ShowBatchFinished();
+    // The join pass copies streams: no preview to switch on.
+    void PrepareJoinPass();
+    // Paused from the tray: the caption and the clock follow.
+    void ShowPaused(bool paused);
+    bool Paused() const;
+    // Presses Button_SP, whose caption is the window's state: starts, pauses,
+    // resumes or, at "Finish", closes the window.
+    void PressStateButton();
+
 private:
     void CreateComponents();
     void ShowPreviewCanvas();

@@ -9,8 +9,6 @@
 
 namespace tessaro {
 
-TForm_Merge* Form_Merge = nullptr;
-
 namespace {
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
@@ -39,7 +37,7 @@ TSkinButton* AddButton(QWidget* parent, const char* name, const char* caption, i
 
 }  // namespace
 
-TForm_Merge::TForm_Merge(QWidget* parent) : TForm(parent)
+TForm_MergeLayout::TForm_MergeLayout(QWidget* parent) : TForm(parent)
 {
     setObjectName("Form_Merge");
     setWindowTitle("Merge");
@@ -47,10 +45,9 @@ TForm_Merge::TForm_Merge(QWidget* parent) : TForm(parent)
     setFixedSize(766, 384);
     CreateComponents();
     OnActivate = [this](QObject* s) { FormActivate(s); };
-    FormCreate(this);
 }
 
-void TForm_Merge::CreateComponents()
+void TForm_MergeLayout::CreateComponents()
 {
     Label1 = AddLabel(this, "Label1", "Files:", 12, 8);
     ListBox1 = new TSkinListBox("ListBox1", this);
@@ -110,7 +107,7 @@ void TForm_Merge::CreateComponents()
     Edit1->installEventFilter(this);
 }
 
-bool TForm_Merge::eventFilter(QObject* watched, QEvent* event)
+bool TForm_MergeLayout::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
         if (watched == ListBox1)

@@ -1,7 +1,7 @@
 // The preferences dialog. Its controls are the program's live settings: the
-// batch, the snapshots, the clip mode and the update schedule read them
-// directly, and every change is written to "Setup.ini" at once. The layout
-// is built here; the handlers are the settings subsystem's.
+// batch, the snapshots, the clip mode and the update schedule read them as
+// one record (Choices), and every change is written to "Setup.ini" at once.
+// The layout is built here; the handlers are the settings subsystem's.
 #pragma once
 
 #include <QLabel>
@@ -11,6 +11,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/SkinControls.h"
 #include "platform/ui/SkinRadioGroup.h"
+#include "rules/preferences/SavedPreferences.h"
 
 namespace tessaro {
 
@@ -67,6 +68,16 @@ public:
     // The update check, also run by the main window's schedule.
     void Button_nowClick(QObject* sender);
     void button_cancelClick(QObject* sender);
+
+    // What the controls show now; the snapshot counter is apart.
+    tsave Choices() const;
+    int SnapshotNumber() const;
+    // Each writes its key as a change by hand would.
+    void SetSnapshotNumber(int number);
+    void ChooseAfterDone(int index);
+    // "Update Now" as the main window's schedule runs it: the button's own
+    // click handler, its exceptions reported.
+    void CheckForUpdatesNow();
 
 private:
     void CreateComponents();

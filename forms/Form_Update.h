@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
 private:
     void CreateComponents();
     void ShowGauge();
+    // The steps of the download: file Index of Count into Parts (null when it
+    // arrived or the user cancelled, else the message to show), and the end
+    // of a good update.
+    const char* DownloadPart(size_t index, size_t count, std::vector<std::unique_ptr<TUpdatePart>>& parts);
+    void HandOverToUpdater();
     bool downloading_ = false;
 };
 

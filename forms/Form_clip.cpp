@@ -1,12 +1,9 @@
 #include "forms/Form_clip.h"
 
-#include "forms/controls/PlayBar.h"
 #include "platform/ui/ModalResult.h"
 #include "resources/ProgramPictures.h"
 
 namespace tessaro {
-
-TForm_clip* Form_clip = nullptr;
 
 namespace {
 
@@ -29,7 +26,7 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, 
 
 }  // namespace
 
-TForm_clip::TForm_clip(QWidget* parent) : TForm(parent)
+TForm_clipLayout::TForm_clipLayout(QWidget* parent) : TForm(parent)
 {
     setObjectName("Form_clip");
     setWindowTitle("Clip");
@@ -37,50 +34,19 @@ TForm_clip::TForm_clip(QWidget* parent) : TForm(parent)
     setFixedSize(450, 524);
     CreateComponents();
     OnActivate = [this](QObject* s) { FormActivate(s); };
-    OnShow = [this](QObject*) { activated_ = false; };
     OnHide = [this](QObject* s) { FormClose(s); };
 }
 
-void TForm_clip::CreateComponents()
+void TForm_clipLayout::CreateComponents()
 {
     display = new TPlayerHostPanel(this);
     display->setObjectName("display");
     display->setGeometry(20, 6, 400, 300);
 
-    Label8 = AddLabel(this, "Label8", "00:00:00.000", 22, 310, 80);
-    Label9 = AddLabel(this, "Label9", "/", 104, 310, 8);
-    Label7 = AddLabel(this, "Label7", "00:00:00.000", 114, 310, 80);
-
-    SOUND_ON = new TZofImage(this, "SOUND_ON");
-    SOUND_ON->SetPicture(ProgramPicture("player/SOUND_ON"));
-    SOUND_ON->setGeometry(330, 311, 18, 16);
-    SOUND_ON->OnClick = [this](QObject* s) { SOUND_ONClick(s); };
-    SOUND_OFF = new TZofImage(this, "SOUND_OFF");
-    SOUND_OFF->SetPicture(ProgramPicture("player/SOUND_OFF"));
-    SOUND_OFF->setGeometry(330, 311, 18, 16);
-    SOUND_OFF->OnClick = [this](QObject* s) { SOUND_OFFClick(s); };
-    SOUND_OFF->hide();
-    SOUND_VOL = new TSkinSlider("SOUND_VOL", this);
-    SOUND_VOL->setOrientation(Qt::Horizontal);
-    SOUND_VOL->setGeometry(352, 311, 76, 16);
-    SOUND_VOL->setRange(0, 128);
-    SOUND_VOL->setValue(128);
+    CreateTimeLabels(this, 22, 310);
+    CreateSoundControls(this, 330, 311);
     SOUND_VOL->setEnabled(false);
-    SOUND_VOL->OnChange = [this](QObject* s) { SOUND_VOLChange(s); };
-
-    bsSkinSlider2 = new TSkinSlider("bsSkinSlider2", this);
-    bsSkinSlider2->setOrientation(Qt::Horizontal);
-    bsSkinSlider2->setGeometry(22, 334, 407, 16);
-    bsSkinSlider2->setRange(0, 407);
-    bsSkinSlider2->setEnabled(false);
-    bsSkinSlider2->OnChange = [this](QObject* s) { bsSkinSlider2Change(s); };
-    bsSkinSlider2->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-        bsSkinSlider2MouseDown(s, b, m, x, y);
-    };
-    bsSkinSlider2->OnMouseUp = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-        bsSkinSlider2MouseUp(s, b, m, x, y);
-    };
-    PLAY_BAR = AddPlayBar(bsSkinSlider2);
+    CreateSeekSlider(this, QRect(22, 334, 407, 16));
 
     // The track: the file from 22 to 421, the range highlighted between the markers.
     Image_clip = new QLabel(this);
@@ -110,24 +76,15 @@ void TForm_clip::CreateComponents()
         ZofButoon_endMouseMove(s, m, x, y);
     };
 
-    int x = 22;
-    ZofButton_play = PictureButton(this, "main/ZofButton_play", "Play", x, 384);
-    ZofButton_play->setObjectName("ZofButton_play");
-    ZofButton_pause = PictureButton(this, "main/ZofButton_pause", "Pause", x += 34, 384);
-    ZofButton_pause->setObjectName("ZofButton_pause");
-    ZofButton_stop = PictureButton(this, "main/ZofButton_stop", "Stop", x += 34, 384);
-    ZofButton_stop->setObjectName("ZofButton_stop");
-    ZofButton_play1 = PictureButton(this, "clip/ZofButton_play1", "Play the range", x += 46, 384);
+    CreateTransportButtons(this, 22, 384);
+    ZofButton_play1 = PictureButton(this, "clip/ZofButton_play1", "Play the range", 136, 384);
     ZofButton_play1->setObjectName("ZofButton_play1");
-    ZofButton1 = PictureButton(this, "clip/ZofButton1", "Start at the player's position", x += 46, 384);
+    ZofButton1 = PictureButton(this, "clip/ZofButton1", "Start at the player's position", 182, 384);
     ZofButton1->setObjectName("ZofButton1");
-    ZofButton2 = PictureButton(this, "clip/ZofButton2", "End at the player's position", x += 34, 384);
+    ZofButton2 = PictureButton(this, "clip/ZofButton2", "End at the player's position", 216, 384);
     ZofButton2->setObjectName("ZofButton2");
-    for (TZofButton* b : {ZofButton_play, ZofButton_pause, ZofButton_stop, ZofButton_play1, ZofButton1, ZofButton2})
+    for (TZofButton* b : {ZofButton_play1, ZofButton1, ZofButton2})
         b->setEnabled(false);
-    ZofButton_play->OnClick = [this](QObject* s) { ZofButton_playClick(s); };
-    ZofButton_pause->OnClick = [this](QObject* s) { ZofButton_pauseClick(s); };
-    ZofButton_stop->OnClick = [this](QObject* s) { ZofButton_stopClick(s); };
     ZofButton_play1->OnClick = [this](QObject* s) { ZofButton_play1Click(s); };
     ZofButton1->OnClick = [this](QObject* s) { ZofButton1Click(s); };
     ZofButton2->OnClick = [this](QObject* s) { ZofButton2Click(s); };

@@ -20,6 +20,8 @@ void TForm_About::Label1MouseLeave(QObject* sender)
         label->SetFontColor(kLinkColor);
 }
 
-std::string CurrentVersionText() { return Form_About ? Form_About->ver->text().toStdString() : "4"; }
+std::string TForm_About::Version() const { return ver->text().toStdString(); }
+
+std::string CurrentVersionText() { return Form_About ? Form_About->Version() : "4"; }
 
 }  // namespace tessaro

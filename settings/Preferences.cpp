@@ -2,6 +2,7 @@
 #include "forms/Form_Preferences.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/PromptService.h"
 #include "platform/ui/ShellService.h"
 #include "rules/preferences/SavedPreferences.h"
@@ -77,18 +78,30 @@ void TForm_Preferences::FormCreate(QObject*)
     loading_ = false;
 }
 
-void TForm_Preferences::FormActivate(QObject*)
+void TForm_Preferences::FormActivate(QObject*) { SavedPreferences = Choices(); }
+
+tsave TForm_Preferences::Choices() const
 {
-    SavedPreferences.AfterDone = ComboBox1->currentIndex();
-    SavedPreferences.ThreadMode = grpPriority->ItemIndex();
-    SavedPreferences.Snapshot = TextOf(Edit2);
-    SavedPreferences.SnapshotFormat = ComboBox2->currentIndex();
-    SavedPreferences.SoundFile = TextOf(Edit3);
-    SavedPreferences.Sound = Sound_complete->isChecked();
-    SavedPreferences.ClipMode = Clip_1->isChecked();
-    SavedPreferences.Update = update_check->isChecked();
-    SavedPreferences.Autoupdate = ComboBox3->currentIndex();
+    tsave choices;
+    choices.AfterDone = ComboBox1->currentIndex();
+    choices.ThreadMode = grpPriority->ItemIndex();
+    choices.Snapshot = TextOf(Edit2);
+    choices.SnapshotFormat = ComboBox2->currentIndex();
+    choices.SoundFile = TextOf(Edit3);
+    choices.Sound = Sound_complete->isChecked();
+    choices.ClipMode = Clip_1->isChecked();
+    choices.Update = update_check->isChecked();
+    choices.Autoupdate = ComboBox3->currentIndex();
+    return choices;
 }
+
+int TForm_Preferences::SnapshotNumber() const { return Edit4->value(); }
+
+void TForm_Preferences::SetSnapshotNumber(int number) { Edit4->setValue(number); }
+
+void TForm_Preferences::ChooseAfterDone(int index) { ComboBox1->setCurrentIndex(index); }
+
+void TForm_Preferences::CheckForUpdatesNow() { CallHandler(Button_now->OnClick, Button_now); }
 
 void TForm_Preferences::ComboBox1Change(QObject*)
 {

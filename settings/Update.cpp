@@ -48,6 +48,30 @@ bool SignatureHolds(const std::string& url, const TUpdatePart& part)
     return signature && part.ReadAll(data) && VerifySignature(data, *signature, UpdateSettings().PublicKeyPem);
 }
 
+// The part that downloads URL into the folder its line names; null when the
+// target would leave the program folder or cannot be written.
+std::unique_ptr<TUpdatePart> PartFor(const std::string& url, const std::string& folderLine)
+{
+    const std::optional<std::string> folder = FolderOfLine(folderLine);
+    const std::optional<std::string> name = FileNameOfUrl(url);
+    if (!folder || !name)
+        return nullptr;
+    return TUpdatePart::Create(ProgramFolder(), *folder, *name);
+}
+
+// Every program among the parts must carry the publisher's signature; then
+// the files and the updater's list, or nothing at all. Null when installed,
+// else the message to show.
+const char* InstallParts(const std::vector<std::string>& urls, std::vector<std::unique_ptr<TUpdatePart>>& parts)
+{
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!SignatureHolds(urls[i], *parts[i]))
+            return kUpdateDownloadErrorText;
+    if (!InstallUpdate(ProgramFolder(), ProgramFileName(), parts))
+        return kUpdateDownloadErrorText;
+    return nullptr;
+}
+
 }  // namespace
 
 void TForm_Update::FormCreate(QObject*)
@@ -91,54 +115,46 @@ void TForm_Update::Button_OKClick(QObject*)
     downloading_ = true;
     // Until they are installed, the parts are deleted on every way out.
     std::vector<std::unique_ptr<TUpdatePart>> parts;
-    const auto fail = [&](const char* message) {
-        parts.clear();
-        downloading_ = false;
-        MessageDlg(message, TMsgKind::mtError, TMsgButtons::mbOK);
-        Close();
-    };
-    const auto cancelled = [&] {
-        parts.clear();
-        downloading_ = false;
-    };
-
+    const char* failure = nullptr;
     const size_t count = UpdateUrls.size();
-    for (size_t i = 0; i < count; ++i) {
-        const std::string& url = UpdateUrls[i];
-        const int64_t size = GetRemoteFileSize(url);
-        if (size < 0)
-            return fail(kUpdateNetworkText);
-        GaugeMaximum = size;
-        GaugeValue = 0;
-        ShowGauge();
-        Label1->setText(QString("[%1/%2]").arg(i + 1).arg(count));
-        ProcessMessages();
-        if (UpdateCancelled)
-            return cancelled();
-
-        const std::optional<std::string> folder = FolderOfLine(i < UpdateFolders.size() ? UpdateFolders[i] : "");
-        const std::optional<std::string> name = FileNameOfUrl(url);
-        std::unique_ptr<TUpdatePart> part;
-        if (folder && name)
-            part = TUpdatePart::Create(ProgramFolder(), *folder, *name);
-        if (!part)
-            return fail(kUpdateDownloadErrorText);
-        const bool arrived = DownloadFile(url, *part);
-        parts.push_back(std::move(part));
-        if (UpdateCancelled)
-            return cancelled();
-        if (!arrived)
-            return fail(kUpdateDownloadErrorText);
-    }
-
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (!SignatureHolds(UpdateUrls[i], *parts[i]))
-            return fail(kUpdateDownloadErrorText);
-    // The files and the updater's list, or nothing at all.
-    if (!InstallUpdate(ProgramFolder(), ProgramFileName(), parts))
-        return fail(kUpdateDownloadErrorText);
+    for (size_t i = 0; i < count && !failure && !UpdateCancelled; ++i)
+        failure = DownloadPart(i, count, parts);
+    if (!failure && !UpdateCancelled)
+        failure = InstallParts(UpdateUrls, parts);
+    parts.clear();
     downloading_ = false;
+    if (failure) {
+        MessageDlg(failure, TMsgKind::mtError, TMsgButtons::mbOK);
+        Close();
+    } else if (!UpdateCancelled) {
+        HandOverToUpdater();
+    }
+}
 
+const char* TForm_Update::DownloadPart(size_t index, size_t count, std::vector<std::unique_ptr<TUpdatePart>>& parts)
+{
+    const std::string& url = UpdateUrls[index];
+    const int64_t size = GetRemoteFileSize(url);
+    if (size < 0)
+        return kUpdateNetworkText;
+    GaugeMaximum = size;
+    GaugeValue = 0;
+    ShowGauge();
+    Label1->setText(QString("[%1/%2]").arg(index + 1).arg(count));
+    ProcessMessages();
+    if (UpdateCancelled)
+        return nullptr;
+
+    std::unique_ptr<TUpdatePart> part = PartFor(url, index < UpdateFolders.size() ? UpdateFolders[index] : "");
+    if (!part)
+        return kUpdateDownloadErrorText;
+    const bool arrived = DownloadFile(url, *part);
+    parts.push_back(std::move(part));
+    return arrived || UpdateCancelled ? nullptr : kUpdateDownloadErrorText;
+}
+
+void TForm_Update::HandOverToUpdater()
+{
     Gauge1->setFormat("100 %");
     MessageDlg(kUpdateFinishedText, TMsgKind::mtInformation, TMsgButtons::mbOK);
     TIniFile setup(ProgramFolder() + "Setup.ini");

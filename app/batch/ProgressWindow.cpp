@@ -191,6 +191,58 @@ void TForm_Convert::SetGauge(TSkinGauge* gauge, int value, const std::string& te
     gauge->setFormat(QString::fromStdString(text));
 }
 
+void TForm_Convert::ShowTaskProgress(int percent)
+{
+    SetGauge(Gauge, percent, std::to_string(percent) + " %");
+    Button_cancel->setEnabled(CancelButtonEnabled(percent, Button_cancel->isEnabled()));
+}
+
+void TForm_Convert::ShowOverallProgress(int percent)
+{
+    SetGauge(Main_Gauge, percent, std::to_string(percent) + " %");
+}
+
+void TForm_Convert::ShowClipText(const std::string& text) { Label1->setText(QString::fromStdString(text)); }
+
+std::string TForm_Convert::ElapsedText() const { return Label5->text().toStdString(); }
+
+std::string TForm_Convert::RemainingText() const { return Label7->text().toStdString(); }
+
+void TForm_Convert::DisableCancel() { Button_cancel->setEnabled(false); }
+
+void TForm_Convert::ShowTaskFinished()
+{
+    SetGauge(Gauge, 100, "100 %");
+    PaintPreviewBlack();
+}
+
+void TForm_Convert::ShowBatchFinished()
+{
+    SetGauge(Main_Gauge, 100, "100 %");
+    SetGauge(Gauge, 100, "100 %");
+    // Shown at once: the after-done action runs before the next paint.
+    Main_Gauge->repaint();
+    Gauge->repaint();
+    PaintPreviewBlack();
+    Button_SP->setText("Finish");
+    Button_cancel->setEnabled(false);
+    SetClockRunning(false);
+    Label7->setText("00:00:00");
+    Button2->setEnabled(false);
+}
+
+void TForm_Convert::PrepareJoinPass() { PREVIEW_CHECK->setEnabled(false); }
+
+void TForm_Convert::ShowPaused(bool paused)
+{
+    Button_SP->setText(paused ? "Resume" : "Pause");
+    SetClockRunning(!paused);
+}
+
+bool TForm_Convert::Paused() const { return Button_SP->text() == "Resume"; }
+
+void TForm_Convert::PressStateButton() { Button_SPClick(Button_SP); }
+
 void TForm_Convert::PaintPreviewBlack()
 {
     previewCanvas_.fill(Qt::black);

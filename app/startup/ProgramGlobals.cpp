@@ -1,8 +1,8 @@
 #include "app/startup/ProgramGlobals.h"
 
 #include "app/startup/StartupForms.h"
+#include "editing/clip/ClipDialog.h"
 #include "editing/effects/OldFilmLines.h"
-#include "forms/Form_clip.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Application.h"
 #include "rules/player/PlayerPanelState.h"

@@ -5,10 +5,10 @@
 #include "editing/effect/EffectDialog.h"
 #include "forms/Form_About.h"
 #include "forms/Form_Convert.h"
-#include "forms/Form_Merge.h"
+#include "editing/merge/MergeDialog.h"
 #include "forms/Form_Preferences.h"
 #include "forms/Form_Update.h"
-#include "forms/Form_clip.h"
+#include "editing/clip/ClipDialog.h"
 #include "forms/Form_info.h"
 #include "forms/LOGO_FLASH.h"
 

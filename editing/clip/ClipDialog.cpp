@@ -1,21 +1,24 @@
 // The clip dialog's handlers: activation from the task record, the markers,
 // typed times, times taken from the player, and the borrowed player's
 // controls. Every change of the range goes into the task at once.
+#include "editing/clip/ClipDialog.h"
+
 #include <QApplication>
 #include <QCursor>
 
 #include "rules/texts/TimeTexts.h"
 #include "rules/player/PlayerPanelState.h"
 #include "rules/player/SeekArithmetic.h"
+#include "rules/player/SeekSliderDrag.h"
 #include "rules/tasks/TTree.h"
 #include "rules/tasks/TaskGlobals.h"
 #include "rules/clip/ClipTrack.h"
-#include "forms/Form_clip.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 
 namespace tessaro {
 
+TForm_clip* Form_clip = nullptr;
 int64_t ClipLength = 0;
 
 namespace {
@@ -29,6 +32,11 @@ int ScreenX(QObject* sender, int x)
 }
 
 }  // namespace
+
+TForm_clip::TForm_clip(QWidget* parent) : TForm_clipLayout(parent)
+{
+    OnShow = [this](QObject*) { activated_ = false; };
+}
 
 void TForm_clip::PlaceStart(int x) { ZofButton_start->move(x, ZofButton_start->y()); }
 void TForm_clip::PlaceEnd(int x) { ZofButoon_end->move(x, ZofButoon_end->y()); }
@@ -131,7 +139,7 @@ void TForm_clip::FormClose(QObject*)
         Player->Stop(true);
     Dragging = false;
     PlayingRange = false;
-    SeekBarHeld = false;
+    SeekBar.Held = false;
     if (MainWindow)
         MainWindow->setEnabled(true);
 }
@@ -252,9 +260,7 @@ void TForm_clip::ZofButton_playClick(QObject*)
         Player->Resume();
     bsSkinSlider2->setEnabled(true);
     display->show();
-    ZofButton_play->setEnabled(false);
-    ZofButton_pause->setEnabled(true);
-    ZofButton_stop->setEnabled(true);
+    ShowPlaying();
 }
 
 void TForm_clip::ZofButton_pauseClick(QObject*) { Player->Pause(); }
@@ -276,54 +282,34 @@ void TForm_clip::ZofButton_play1Click(QObject* sender)
 
 void TForm_clip::bsSkinSlider2MouseDown(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)
 {
-    if (button == Qt::LeftButton)
-        SeekBarHeld = true;
+    SeekBar.MouseDown(button == Qt::LeftButton);
 }
 
 void TForm_clip::bsSkinSlider2Change(QObject*)
 {
     const int value = bsSkinSlider2->value();
-    PLAY_BAR->resize(PlayBarWidth(value, ClipPlayBarShrink), PLAY_BAR->height());
-    if (SeekBarHeld) {
-        if (!Player->Paused()) {
-            Player->Pause();
-            PausedForSeek = true;
-        }
-        Seeking = true;
-        Player->Seek(0, SeekTargetForSliderValue(Duration, value, bsSkinSlider2->maximum()));
-    }
+    SetPlayBarWidth(PlayBarWidth(value, ClipPlayBarShrink));
+    SeekBar.Change(*Player, value, bsSkinSlider2->maximum(), Duration);
 }
 
 void TForm_clip::bsSkinSlider2MouseUp(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)
 {
-    if (button == Qt::LeftButton)
-        SeekBarHeld = false;
-    if (!Seeking || SeekReleaseWaiting())
-        return;
-    const std::string before = Label8->text().toStdString();
-    Player->Seek(0, SeekTargetForSliderValue(Duration, bsSkinSlider2->value(), bsSkinSlider2->maximum()));
-    WaitForPositionText([this] { return Label8->text().toStdString(); }, before);
-    if (PausedForSeek && Player->Playing()) {
-        Player->Resume();
-        ZofButton_play->setEnabled(false);
-        ZofButton_pause->setEnabled(true);
-        ZofButton_stop->setEnabled(true);
+    if (SeekBar.MouseUp(*Player, button == Qt::LeftButton, bsSkinSlider2->value(), bsSkinSlider2->maximum(),
+                        Duration, [this] { return Label8->text().toStdString(); })) {
+        ShowPlaying();
         ZofButton_play1->setEnabled(false);
     }
-    PausedForSeek = false;
-    Seeking = false;
 }
 
 void TForm_clip::SOUND_ONClick(QObject*)
 {
-    SOUND_OFF->show();
-    SOUND_OFF->raise();
+    ShowMuted(true);
     Player->Mute = true;
 }
 
 void TForm_clip::SOUND_OFFClick(QObject*)
 {
-    SOUND_OFF->hide();
+    ShowMuted(false);
     Player->Mute = false;
 }
 

@@ -22,6 +22,10 @@ public:
     void edit3Change(QObject* sender) override;
     void edit4Change(QObject* sender) override;
 
+    // The size of the part kept, as the dialog shows it.
+    int CroppedWidth() const { return edit_x->value(); }
+    int CroppedHeight() const { return edit_y->value(); }
+
     // The first picture at its own size; where Image32 shows it, in control
     // pixels; picture pixels per displayed pixel; the last render's rectangle;
     // the band on Image32 that marks the part kept.

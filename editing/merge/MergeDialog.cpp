@@ -1,14 +1,17 @@
 // The merge dialog's handlers: the lists follow the plan and draw their
 // entries, the buttons follow the list that has the focus, and renaming
 // happens in an edit laid over the item list.
+#include "editing/merge/MergeDialog.h"
+
 #include <QKeyEvent>
 
-#include "forms/Form_Merge.h"
 #include "rules/tasks/TaskGlobals.h"
 #include "platform/ui/MessageService.h"
 #include "resources/ProgramPictures.h"
 
 namespace tessaro {
+
+TForm_Merge* Form_Merge = nullptr;
 
 namespace {
 
@@ -41,6 +44,8 @@ int SelectedRow(const TSkinListBox* list)
 }
 
 }  // namespace
+
+TForm_Merge::TForm_Merge(QWidget* parent) : TForm_MergeLayout(parent) { FormCreate(this); }
 
 void TForm_Merge::ShowSingles()
 {

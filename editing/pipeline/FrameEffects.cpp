@@ -265,7 +265,7 @@ void ApplyFrameEffects(TBitmap& frame, TTree& task, TFrameEffectsContext& contex
     if (width <= 0 || height <= 0)
         return;
     TOldFilmLineList none;
-    TOldFilmLineList& lines = OldFilmLines ? *OldFilmLines : none;
+    TOldFilmLineList& lines = context.lines_ ? *context.lines_ : OldFilmLines ? *OldFilmLines : none;
     const TEffectValues values = EffectValuesOf(task);
     if (left == 0 && top == 0 && width == frame.Width() && height == frame.Height()) {
         // The region is the whole frame: a copy of it would be drawn back
@@ -294,6 +294,18 @@ void ApplyFrameEffects(TBitmap& frame, TTree& task, TOverlaySource* overlay)
 {
     TFrameEffectsContext context(overlay);
     ApplyFrameEffects(frame, task, context);
+}
+
+TOldFilmLineList CopyOldFilmLines(const TOldFilmLineList& lines)
+{
+    TOldFilmLineList copy;
+    copy.reserve(lines.size());
+    for (const auto& line : lines) {
+        copy.emplace_back(new TOLDLine(0, line->Life, line->DX, line->Color));
+        copy.back()->X = line->X;
+        copy.back()->Done = line->Done;
+    }
+    return copy;
 }
 
 }  // namespace tessaro

@@ -1,7 +1,8 @@
 // The per-frame effect pipeline: a task's twelve picture effects, Old Film
 // included, applied in place to one frame of its conversion. Runs on the
-// task's conversion thread; it reads the task record and may write its
-// effect region, and touches no window.
+// task's conversion thread over a copy of the task's record (a whole-frame
+// effect writes the frame's size into that copy's region) and touches no
+// window.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,11 @@ bool FetchOverlayPicture(TOverlaySource& source, TBitmap& picture);
 // of frames allocates nothing. One thread uses a context at a time.
 class TFrameEffectsContext {
 public:
-    explicit TFrameEffectsContext(TOverlaySource* overlay = nullptr) : overlay_(overlay) {}
+    // Old Film advances Lines, or the program's OldFilmLines when null.
+    explicit TFrameEffectsContext(TOverlaySource* overlay = nullptr, TOldFilmLineList* lines = nullptr)
+        : overlay_(overlay), lines_(lines)
+    {
+    }
     TFrameEffectsContext(const TFrameEffectsContext&) = delete;
     TFrameEffectsContext& operator=(const TFrameEffectsContext&) = delete;
 
@@ -69,6 +74,7 @@ private:
     friend void ApplyFrameEffects(TBitmap& frame, TTree& task, TFrameEffectsContext& context);
 
     TOverlaySource* overlay_;
+    TOldFilmLineList* lines_;
     TBitmap region_;                // a region that is not the whole frame
     TFastDIB work_;                 // the chain's view of the region
     TBitmap overlayPicture_;        // the overlay picture last fetched
@@ -94,5 +100,31 @@ void ApplyEffectChain(TFastDIB& image, const TEffectValues& values);
 // call.
 void ApplyFrameEffects(TBitmap& frame, TTree& task, TFrameEffectsContext& context);
 void ApplyFrameEffects(TBitmap& frame, TTree& task, TOverlaySource* overlay);
+
+// A line for line copy of Old Film lines (their places, drift and ages).
+TOldFilmLineList CopyOldFilmLines(const TOldFilmLineList& lines);
+
+// One task's effects as its conversion thread applies them, owning all that
+// advances from frame to frame: a copy of the task's record, Old Film lines
+// of its own (a copy of the program's when the batch was set up) and the
+// context. Made on the main thread before the task starts; from then on only
+// the task's thread touches it, until the task has ended and the main thread
+// reads the region back.
+class TTaskFrameEffects {
+public:
+    TTaskFrameEffects(const TTree& task, const TOldFilmLineList& lines, TOverlaySource* overlay)
+        : task_(task), lines_(CopyOldFilmLines(lines)), context_(overlay, &lines_)
+    {
+    }
+    void Apply(TBitmap& frame) { ApplyFrameEffects(frame, task_, context_); }
+    // The copy's record: its region as the frames left it.
+    const TTree& Task() const { return task_; }
+    const TOldFilmLineList& Lines() const { return lines_; }
+
+private:
+    TTree task_;
+    TOldFilmLineList lines_;
+    TFrameEffectsContext context_;
+};
 
 }  // namespace tessaro

@@ -207,14 +207,11 @@ std::string NewOutputFileName(const std::string& folder, const std::string& base
     return name;
 }
 
-TOutputOptions BuildOutputOptions(TTree& task, const TTaskOptionContext& context)
-{
-    TOutputOptions options;
-    InitOutputOptions(options);
-    options.Join = context.JoinOutputs;
-    options.Tag = task.TaskId;
-    std::string ext = Lower(task.Extension);
+namespace {
 
+// Norm, audio and picture numbers straight from the record.
+void ApplyTaskNumbers(const TTree& task, TOutputOptions& options)
+{
     if (task.Norm >= 0 && task.Norm <= 2)
         options.TargetNorm = task.Norm;
     if (task.Channels > 0) {
@@ -237,7 +234,11 @@ TOutputOptions BuildOutputOptions(TTree& task, const TTaskOptionContext& context
         options.VideoBitrate = static_cast<int>(task.VideoBitrate);
     if (task.AudioBitrate > 0)
         options.AudioBitrate = static_cast<int>(task.AudioBitrate);
+}
 
+// Normalises the record's encoder names (the change persists) and maps them.
+void ApplyEncoders(TTree& task, TOutputOptions& options)
+{
     if (task.AudioEncoder == "Default")
         task.AudioEncoder.clear();
     if (task.VideoEncoder == "Default")
@@ -248,9 +249,11 @@ TOutputOptions BuildOutputOptions(TTree& task, const TTaskOptionContext& context
         options.VideoCodec = MapVideoCodec(task.VideoEncoder, options);
     if (!task.AudioEncoder.empty())
         options.AudioCodec = MapAudioCodec(task.AudioEncoder);
+}
 
-    ApplyContainerRules(task, options, ext);
-
+// The crop lines, then audio only or the letterbox over the cropped size.
+void ApplyCropAndLetterbox(const TTree& task, TOutputOptions& options)
+{
     int sourceWidth = task.SourceWidth;
     int sourceHeight = task.SourceHeight;
     if (task.HasCrop) {
@@ -274,8 +277,11 @@ TOutputOptions BuildOutputOptions(TTree& task, const TTaskOptionContext& context
         if (box.Width > 0 && box.Height > 0)
             options.FrameSize = std::to_string(box.Width) + "x" + std::to_string(box.Height);
     }
-    options.FileExt = ext;
+}
 
+// A merge member's temporary file beside the program, else the output folder.
+std::string OutputFileNameOf(const TTree& task, const TTaskOptionContext& context, const std::string& ext)
+{
     std::string folder;
     std::string base;
     if (task.IsMergeGroup) {
@@ -287,8 +293,12 @@ TOutputOptions BuildOutputOptions(TTree& task, const TTaskOptionContext& context
             folder += '/';
         base = WithoutExtension(FileNamePart(task.OutputName));
     }
-    options.FileName = NewOutputFileName(folder, base, ext, context.FileExists);
+    return NewOutputFileName(folder, base, ext, context.FileExists);
+}
 
+// The clip range, and the hook outside the join pass (which keeps the aspect).
+void ApplyClipAndHook(const TTree& task, const TTaskOptionContext& context, TOutputOptions& options)
+{
     if (task.HasClip) {
         if (!context.ClipSpeedMode)
             options.StartTime = task.ClipStart;
@@ -300,6 +310,24 @@ TOutputOptions BuildOutputOptions(TTree& task, const TTaskOptionContext& context
     } else if (task.Width > 0 && task.Height > 0) {
         options.AspectRatio = ShortestDecimal(static_cast<double>(task.Width) / task.Height);
     }
+}
+
+}  // namespace
+
+TOutputOptions BuildOutputOptions(TTree& task, const TTaskOptionContext& context)
+{
+    TOutputOptions options;
+    InitOutputOptions(options);
+    options.Join = context.JoinOutputs;
+    options.Tag = task.TaskId;
+    std::string ext = Lower(task.Extension);
+    ApplyTaskNumbers(task, options);
+    ApplyEncoders(task, options);
+    ApplyContainerRules(task, options, ext);
+    ApplyCropAndLetterbox(task, options);
+    options.FileExt = ext;
+    options.FileName = OutputFileNameOf(task, context, ext);
+    ApplyClipAndHook(task, context, options);
     return options;
 }
 

@@ -227,29 +227,14 @@ bool ProfileFitsTask(const TFormat& p, const TTree& task) { return task.HasVideo
 
 void CopyProfileSettings(TTree& task, const TFormat& p)
 {
-    task.Width = p.Width;
-    task.Height = p.Height;
-    task.VideoBitrate = p.VideoBitrate;
-    task.FrameRate = p.FrameRate;
-    task.SampleRate = p.SampleRate;
-    task.AudioBitrate = p.AudioBitrate;
-    task.Channels = p.Channels;
-    task.Interpolation = p.Interpolation;
-    task.ResizeStyle = p.ResizeStyle;
-    task.Zoom = p.Zoom;
-    task.AudioEncoder = p.AudioEncoder;
-    task.VideoEncoder = p.VideoEncoder;
-    task.Norm = p.Norm;
-    task.Formate = p.Formate;
+    static_cast<TProfileSettings&>(task) = p;
 }
 
 void CopyProfileIntoTask(TTree& task, int32_t index, const TFormat& p)
 {
     task.ProfileIndex = index;
     task.ProfileName = p.Name;
-    task.FormatTag = p.FormatTag;
-    task.Extension = p.Extension;
-    CopyProfileSettings(task, p);
+    static_cast<TProfileFields&>(task) = p;
     task.EstimatedSize = EstimatedSizeText(task.Duration, p.AudioBitrate, p.VideoBitrate);
     task.State = kStateReady;
 }

@@ -66,7 +66,7 @@ public:
             throw DamagedCatalogue{};
         return lines_[index_];
     }
-    bool Has(const char* tag) const { return Current().find(tag) != std::string::npos; }
+    bool Has(const std::string& tag) const { return Current().find(tag) != std::string::npos; }
     std::string Value() const { return LineValue(Current()); }
     template <typename Int>
     Int Number() const
@@ -74,22 +74,54 @@ public:
         return ParseNumber<Int>(Value());
     }
     void Advance(int times = 1) { index_ += times; }
+    // Advances, then reads the number of the new current line.
+    template <typename Int>
+    Int NextNumber()
+    {
+        Advance();
+        return Number<Int>();
+    }
 
 private:
     const TStringList& lines_;
     int index_ = 1;  // line 0 is the header
 };
 
-TFormat ReadProduct(LineCursor& at)
+// An optional "<Name>value" line, then an optional "<Name/>" line: each one
+// present is passed; only the first gives a value.
+void ReadOptionalText(LineCursor& at, const std::string& name, std::string& value)
 {
-    TFormat p;
+    if (at.Has("<" + name + ">")) {
+        value = at.Value();
+        at.Advance();
+    }
+    if (at.Has("<" + name + "/>"))
+        at.Advance();
+}
+
+// An optional "<Name>number" line, passed when present.
+void ReadOptionalNumber(LineCursor& at, const std::string& name, int32_t& value)
+{
+    if (at.Has("<" + name + ">")) {
+        value = at.Number<int32_t>();
+        at.Advance();
+    }
+}
+
+// The product line: five values in double quotes.
+void ReadProductLine(const LineCursor& at, TFormat& p)
+{
     std::vector<std::string> head = QuotedValues(at.Current());
     p.Id = ParseNumber<int32_t>(head[0]);
     p.Extension = head[1];
     p.FormatTag = head[2];
     p.IconName = head[3];
     p.CategoryId = ParseNumber<int32_t>(head[4]);
+}
 
+// The name, the description and the six value lists.
+void ReadTexts(LineCursor& at, TFormat& p)
+{
     at.Advance();
     p.Name = at.Value();
     at.Advance(2);
@@ -99,65 +131,39 @@ TFormat ReadProduct(LineCursor& at)
         at.Advance();
         *list = at.Value();
     }
+}
 
+// The default values, from the width to the zoom.
+void ReadDefaults(LineCursor& at, TFormat& p)
+{
+    // The current line, after the encoder lists, opens the defaults and is
+    // passed over.
+    p.Width = at.NextNumber<int32_t>();
     at.Advance();
-    if (at.Has("<AudioEnclist>")) {
-        p.AudioEnclist = at.Value();
-        at.Advance();
-    }
-    if (at.Has("<AudioEnclist/>"))
-        at.Advance();
-    if (at.Has("<VideoEnclist>")) {
-        p.VideoEnclist = at.Value();
-        at.Advance();
-    }
-    if (at.Has("<VideoEnclist/>"))
-        at.Advance();
-
-    // The line after the encoder lists opens the defaults and is passed over.
-    at.Advance();
-    p.Width = at.Number<int32_t>();
-    at.Advance(2);
-    p.Height = at.Number<int32_t>();
-    at.Advance();
-    p.VideoBitrate = at.Number<int64_t>();
-    at.Advance();
+    p.Height = at.NextNumber<int32_t>();
+    p.VideoBitrate = at.NextNumber<int64_t>();
     // Thousandths of a frame per second: 29970 is 29.97.
-    p.FrameRate = static_cast<double>(at.Number<int64_t>()) / 1000;
-    at.Advance();
-    p.SampleRate = at.Number<int64_t>();
-    at.Advance();
-    p.AudioBitrate = at.Number<int64_t>();
-    at.Advance();
-    p.Channels = at.Number<int32_t>();
-    at.Advance();
-    p.Interpolation = at.Number<int32_t>();
-    at.Advance();
-    p.ResizeStyle = at.Number<int32_t>();
-    at.Advance();
-    p.Zoom = at.Number<int32_t>();
+    p.FrameRate = static_cast<double>(at.NextNumber<int64_t>()) / 1000;
+    p.SampleRate = at.NextNumber<int64_t>();
+    p.AudioBitrate = at.NextNumber<int64_t>();
+    for (int32_t* value : {&p.Channels, &p.Interpolation, &p.ResizeStyle, &p.Zoom})
+        *value = at.NextNumber<int32_t>();
+}
 
+TFormat ReadProduct(LineCursor& at)
+{
+    TFormat p;
+    ReadProductLine(at, p);
+    ReadTexts(at, p);
     at.Advance();
-    if (at.Has("<AudioEncoder>")) {
-        p.AudioEncoder = at.Value();
-        at.Advance();
-    }
-    if (at.Has("<AudioEncoder/>"))
-        at.Advance();
-    if (at.Has("<VideoEncoder>")) {
-        p.VideoEncoder = at.Value();
-        at.Advance();
-    }
-    if (at.Has("<VideoEncoder/>"))
-        at.Advance();
-    if (at.Has("<Norm>")) {
-        p.Norm = at.Number<int32_t>();
-        at.Advance();
-    }
-    if (at.Has("<Formate>")) {
-        p.Formate = at.Number<int32_t>();
-        at.Advance();
-    }
+    ReadOptionalText(at, "AudioEnclist", p.AudioEnclist);
+    ReadOptionalText(at, "VideoEnclist", p.VideoEnclist);
+    ReadDefaults(at, p);
+    at.Advance();
+    ReadOptionalText(at, "AudioEncoder", p.AudioEncoder);
+    ReadOptionalText(at, "VideoEncoder", p.VideoEncoder);
+    ReadOptionalNumber(at, "Norm", p.Norm);
+    ReadOptionalNumber(at, "Formate", p.Formate);
     // The two closing lines of the product.
     at.Advance(2);
     return p;

@@ -9,25 +9,12 @@
 namespace tessaro {
 namespace {
 
-// The seventeen keys of a slot, with the defaults of a missing key.
-struct SlotValues {
+// The seventeen keys of a slot: the fourteen settings, the base profile's
+// index, the name and the category. ReadSlot gives a missing key its default.
+struct SlotValues : TProfileSettings {
     int32_t Index = -1;
     std::string Name;
     int32_t CategoryId = -1;
-    int32_t Width = -1;
-    int32_t Height = -1;
-    int32_t VideoBitrate = -1;
-    double FrameRate = -1.0;
-    int32_t SampleRate = -1;
-    int32_t AudioBitrate = -1;
-    int32_t Channels = -1;
-    int32_t Interpolation = -1;
-    int32_t ResizeStyle = -1;
-    int32_t Zoom = -1;
-    std::string AudioEncoder;
-    std::string VideoEncoder;
-    int32_t Norm = -1;
-    int32_t Formate = -1;
 };
 
 SlotValues ReadSlot(const TIniFile& ini, int slot)
@@ -54,6 +41,13 @@ SlotValues ReadSlot(const TIniFile& ini, int slot)
     return v;
 }
 
+// The file stores 32-bit integers.
+int32_t Stored32(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 void WriteSlot(TIniFile& ini, int slot, const SlotValues& v)
 {
     const std::string s = UserProfileSection(slot);
@@ -62,10 +56,10 @@ void WriteSlot(TIniFile& ini, int slot, const SlotValues& v)
     ini.WriteInteger(s, "categoryid", v.CategoryId);
     ini.WriteInteger(s, "Width", v.Width);
     ini.WriteInteger(s, "Height", v.Height);
-    ini.WriteInteger(s, "Video_Bitrate", v.VideoBitrate);
+    ini.WriteInteger(s, "Video_Bitrate", Stored32(v.VideoBitrate));
     ini.WriteFloat(s, "Frame_Rate", v.FrameRate);
-    ini.WriteInteger(s, "Sample_Rate", v.SampleRate);
-    ini.WriteInteger(s, "Audio_Bitrate", v.AudioBitrate);
+    ini.WriteInteger(s, "Sample_Rate", Stored32(v.SampleRate));
+    ini.WriteInteger(s, "Audio_Bitrate", Stored32(v.AudioBitrate));
     ini.WriteInteger(s, "Channels", v.Channels);
     ini.WriteInteger(s, "Interpolation", v.Interpolation);
     ini.WriteInteger(s, "ResizeStyle", v.ResizeStyle);
@@ -81,33 +75,13 @@ bool IsFilledSlot(const SlotValues& v)
     return v.Index >= 0 && v.Index <= LastBuiltinProfile;
 }
 
-// The file stores 32-bit integers.
-int32_t Stored32(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 SlotValues SlotFromTask(const TTree& task, int32_t base, const std::string& name)
 {
     SlotValues v;
+    static_cast<TProfileSettings&>(v) = task;
     v.Index = base;
     v.Name = name;
     v.CategoryId = kUserDefinedCategory;
-    v.Width = task.Width;
-    v.Height = task.Height;
-    v.VideoBitrate = Stored32(task.VideoBitrate);
-    v.FrameRate = task.FrameRate;
-    v.SampleRate = Stored32(task.SampleRate);
-    v.AudioBitrate = Stored32(task.AudioBitrate);
-    v.Channels = task.Channels;
-    v.Interpolation = task.Interpolation;
-    v.ResizeStyle = task.ResizeStyle;
-    v.Zoom = task.Zoom;
-    v.AudioEncoder = task.AudioEncoder;
-    v.VideoEncoder = task.VideoEncoder;
-    v.Norm = task.Norm;
-    v.Formate = task.Formate;
     return v;
 }
 
@@ -142,20 +116,7 @@ void ReadUserProfiles(const std::string& iniFileName)
         TFormat p = Profiles[v.Index];
         p.Name = v.Name;
         p.CategoryId = v.CategoryId;
-        p.Width = v.Width;
-        p.Height = v.Height;
-        p.VideoBitrate = v.VideoBitrate;
-        p.FrameRate = v.FrameRate;
-        p.SampleRate = v.SampleRate;
-        p.AudioBitrate = v.AudioBitrate;
-        p.Channels = v.Channels;
-        p.Interpolation = v.Interpolation;
-        p.ResizeStyle = v.ResizeStyle;
-        p.Zoom = v.Zoom;
-        p.AudioEncoder = v.AudioEncoder;
-        p.VideoEncoder = v.VideoEncoder;
-        p.Norm = v.Norm;
-        p.Formate = v.Formate;
+        static_cast<TProfileSettings&>(p) = v;
         UserSlotProfiles[slot - 1] = AppendUserProfile(p, v.Index);
     }
 }
@@ -196,20 +157,7 @@ bool SaveTaskAsUserProfile(const TTree* task, const std::string& iniFileName,
     TFormat p = Profiles[task->ProfileIndex];
     p.Name = name;
     p.CategoryId = kUserDefinedCategory;
-    p.Width = task->Width;
-    p.Height = task->Height;
-    p.VideoBitrate = task->VideoBitrate;
-    p.FrameRate = task->FrameRate;
-    p.SampleRate = task->SampleRate;
-    p.AudioBitrate = task->AudioBitrate;
-    p.Channels = task->Channels;
-    p.Interpolation = task->Interpolation;
-    p.ResizeStyle = task->ResizeStyle;
-    p.Zoom = task->Zoom;
-    p.AudioEncoder = task->AudioEncoder;
-    p.VideoEncoder = task->VideoEncoder;
-    p.Norm = task->Norm;
-    p.Formate = task->Formate;
+    static_cast<TProfileSettings&>(p) = *task;
     int32_t added = AppendUserProfile(p, base);
 
     std::copy_backward(UserSlotProfiles.begin(), UserSlotProfiles.end() - 1, UserSlotProfiles.end());

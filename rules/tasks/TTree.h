@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/tasks/TProfileFields.h"
+
 namespace tessaro {
 
 // The task states shown in the last column.
@@ -20,7 +22,7 @@ constexpr const char* kEffectMarker = "Effect";
 constexpr const char* kClipMarker = "Clip";
 constexpr const char* kCropMarker = "Crop";
 
-struct TTree {
+struct TTree : TProfileFields {
     std::string SourceFile;  // merge group: its name; marker and detail: empty
     std::string Caption;     // column 0
     int32_t TaskId = 0;
@@ -36,24 +38,10 @@ struct TTree {
     bool HasVideo = false;
     int32_t SourceWidth = -1;  // -1 without video
     int32_t SourceHeight = -1;
-    std::string FormatTag;
-    std::string Extension;  // with its dot
-    int32_t Width = 0;      // both 0: audio-only output
-    int32_t Height = 0;
+    // The profile's fields (Extension, FormatTag, Width ... Formate) come
+    // from TProfileFields.
     std::string AspectRatio;
-    int64_t VideoBitrate = 0;  // bit/s
-    double FrameRate = 0;
-    int64_t SampleRate = 0;    // Hz
-    int64_t AudioBitrate = 0;  // bit/s
-    int32_t Channels = 0;
-    int32_t Interpolation = 0;
-    int32_t ResizeStyle = 0;
-    int32_t Zoom = 0;
-    std::string AudioEncoder;  // "Default" or empty: not set
-    std::string VideoEncoder;
-    int32_t Norm = 0;
     int32_t Volume = -1;  // -1: keep the source's volume
-    int32_t Formate = 0;
 
     bool HasEffect = false;
     bool EffectWholeFrame = false;

@@ -174,6 +174,64 @@ TEST_F(BatchWindowTest, ProgressFillsTheGaugesTheTrayAndTheCancelButton)
     form->Converter().ClearTasks();
 }
 
+TEST_F(BatchWindowTest, ATaskEndAndTheBatchEndShowTheirStatesInTheWindow)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    CurrentTask = &Task(0);
+    TInputOptions input = form->BuildInputOptions();
+    ASSERT_EQ(form->AddTaskInput(-1, input, true), 0);
+    TOutputOptions output = form->BuildOutputOptions();
+    ASSERT_TRUE(form->SetTaskOutput(0, output));
+    CurrentTask = nullptr;
+    form->Converter().Tag = 1;
+    TForm_Convert& w = *Form_Convert;
+    TBitmap white(320, 240);
+    white.Clear(0xFFFFFF);
+    const auto previewBlack = [&w] { return qGray(w.PreviewCanvas().pixel(139, 105)) == 0; };
+
+    // A task ends: its gauge is full and the preview black again.
+    TForm_Convert::SetGauge(w.Gauge, 40, "40 %");
+    TForm_Convert::SetGauge(w.Main_Gauge, 40, "40 %");
+    w.DrawPreviewFitted(white);
+    ASSERT_FALSE(previewBlack());
+    TTerminateInfo end;
+    end.TaskIndex = 0;
+    end.Finished = true;
+    form->FFConverterTerminate(&form->Converter(), end);
+    EXPECT_EQ(w.Gauge->value(), 100);
+    EXPECT_EQ(GaugeText(w.Gauge), "100 %");
+    EXPECT_EQ(w.Main_Gauge->value(), 40);
+    EXPECT_TRUE(previewBlack());
+    EXPECT_EQ(Task(0).State, "Done");
+
+    // The last: the window at "Finish" with nothing left to press but that.
+    w.DrawPreviewFitted(white);
+    w.Button_cancel->setEnabled(true);
+    w.Button2->setEnabled(true);
+    w.SetClockRunning(true);
+    w.Label7->setText("00:01:00");
+    form->Pause1->setEnabled(true);
+    end.TaskIndex = -1;
+    end.Finished = false;
+    form->FFConverterTerminate(&form->Converter(), end);
+    for (const TSkinGauge* gauge : {w.Gauge, w.Main_Gauge}) {
+        EXPECT_EQ(gauge->value(), 100);
+        EXPECT_EQ(GaugeText(gauge), "100 %");
+    }
+    EXPECT_TRUE(previewBlack());
+    EXPECT_EQ(Text(w.Button_SP), "Finish");
+    EXPECT_FALSE(w.Button_cancel->isEnabled());
+    EXPECT_FALSE(w.Button2->isEnabled());
+    EXPECT_FALSE(w.ClockRunning());
+    EXPECT_EQ(Text(w.Label7), "00:00:00");
+    EXPECT_EQ(form->Converter().Tag, 0);
+    EXPECT_EQ(form->TrayImage(), 10);
+    EXPECT_EQ(form->TrayIcon1->toolTip().toStdString(), "100 % Processed");
+    EXPECT_FALSE(form->Pause1->isEnabled());
+    EXPECT_TRUE(script->ShellRequests().empty());  // "No Action"
+    form->Converter().ClearTasks();
+}
+
 TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
 {
     AddFiles({"mpeg4_mp3.avi", "mpeg2_mp2.mpg"});

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/Form_Merge.h"
-#include "forms/Form_clip.h"
+#include "editing/clip/ClipDialog.h"
+#include "editing/merge/MergeDialog.h"
 #include "support/PumpUntil.h"
 #include "support/window/MainWindowFixture.h"
 

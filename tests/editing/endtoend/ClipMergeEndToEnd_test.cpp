@@ -2,8 +2,8 @@
 // in the clip dialog, and a merge group made in the merge dialog.
 #include <cstdlib>
 
-#include "forms/Form_Merge.h"
-#include "forms/Form_clip.h"
+#include "editing/clip/ClipDialog.h"
+#include "editing/merge/MergeDialog.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/ModalResult.h"
 #include "support/window/BatchWindowFixture.h"

@@ -151,6 +151,39 @@ TEST(FrameEffectsTest, ARegionPastTheFrameIsClippedAndTheWholeFrameFlagIsWritten
     EXPECT_TRUE(SameBytes(frame, kept));
 }
 
+// A batch task's effects work on copies: the record's region and the
+// program's scratch lines stay as they were, the copies advance.
+TEST(FrameEffectsTest, ATasksEffectsAdvanceTheirOwnCopiesOnly)
+{
+    TTree task;
+    task.HasEffect = task.EffectWholeFrame = true;
+    task.OldFilm = 3;
+    TOldFilmLineList lines;
+    lines.emplace_back(new TOLDLine(5, 50, 1.0, 0));
+    lines.back()->X = 5.5;
+    OldFilmLines = std::make_unique<TOldFilmLineList>();
+    OldFilmLines->emplace_back(new TOLDLine(9, 40, -1.0, 0));
+
+    TTaskFrameEffects effects(task, lines, nullptr);
+    ASSERT_EQ(effects.Lines().size(), 1u);
+    EXPECT_EQ(effects.Lines()[0]->X, 5.5);
+    TBitmap frame = Pattern(64, 48);
+    effects.Apply(frame);
+    effects.Apply(frame);
+
+    EXPECT_EQ(effects.Task().EffectRight, 64);
+    EXPECT_EQ(effects.Task().EffectBottom, 48);
+    EXPECT_EQ(task.EffectRight, 0);
+    EXPECT_EQ(task.EffectBottom, 0);
+    EXPECT_EQ(effects.Lines()[0]->X, 7.5);
+    EXPECT_EQ(effects.Lines()[0]->Life, 48);
+    EXPECT_EQ(lines[0]->X, 5.5);
+    EXPECT_EQ(lines[0]->Life, 50);
+    EXPECT_EQ(OldFilmLines->front()->X, 9);
+    EXPECT_EQ(OldFilmLines->front()->Life, 40);
+    OldFilmLines.reset();
+}
+
 TEST(OldFilmTest, TheOverlayMultipliesEveryByte)
 {
     TBitmap region = Pattern(40, 30);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include "forms/Form_Preferences.h"
 #include "platform/core/IniFile.h"
@@ -350,6 +352,66 @@ TEST_F(PreferencesTest, BrowseButtonsFillTheEditsThatWriteTheKeys)
     form->ZofButton2->click();
     EXPECT_EQ(form->Edit2->text(), "/chosen/folder");
     EXPECT_EQ(form->Edit3->text(), "/chosen/done.wav");
+}
+
+TEST_F(PreferencesTest, ChoicesReadWhatTheControlsShow)
+{
+    // Every number and text differs from the others and from its default,
+    // so a field read from the wrong control shows.
+    WriteNonDefaults();
+    Create();
+    form->ComboBox1->setCurrentIndex(4);
+    const tsave shown = form->Choices();
+    EXPECT_EQ(shown.AfterDone, 4);
+    EXPECT_EQ(shown.ThreadMode, 1);
+    EXPECT_EQ(shown.Snapshot, "/pictures");
+    EXPECT_EQ(shown.SnapshotFormat, 5);
+    EXPECT_EQ(shown.SoundFile, "/sounds/ding.wav");
+    EXPECT_EQ(shown.Autoupdate, 2);
+    EXPECT_EQ(form->SnapshotNumber(), 41);
+
+    // One switch on at a time tells the three apart.
+    struct Case {
+        bool sound, accuracy, update;
+    };
+    for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
+        form->Sound_complete->setChecked(c.sound);
+        (c.accuracy ? form->Clip_1 : form->Clip_2)->setChecked(true);
+        form->update_check->setChecked(c.update);
+        const tsave switches = form->Choices();
+        EXPECT_EQ(switches.Sound, c.sound);
+        EXPECT_EQ(switches.ClipMode, c.accuracy);
+        EXPECT_EQ(switches.Update, c.update);
+    }
+}
+
+TEST_F(PreferencesTest, TheCounterTheAfterDoneChoiceAndUpdateNowActAsTheControlsDo)
+{
+    Create();
+    form->SetSnapshotNumber(12);
+    EXPECT_EQ(form->Edit4->value(), 12);
+    EXPECT_EQ(Key("Snapshot_count"), "12");
+    EXPECT_EQ(form->SnapshotNumber(), 12);
+
+    // The after-done choice checks the menu item and is not stored.
+    form->ChooseAfterDone(3);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 3);
+    EXPECT_EQ(menuChecks, std::vector<int>{3});
+    EXPECT_EQ(form->Choices().AfterDone, 3);
+    TStringList keys;
+    TIniFile(SetupPath()).ReadSection("Setup", keys);
+    EXPECT_EQ(keys.Text(), "Snapshot_count\n");
+
+    // "Update Now" runs the button's handler; what it raises is reported, not thrown.
+    std::vector<QObject*> senders;
+    form->Button_now->OnClick = [&senders](QObject* sender) {
+        senders.push_back(sender);
+        throw std::runtime_error("no network");
+    };
+    script.ExpectMessage("no network.");
+    form->CheckForUpdatesNow();
+    EXPECT_EQ(senders, std::vector<QObject*>{form->Button_now});
+    EXPECT_EQ(script.PendingMessages(), 0u);
 }
 
 TEST_F(PreferencesTest, OpenShowsTheSnapshotFolder)
