@@ -4,8 +4,6 @@
 
 namespace tessaro {
 
-TForm_SavePro* Form_SavePro = nullptr;
-
 TForm_SavePro::TForm_SavePro(QWidget* parent) : TForm(parent)
 {
     setObjectName("Form_SavePro");

@@ -19,7 +19,4 @@ public:
     TSkinButton* bsSkinButton2;  // "Cancel", mrCancel
 };
 
-// Created at start-up with the other forms.
-extern TForm_SavePro* Form_SavePro;
-
 }  // namespace tessaro

@@ -5,21 +5,35 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "rules/profiles/Profiles.h"
 #include "rules/profiles/TFormat.h"
+#include "support/ScratchProgramFolder.h"
 
 namespace tessaro::test {
 
 // A fresh folder per test, removed afterwards; the profile globals start empty.
+// As the program folder, it is an empty scratch program folder the program
+// points at.
 class ProfileFolderTest : public ::testing::Test {
 protected:
+    explicit ProfileFolderTest(bool asProgramFolder = false) : asProgramFolder_(asProgramFolder) {}
+
     void SetUp() override
     {
         namespace fs = std::filesystem;
+        if (asProgramFolder_) {
+            programFolder_ = std::make_unique<TScratchProgramFolder>(
+                "profiles", TProgramFolderParts{.Libraries = false, .Catalogue = false, .WorkFolders = false});
+            const std::string& path = programFolder_->Path();
+            dir_ = path.substr(0, path.size() - 1);
+            ClearProfiles();
+            return;
+        }
         // tmpfs when there is one: every ini write syncs the file.
         fs::path root = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -34,7 +48,10 @@ protected:
     }
     void TearDown() override
     {
-        std::filesystem::remove_all(dir_);
+        if (programFolder_)
+            programFolder_.reset();
+        else
+            std::filesystem::remove_all(dir_);
         ClearProfiles();
     }
 
@@ -54,6 +71,8 @@ protected:
     }
 
 private:
+    bool asProgramFolder_;
+    std::unique_ptr<TScratchProgramFolder> programFolder_;
     std::filesystem::path dir_;
 };
 

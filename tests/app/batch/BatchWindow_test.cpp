@@ -1,4 +1,4 @@
-#include "BatchWindowFixture.h"
+#include "support/window/BatchWindowFixture.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Three clips through the real window, engine, probe and catalogue: one
 // profile each from three categories, a merge group of two of them, effects
 // on one.
-#include "BatchWindowFixture.h"
+#include "support/window/BatchWindowFixture.h"
 
 #include <cmath>
 

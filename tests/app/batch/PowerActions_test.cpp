@@ -1,6 +1,6 @@
 // Restart and shut down after a batch, against python3-dbusmock's logind on
 // the private bus of dbus-run-session (the system bus address points there).
-#include "BatchWindowFixture.h"
+#include "support/window/BatchWindowFixture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "BatchWindowFixture.h"
+#include "support/window/BatchWindowFixture.h"
 #include "app/batch/ProgressWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"

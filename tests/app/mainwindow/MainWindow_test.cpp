@@ -26,7 +26,7 @@
 #include "forms/Form_SavePro.h"
 #include "forms/Form_info.h"
 #include "forms/Form_seting.h"
-#include "app/mainwindow/MainWindowFixture.h"
+#include "support/window/MainWindowFixture.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Skin.h"
 
@@ -647,10 +647,6 @@ TEST_F(MainWindowTest, AtTheShippedSizeEveryColumnShowsItsHeaderAndItsLongestTex
 
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
 {
-    auto about = std::make_unique<TForm_About>();
-    auto info = std::make_unique<TForm_info>();
-    Form_About = about.get();
-    Form_info = info.get();
     script->OnModal("Form_About", [](TForm&) { return mrOk; });
     form->About1->trigger();
 
@@ -664,8 +660,6 @@ TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
     form->INFO1->trigger();
     EXPECT_EQ(script->ModalForms(), (std::vector<std::string>{"Form_About", "Form_info", "Form_info"}));
     EXPECT_EQ(names, (std::vector<std::string>{"mpeg4_mp3.avi", "mpeg4_mp3.avi"}));
-    Form_About = nullptr;
-    Form_info = nullptr;
 }
 
 }  // namespace

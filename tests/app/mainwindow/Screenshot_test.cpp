@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/mainwindow/MainWindowFixture.h"
+#include "support/window/MainWindowFixture.h"
 #include "editing/crop/CropDialog.h"
 #include "editing/effect/EffectDialog.h"
 #include "platform/ui/Application.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/mainwindow/MainWindowFixture.h"
+#include "support/window/MainWindowFixture.h"
 #include "rules/panel/PanelValues.h"
 #include "forms/Form_seting.h"
 

@@ -1,6 +1,5 @@
 #include "PlayerPanelFixture.h"
 
-#include "rules/player/PlayerPanelState.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 
@@ -9,20 +8,7 @@ namespace tessaro::test {
 void PlayerPanelTest::SetUp()
 {
     MainWindowTest::SetUp();
-    std::filesystem::create_directories(Folder() + "Snapshot");
-    preferences_ = std::make_unique<TForm_Preferences>();
-    Form_Preferences = preferences_.get();
-}
-
-void PlayerPanelTest::TearDown()
-{
-    // The player stops with the window, before the preferences go.
-    form.reset();
-    Form_Preferences = nullptr;
-    preferences_.reset();
-    PreviewDuration = 0;
-    Seeking = PausedForSeek = false;
-    MainWindowTest::TearDown();
+    preferences_ = Form_Preferences;
 }
 
 void PlayerPanelTest::Preview(const std::string& clip) { PreviewFile = MediaPath(clip); }

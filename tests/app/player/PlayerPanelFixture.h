@@ -1,13 +1,12 @@
-// The main window's test fixture with the preferences dialog beside it (the
+// The main window's test fixture, with the preferences dialog at hand (the
 // snapshot settings are its controls), and helpers that pump the event loop
 // until the player's events have moved the panel.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "app/mainwindow/MainWindowFixture.h"
+#include "support/window/MainWindowFixture.h"
 #include "forms/Form_Preferences.h"
 
 namespace tessaro::test {
@@ -15,7 +14,6 @@ namespace tessaro::test {
 class PlayerPanelTest : public MainWindowTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     TForm1& Window() { return *form; }
     TFFPlayer& Player() { return form->Player(); }
@@ -27,7 +25,7 @@ protected:
     bool ButtonsStopped() const;   // play only
     bool ButtonsPlaying() const;   // pause, stop, snapshot and the slider
 
-    std::unique_ptr<TForm_Preferences> preferences_;
+    TForm_Preferences* preferences_ = nullptr;
 };
 
 }  // namespace tessaro::test

@@ -18,14 +18,10 @@ using test::SampleProduct;
 
 class ProfileCommandsTest : public test::ProfileFolderTest {
 protected:
-    void SetUp() override
-    {
-        test::ProfileFolderTest::SetUp();
-        SetProgramFolder(Folder());
-    }
+    ProfileCommandsTest() : test::ProfileFolderTest(true) {}
+
     void TearDown() override
     {
-        SetProgramFolder("");
         ResetApplicationTerminated();
         test::ProfileFolderTest::TearDown();
     }

@@ -1,15 +1,15 @@
-// The main window headless with the clip and merge dialogs beside it, as the
-// start-up creates them, and helpers that drive them like a person would.
+// The main window headless with the clip and merge dialogs the start-up
+// creates beside it, and helpers that drive them like a person would.
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/MainWindowFixture.h"
-#include "editing/merge/MergeDialog.h"
 #include "editing/clip/ClipDialog.h"
+#include "editing/merge/MergeDialog.h"
 #include "support/PumpUntil.h"
+#include "support/window/MainWindowFixture.h"
 
 namespace tessaro::test {
 
@@ -18,20 +18,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        merge_ = std::make_unique<TForm_Merge>();
-        Form_Merge = merge_.get();
-        clip_ = std::make_unique<TForm_clip>();
-        Form_clip = clip_.get();
-    }
-    void TearDown() override
-    {
-        // The player stops with the window, before the dialogs go.
-        form.reset();
-        Form_clip = nullptr;
-        clip_.reset();
-        Form_Merge = nullptr;
-        merge_.reset();
-        MainWindowTest::TearDown();
+        merge_ = Form_Merge;
+        clip_ = Form_clip;
     }
 
     // Runs the merge command; Action works in the dialog and answers its modal result.
@@ -84,8 +72,8 @@ protected:
         return captions;
     }
 
-    std::unique_ptr<TForm_Merge> merge_;
-    std::unique_ptr<TForm_clip> clip_;
+    TForm_Merge* merge_ = nullptr;
+    TForm_clip* clip_ = nullptr;
 };
 
 }  // namespace tessaro::test

@@ -10,31 +10,15 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/batch/BatchWindowFixture.h"
 #include "editing/crop/CropDialog.h"
 #include "editing/effect/EffectDialog.h"
 #include "media/probe/AVProbe.h"
+#include "support/window/BatchWindowFixture.h"
 
 namespace tessaro::test {
 
 class EffectCropDialogTest : public BatchWindowTest {
 protected:
-    void SetUp() override
-    {
-        BatchWindowTest::SetUp();
-        Form_effect = new TForm_effect;
-        Form_crop = new TForm_crop;
-    }
-    void TearDown() override
-    {
-        delete Form_crop;
-        Form_crop = nullptr;
-        delete Form_effect;
-        Form_effect = nullptr;
-        CurrentTask = nullptr;
-        BatchWindowTest::TearDown();
-    }
-
     // Adds the clip as the only task and selects it, as a click in the list does.
     void AddAndSelect(const std::string& clip)
     {

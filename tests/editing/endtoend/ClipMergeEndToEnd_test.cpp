@@ -2,11 +2,11 @@
 // in the clip dialog, and a merge group made in the merge dialog.
 #include <cstdlib>
 
-#include "app/batch/BatchWindowFixture.h"
-#include "editing/merge/MergeDialog.h"
 #include "editing/clip/ClipDialog.h"
+#include "editing/merge/MergeDialog.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/ModalResult.h"
+#include "support/window/BatchWindowFixture.h"
 
 namespace tessaro::test {
 namespace {
@@ -16,21 +16,10 @@ protected:
     void SetUp() override
     {
         BatchWindowTest::SetUp();
-        Form_Merge = new TForm_Merge;
-        Form_clip = new TForm_clip;
+        if (HasFatalFailure())
+            return;
         // Exit after the batch: the progress window closes when done.
         Form_Preferences->ComboBox1->setCurrentIndex(1);
-    }
-    void TearDown() override
-    {
-        if (form)
-            form->Converter().Stop(true);
-        form.reset();
-        delete Form_clip;
-        Form_clip = nullptr;
-        delete Form_Merge;
-        Form_Merge = nullptr;
-        BatchWindowTest::TearDown();
     }
 };
 

@@ -11,13 +11,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
-#include <unistd.h>
 
 #include "forms/Form_Preferences.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "rules/preferences/SavedPreferences.h"
+#include "support/ScratchProgramFolder.h"
 
 namespace tessaro {
 namespace {
@@ -28,19 +28,15 @@ class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::path root = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        dir_ = root / ("tessaro_prefs_" + std::to_string(::getpid()) + "_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        folder_ = dir_.string() + "/";
-        SetProgramFolder(folder_);
+        // An empty program folder: the dialog makes what it needs.
+        programFolder_ = std::make_unique<test::TScratchProgramFolder>(
+            "prefs", test::TProgramFolderParts{.Libraries = false, .Catalogue = false, .WorkFolders = false});
+        folder_ = programFolder_->Path();
     }
     void TearDown() override
     {
         form.reset();
-        SetProgramFolder("");
-        fs::remove_all(dir_);
+        programFolder_.reset();
     }
 
     void WriteSetup(const std::string& text)
@@ -81,7 +77,7 @@ protected:
     TUiScript script;
 
 private:
-    fs::path dir_;
+    std::unique_ptr<test::TScratchProgramFolder> programFolder_;
 };
 
 TEST_F(PreferencesTest, WithoutSetupIniEveryControlShowsItsDefault)

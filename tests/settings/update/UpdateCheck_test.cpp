@@ -25,6 +25,7 @@
 #include "rules/update/HttpClient.h"
 #include "rules/update/UpdateFiles.h"
 #include "rules/update/UpdateSettings.h"
+#include "support/ScratchProgramFolder.h"
 
 namespace tessaro {
 namespace {
@@ -57,13 +58,14 @@ class UpdateCheckTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("tessaro_update_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        // The program folder with a folder outside it beside it.
+        programFolder_ = std::make_unique<test::TScratchProgramFolder>(
+            "update", test::TProgramFolderParts{
+                          .Libraries = false, .Catalogue = false, .WorkFolders = false, .Within = "program"});
+        dir_ = programFolder_->Root();
         fs::create_directories(dir_ / "program" / "data");
         fs::create_directories(dir_ / "outside");
-        folder_ = (dir_ / "program").string() + "/";
-        SetProgramFolder(folder_);
+        folder_ = programFolder_->Path();
         savedSettings_ = UpdateSettings();
         UpdateSettings() = {server.Url(""), keys.PublicKeyPem()};
         preferences = std::make_unique<TForm_Preferences>();
@@ -80,9 +82,8 @@ public:
         about.reset();
         preferences.reset();
         UpdateSettings() = savedSettings_;
-        SetProgramFolder("");
+        programFolder_.reset();
         ResetApplicationTerminated();
-        fs::remove_all(dir_);
     }
 
     void Publish(const std::string& text) { server.Serve(kUpTxt, text); }
@@ -157,6 +158,7 @@ public:
     std::string folder_;
 
 private:
+    std::unique_ptr<test::TScratchProgramFolder> programFolder_;
     TUpdateSettings savedSettings_;
 };
 

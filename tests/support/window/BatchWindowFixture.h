@@ -1,11 +1,12 @@
 // The main window and its progress window built headless as the program
 // builds them, over a scratch program folder with the catalogue, the
-// libraries and the Old Film overlay; a script answers every dialog.
+// libraries, the Old Film lines and the chime; the chime stays off.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,60 +20,25 @@
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "platform/core/ProgramFolder.h"
-#include "platform/ui/UiScript.h"
-#include "support/ScratchProgramFolder.h"
 #include "support/TestMedia.h"
+#include "support/window/WindowTest.h"
 
 namespace tessaro::test {
 
-class BatchWindowTest : public ::testing::Test {
+class BatchWindowTest : public WindowTest {
 protected:
+    BatchWindowTest() : WindowTest("batch_window", {.OldFilm = true, .Chime = true}) {}
+
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        programFolder_ = std::make_unique<TScratchProgramFolder>("batch_window");
-        folder_ = programFolder_->Path();
-        fs::create_directories(folder_ + "data");
-        fs::copy_file(BinPath() + "/data/oldfilm.dat", folder_ + "data/oldfilm.dat");
-        fs::copy_file(BinPath() + "/Complete.wav", folder_ + "Complete.wav");
-        script = std::make_unique<TUiScript>();
-        // The program's order: the main window, the progress window, the preferences.
-        form = std::make_unique<TForm1>();
-        ASSERT_TRUE(form->Created());
-        Form_Convert = new TForm_Convert;
-        Form_Preferences = new TForm_Preferences;
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Form_Preferences->Sound_complete->setChecked(false);
         form->BindAfterDoneMenu();
     }
-    void TearDown() override
-    {
-        if (form)
-            form->Converter().Stop(true);
-        delete Form_Preferences;
-        Form_Preferences = nullptr;
-        delete Form_Convert;
-        Form_Convert = nullptr;
-        form.reset();
-        script.reset();
-        programFolder_.reset();
-        ClearProfiles();
-        Busy = false;
-        PreviewFile.clear();
-    }
 
-    std::string Folder() const { return folder_; }
-    std::string OutputFolder() const { return folder_ + "Output/"; }
-
-    void AddFiles(const std::vector<std::string>& names)
-    {
-        std::vector<std::string> paths;
-        for (const std::string& name : names)
-            paths.push_back(MediaPath(name));
-        script->ExpectPrompt(TPromptKind::pkOpenFiles, paths);
-        form->ZofButton_addClick(form->ZofButton_add);
-    }
-    TTaskNode* Root(int i) const { return form->Tree1->RootAt(i); }
-    TTree& Task(int i) const { return Root(i)->Data; }
+    std::string OutputFolder() const { return Folder() + "Output/"; }
 
     static int32_t ProfileNamed(const std::string& name)
     {
@@ -118,13 +84,6 @@ protected:
         });
         form->ZofButton_RUNClick(form->ZofButton_RUN);
     }
-
-    std::unique_ptr<TUiScript> script;
-    std::unique_ptr<TForm1> form;
-
-private:
-    std::unique_ptr<TScratchProgramFolder> programFolder_;
-    std::string folder_;
 };
 
 }  // namespace tessaro::test
