@@ -1,7 +1,6 @@
 // The pipelined body (output stages on threads of their own) against the
 // single-thread body: the same conversion must give the same packets, byte
 // for byte, and stop, pause and the size limit must keep their meaning.
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 
 #include "BoundLibraries.h"
 #include "TestExports.h"
+#include "ThreadCount.h"
 #include "PipelineTestSupport.h"
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/transcode/pipeline/FrameStage.h"
@@ -345,17 +345,7 @@ TEST_F(BodiesTest, StopWhileHeldLeavesAPlayableShorterFile)
     EXPECT_LT(v->DecodedFrames, 50);  // the source has 50
 }
 
-int ThreadCount()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(dir);
-    }
-    return count;
-}
+using test::ThreadCount;
 
 // Sound alone from a decoder that costs next to nothing: a stage thread would
 // only add hand-offs, so the sound is encoded on the job's thread.

@@ -1,9 +1,7 @@
 #include "PlayerTestSupport.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -45,25 +43,6 @@ std::vector<int64_t> KeyFrameTimes(const std::string& path)
     ff::av_packet_free(&packet);
     ff::avformat_close_input(&context);
     return times;
-}
-
-int ThreadCount()
-{
-    // ThreadSanitizer starts a thread of its own at the first thread the
-    // process creates; make sure it runs before the first count is taken.
-    static const bool sanitizerThreadStarted = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)sanitizerThreadStarted;
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(dir);
-    }
-    return count;
 }
 
 void TPlayerLog::Attach(TCustomPlayer& player)

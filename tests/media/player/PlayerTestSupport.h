@@ -11,15 +11,13 @@
 
 #include "BoundLibraries.h"
 #include "PumpUntil.h"
+#include "ThreadCount.h"
 #include "media/player/FFPlayer.h"
 
 namespace tessaro::test {
 
 // Times (microseconds from the start) of the key frames of the file's video stream.
 std::vector<int64_t> KeyFrameTimes(const std::string& path);
-
-// Number of threads of this process.
-int ThreadCount();
 
 // What a player reported, in order (all on the main thread).
 struct TPlayerLog {
