@@ -1,31 +1,41 @@
 // A batch converted from the main window (progress window, preview, tray,
-// events) against the same tasks converted by the engine alone. Prints both
-// wall times (median of five runs, the two kinds taking turns) and the
-// window's share (goal: at most 2 %).
+// events) against the same tasks converted by the engine alone, on four 2 s
+// clips and on four 10 s clips. Prints both wall times of each (median of
+// five runs, the two kinds taking turns) and the window's share (goals: at
+// most 10 % on the 2 s clips, at most 2 % on the 10 s clips).
+//
+// "--load" keeps every usable core busy with a spinning thread of normal
+// priority while it measures, for the figures of a loaded machine.
 #include <QEventLoop>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScratchProgramFolder.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
+#include "bench/batch/BenchClip.h"
+#include "engine/loader/FFmpegLoader.h"
+#include "engine/transcode/pipeline/FrameStage.h"
+#include "forms/Form_Convert.h"
+#include "forms/Form_Preferences.h"
+#include "media/converter/FFConverter.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ModalResult.h"
+#include "platform/ui/UiScript.h"
 #include "rules/batch/TaskOptions.h"
 #include "rules/panel/PanelValues.h"
 #include "rules/profiles/Profiles.h"
 #include "rules/tasks/TaskGlobals.h"
-#include "media/converter/FFConverter.h"
-#include "forms/Form_Convert.h"
-#include "forms/Form_Preferences.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ModalResult.h"
-#include "platform/core/ProgramFolder.h"
-#include "platform/ui/UiScript.h"
 
 namespace fs = std::filesystem;
 using namespace tessaro;
@@ -36,6 +46,12 @@ namespace {
 constexpr int kFiles = 4;
 constexpr int kRounds = 5;
 constexpr const char* kProfile = "MPEG-4 MP4 Video (*.mp4)";
+
+struct TBenchCase {
+    std::string Clip;
+    const char* Shape;  // as the header names it
+    double Goal_percent;
+};
 
 double Median(std::vector<double> v)
 {
@@ -75,10 +91,80 @@ double EngineAlone(const std::vector<TTree>& tasks, const std::string& outputFol
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Both kinds over the clips of one case, taking turns; false when a task of
+// the window's batch did not end "Done".
+bool Measure(TForm1& form, TUiScript& script, const TBenchCase& bench, const std::string& folder)
+{
+    form.Clear1Click(nullptr);
+    script.ExpectPrompt(TPromptKind::pkOpenFiles, std::vector<std::string>(kFiles, bench.Clip));
+    form.ZofButton_addClick(form.ZofButton_add);
+    int32_t profile = -1;
+    for (size_t i = 0; i < Profiles.size(); ++i)
+        if (Profiles[i].Name == kProfile)
+            profile = static_cast<int32_t>(i);
+    std::vector<TTree> records;
+    for (int i = 0; i < form.Tree1->RootCount(); ++i) {
+        CopyProfileIntoTask(form.Tree1->RootAt(i)->Data, profile, Profiles[static_cast<size_t>(profile)]);
+        records.push_back(form.Tree1->RootAt(i)->Data);
+    }
+
+    std::vector<double> window, engine;
+    for (int round = 0; round < kRounds; ++round) {
+        EmptyFolder(folder + "Output");
+        engine.push_back(EngineAlone(records, folder + "Output"));
+        EmptyFolder(folder + "Output");
+        for (int i = 0; i < form.Tree1->RootCount(); ++i)
+            form.Tree1->RootAt(i)->Data.State = kStateReady;
+        const Clock::time_point start = Clock::now();
+        form.ZofButton_RUNClick(form.ZofButton_RUN);
+        window.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        form.Timer_close->stop();
+        for (int i = 0; i < form.Tree1->RootCount(); ++i)
+            if (form.Tree1->RootAt(i)->Data.State != kStateDone) {
+                std::fprintf(stderr, "bench_batch_window: a task of the window's batch did not finish\n");
+                return false;
+            }
+    }
+    const double w = Median(window), e = Median(engine);
+    std::printf("bench_batch_window: %d x %s (1280x720, %s) to \"%s\", median of %d\n", kFiles,
+                fs::path(bench.Clip).filename().c_str(), bench.Shape, kProfile, kRounds);
+    std::printf("  engine alone        %8.3f s\n", e);
+    std::printf("  from the window     %8.3f s (progress window, preview, tray)\n", w);
+    std::printf("  the window's share  %+7.2f %% (goal: at most %g %%)\n", (w - e) / e * 100, bench.Goal_percent);
+    std::fflush(stdout);
+    return true;
+}
+
+// One spinning thread per usable core while it lives.
+class TMachineLoad {
+public:
+    explicit TMachineLoad(bool on)
+    {
+        if (!on)
+            return;
+        for (int i = 0; i < UsableCores(); ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~TMachineLoad()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool loaded = argc > 1 && std::strcmp(argv[1], "--load") == 0;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     TApplication app(argc, argv);
@@ -88,6 +174,17 @@ int main(int argc, char** argv)
     fs::create_directories(folder + "data");
     fs::copy_file(test::BinPath() + "/data/oldfilm.dat", folder + "data/oldfilm.dat");
 
+    FFmpegLoader().SetLibraryPath(test::LibAVPath());
+    if (!FFmpegLoader().LoadSet(ConverterLibraries)) {
+        std::fprintf(stderr, "bench_batch_window: %s\n", FFmpegLoader().LastErrMsg().c_str());
+        return 1;
+    }
+    const std::string longClip = bench::Clip720p10s();
+    if (longClip.empty())
+        return 1;
+    const TBenchCase cases[] = {{test::MediaPath("h264_aac.mp4"), "2 s", 10},
+                                {longClip, "10 s", 2}};
+
     int result = 0;
     {
         TUiScript script;
@@ -96,39 +193,15 @@ int main(int argc, char** argv)
         Form_Preferences = new TForm_Preferences;
         Form_Preferences->Sound_complete->setChecked(false);
         Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit closes the progress window
-        std::vector<std::string> files(kFiles, test::MediaPath("h264_aac.mp4"));
-        script.ExpectPrompt(TPromptKind::pkOpenFiles, files);
-        form->ZofButton_addClick(form->ZofButton_add);
-        int32_t profile = -1;
-        for (size_t i = 0; i < Profiles.size(); ++i)
-            if (Profiles[i].Name == kProfile)
-                profile = static_cast<int32_t>(i);
-        std::vector<TTree> records;
-        for (int i = 0; i < form->Tree1->RootCount(); ++i) {
-            CopyProfileIntoTask(form->Tree1->RootAt(i)->Data, profile, Profiles[static_cast<size_t>(profile)]);
-            records.push_back(form->Tree1->RootAt(i)->Data);
-        }
         script.OnModal("Form_Convert", [](TForm&) { return mrNone; });
-
-        std::vector<double> window, engine;
-        for (int round = 0; round < kRounds; ++round) {
-            EmptyFolder(folder + "Output");
-            const double alone = EngineAlone(records, folder + "Output");
-            engine.push_back(alone);
-            EmptyFolder(folder + "Output");
-            for (int i = 0; i < form->Tree1->RootCount(); ++i)
-                form->Tree1->RootAt(i)->Data.State = kStateReady;
-            const Clock::time_point start = Clock::now();
-            form->ZofButton_RUNClick(form->ZofButton_RUN);
-            window.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            form->Timer_close->stop();
-        }
-        const double w = Median(window), e = Median(engine);
-        std::printf("bench_batch_window: %d x h264_aac.mp4 (1280x720, 2 s) to \"%s\", median of %d\n", kFiles,
-                    kProfile, kRounds);
-        std::printf("  engine alone        %8.3f s\n", e);
-        std::printf("  from the window     %8.3f s (progress window, preview, tray)\n", w);
-        std::printf("  the window's share  %+7.2f %% (goal: at most 2 %%)\n", (w - e) / e * 100);
+        if (loaded)
+            std::printf("bench_batch_window: every core kept busy by a spinning thread\n");
+        TMachineLoad load(loaded);
+        for (const TBenchCase& bench : cases)
+            if (!Measure(*form, script, bench, folder)) {
+                result = 1;
+                break;
+            }
         delete Form_Preferences;
         Form_Preferences = nullptr;
         delete Form_Convert;
