@@ -6,31 +6,47 @@
 
 namespace tessaro {
 
-TCompletionSound::~TCompletionSound() { Stop(); }
-
-void TCompletionSound::Stop()
+TCompletionSound::~TCompletionSound()
 {
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-    stop_ = false;
-}
-
-void TCompletionSound::WaitForEnd()
-{
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
 }
 
 void TCompletionSound::Play(const std::string& file)
 {
-    Stop();
     if (!ff::SDL_InitSubSystem || !ff::SDL_LoadWAV_RW || file.empty())
         return;
-    thread_ = std::thread(&TCompletionSound::Run, this, file);
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = file;
+        cut_ = false;
+    }
+    wake_.notify_all();
+    if (!thread_.joinable())
+        thread_ = std::thread(&TCompletionSound::Run, this);
 }
 
-void TCompletionSound::Run(std::string file)
+void TCompletionSound::Stop()
+{
+    std::unique_lock lock(mutex_);
+    pending_.reset();
+    cut_ = true;
+    wake_.notify_all();
+    idle_.wait(lock, [this] { return !playing_; });
+}
+
+void TCompletionSound::WaitForEnd()
+{
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !playing_ && !pending_; });
+}
+
+void TCompletionSound::Run()
 {
     // SDL keeps an error text per thread; this thread is not SDL's, so SDL
     // would never free it.
@@ -41,6 +57,28 @@ void TCompletionSound::Run(std::string file)
                 ff::SDL_TLSCleanup();
         }
     } threadStorage;
+    for (;;) {
+        std::string file;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return quit_ || pending_; });
+            if (quit_)
+                return;
+            file = std::move(*pending_);
+            pending_.reset();
+            playing_ = true;
+        }
+        PlayFile(file);
+        {
+            std::lock_guard lock(mutex_);
+            playing_ = false;
+        }
+        idle_.notify_all();
+    }
+}
+
+void TCompletionSound::PlayFile(const std::string& file)
+{
     // The subsystem is counted, so this never ends the player's audio.
     if (ff::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
@@ -53,10 +91,15 @@ void TCompletionSound::Run(std::string file)
         if (device != 0) {
             ff::SDL_QueueAudio(device, samples, length);
             ff::SDL_PauseAudioDevice(device, 0);
-            while (!stop_ && ff::SDL_GetQueuedAudioSize(device) > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            bool interrupted = false;
+            {
+                // SDL tells no end of a queue: look every 20 ms, or at once when asked.
+                std::unique_lock lock(mutex_);
+                while (!(interrupted = Interrupted()) && ff::SDL_GetQueuedAudioSize(device) > 0)
+                    wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return Interrupted(); });
+            }
             ff::SDL_CloseAudioDevice(device);
-            if (!stop_)
+            if (!interrupted)
                 ++played_;
         }
         ff::SDL_FreeWAV(samples);

@@ -1,8 +1,17 @@
 // The sound that tells a batch has finished: a WAV file played through SDL's
-// audio on a thread of its own, so the main thread never waits for it.
+// audio on a thread of its own, so the main thread never waits for it. A
+// new sound cuts off the one still playing; the sound's thread does that
+// itself, so Play only hands it the file.
+//
+// Threads: Play, Stop, WaitForEnd and the destructor on the main thread;
+// the sound's thread plays. pending_, quit_, cut_ and playing_ are guarded
+// by mutex_.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,17 +27,27 @@ public:
     // Starts playing File; a sound still playing is cut off first. Needs the
     // player's library set (SDL) to be bound; without it nothing plays.
     void Play(const std::string& file);
-    // Cuts the sound off and waits for its thread.
+    // Cuts the sound off and waits until nothing plays.
     void Stop();
-    // Waits until the sound has played to its end.
+    // Waits until the sounds asked for have played to their end.
     void WaitForEnd();
     // How many sounds played to their end (tests).
     int PlayedCount() const { return played_; }
 
 private:
-    void Run(std::string file);
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+    void Run();
+    void PlayFile(const std::string& file);
+    // True when the sound playing should end now: a newer one, Stop or the end.
+    bool Interrupted() const { return quit_ || cut_ || pending_.has_value(); }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the sound's thread waits on it
+    std::condition_variable idle_;  // Stop and WaitForEnd wait on it
+    std::optional<std::string> pending_;
+    bool quit_ = false;
+    bool cut_ = false;
+    bool playing_ = false;
+    std::thread thread_;  // started by the first Play
     std::atomic<int> played_{0};
 };
 
