@@ -65,14 +65,16 @@ void TCustomFFConverter::DoProgress(TCustomFFmpeg* sender, int fileIndex, int fr
     ProgressInfo.CurrentSize = currentSize;
     ProgressInfo.CurrentDuration = currentDuration;
     ProgressInfo.TotalDuration = totalDuration;
-    auto call = [this] {
-        if (!destroying_ && OnProgress)
-            OnProgress(this, &ProgressInfo);
-    };
-    if (triggerEventInMainThread_)
-        RunInMainThread(call);
-    else
-        call();
+    if (!triggerEventInMainThread_ || IsMainThread()) {
+        OnProgress(this, &ProgressInfo);
+        return;
+    }
+    // The task goes on at once: the main thread gets a copy, behind every
+    // event raised before it, and drops it once its batch is gone.
+    PostToMainThread([this, alive = alive_, batch = batchNumber_.load(), info = ProgressInfo]() mutable {
+        if (*alive && !destroying_ && batch == batchNumber_ && OnProgress)
+            OnProgress(this, &info);
+    });
 }
 
 }  // namespace tessaro

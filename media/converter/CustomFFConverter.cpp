@@ -24,6 +24,7 @@ void TCustomFFConverter::Shutdown()
     // still waiting for delivery, are dropped instead of reaching an owner
     // that is going away.
     destroying_ = true;
+    *alive_ = false;
     {
         std::lock_guard lock(TerminateLock);
         TasksToStart = 0;
@@ -204,6 +205,7 @@ void TCustomFFConverter::ClearTasks()
 {
     if (Working && !AllDone)
         throw Exception("Cannot ClearTasks while working.");
+    ++batchNumber_;
     Tasks.Clear();
     LastErrMsg.clear();
     std::lock_guard lock(TerminateLock);

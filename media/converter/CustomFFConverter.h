@@ -5,9 +5,10 @@
 //
 // Threads: the public operations run on the main thread. Task threads call
 // DoCustomHook, DoPreviewBitmap, DoProgress and DoTerminate; a task that never
-// ran calls DoTerminate from a thread of its own. Progress and preview events
-// reach the main thread through RunInMainThread while the task thread holds
-// the event's lock (the main thread never takes those locks while tasks run).
+// ran calls DoTerminate from a thread of its own. Preview events reach the
+// main thread through RunInMainThread while the task thread holds the event's
+// lock (the main thread never takes those locks while tasks run); progress
+// events are posted to it as copies, so the task thread never waits for them.
 // Threaded terminate events are handed, as copies, to one delivery thread
 // owned by the component, which raises them in the order they were raised.
 #pragma once
@@ -94,8 +95,10 @@ protected:
     void SetTriggerEventInMainThread(bool value) { triggerEventInMainThread_ = value; }
 
     // Assigned before a batch starts; read by the task and delivery threads.
-    // OnProgress and OnPreviewBitmap run while the task thread waits inside
-    // the call: they must never wait on the engine (Stop(True), ClearTasks).
+    // OnPreviewBitmap runs while the task thread waits inside the call: it
+    // must never wait on the engine (Stop(True), ClearTasks). OnProgress gets
+    // a copy of the record on the main thread, in the order raised, unless
+    // the tasks have been cleared or the component has gone meanwhile.
     TCustomHookEvent OnCustomHook;
     TPreviewBitmapEvent OnPreviewBitmap;
     TProgressEvent OnProgress;
@@ -151,6 +154,11 @@ private:
 
     // Set first thing by the destructor: from then on no handler is called.
     std::atomic<bool> destroying_{false};
+    // Cleared with destroying_; posted events check it before they touch the
+    // component (they run on the main thread, as the destructor does).
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    // Raised by ClearTasks: events posted for the tasks it freed are dropped.
+    std::atomic<uint64_t> batchNumber_{0};
     // Tasks started from now on are held (a pause survives task changes).
     std::mutex pauseMutex_;
     bool paused_ = false;  // guarded by pauseMutex_

@@ -39,12 +39,19 @@ TEST_F(BatchWindowTest, TheProgressWindowPaintsItsGaugesAndPreviewOnX)
 {
     AddFiles({"h264_aac.mp4"});
     form->show();
+    // Reports come often, so the window is seen between two of them, not
+    // only after the task's end has painted the preview black again.
+    form->Converter().SetProgressInterval(100);
     StartBatch([this](TForm_Convert& w) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        // A preview frame and a progress report reach the window while it converts.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return qGray(w.PreviewCanvas().pixel(139, 105)) != 0 &&
-                                                 w.Gauge->format().endsWith('%'); }));
-        w.Button_SPClick(w.Button_SP);  // paused, so the picture holds still
+        // A preview frame and a progress report reach the window while it
+        // converts; the batch is paused at once, so the picture holds still.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const bool shown = qGray(w.PreviewCanvas().pixel(139, 105)) != 0 && w.Gauge->format().endsWith('%');
+            if (shown)
+                w.Button_SPClick(w.Button_SP);
+            return shown;
+        }));
         QCoreApplication::processEvents();
         QImage shot = w.screen()->grabWindow(w.winId()).toImage();
         const std::string out = std::string(TESSARO_SCREENSHOT_DIR) + "/progress_window.png";
