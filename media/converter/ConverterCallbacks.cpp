@@ -70,9 +70,9 @@ void TCustomFFConverter::DoProgress(TCustomFFmpeg* sender, int fileIndex, int fr
         return;
     }
     // The task goes on at once: the main thread gets a copy, behind every
-    // event raised before it, and drops it once its batch is gone.
-    PostToMainThread([this, alive = alive_, batch = batchNumber_.load(), info = ProgressInfo]() mutable {
-        if (*alive && !destroying_ && batch == batchNumber_ && OnProgress)
+    // event raised before it (the task's own end included).
+    PostToMainThread([this, alive = alive_, info = ProgressInfo]() mutable {
+        if (*alive && !destroying_ && OnProgress)
             OnProgress(this, &info);
     });
 }

@@ -205,7 +205,6 @@ void TCustomFFConverter::ClearTasks()
 {
     if (Working && !AllDone)
         throw Exception("Cannot ClearTasks while working.");
-    ++batchNumber_;
     Tasks.Clear();
     LastErrMsg.clear();
     std::lock_guard lock(TerminateLock);

@@ -98,7 +98,7 @@ protected:
     // OnPreviewBitmap runs while the task thread waits inside the call: it
     // must never wait on the engine (Stop(True), ClearTasks). OnProgress gets
     // a copy of the record on the main thread, in the order raised, unless
-    // the tasks have been cleared or the component has gone meanwhile.
+    // the component has gone meanwhile.
     TCustomHookEvent OnCustomHook;
     TPreviewBitmapEvent OnPreviewBitmap;
     TProgressEvent OnProgress;
@@ -157,8 +157,6 @@ private:
     // Cleared with destroying_; posted events check it before they touch the
     // component (they run on the main thread, as the destructor does).
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-    // Raised by ClearTasks: events posted for the tasks it freed are dropped.
-    std::atomic<uint64_t> batchNumber_{0};
     // Tasks started from now on are held (a pause survives task changes).
     std::mutex pauseMutex_;
     bool paused_ = false;  // guarded by pauseMutex_

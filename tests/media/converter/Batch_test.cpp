@@ -306,6 +306,35 @@ TEST_F(ConverterTest, ProgressReachesTheMainThreadWithTheTaskIndex)
     EXPECT_EQ(seen[1], std::make_pair(1, true));
 }
 
+// The task never waits for the main thread to take a report: the reports
+// come after it, in the order raised, and each before the task's own end.
+TEST_F(ConverterTest, ProgressLeavesTheTaskRunningAndArrivesInOrderBeforeItsEnd)
+{
+    ASSERT_EQ(AddConvertibleTask(), 0);
+    TEvent reported;
+    converter->Tasks.Items(0)->TranscodeBody = [&reported](TCustomFFmpeg& job) {
+        for (int64_t reached : {1000, 2000, 3000})
+            job.ProgressCallback(&job, 0, 1, 25.0f, 2.0f, 100.0f, 10, reached, 3000);
+        reported.SetEvent();
+        job.Finished = true;
+    };
+    std::vector<int64_t> reached;
+    size_t endsBeforeReports = 0;
+    converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo info) {
+        EXPECT_TRUE(IsMainThread());
+        EXPECT_EQ(info->TaskIndex, 0);
+        reached.push_back(info->CurrentDuration);
+        endsBeforeReports += Terminates().size();
+    };
+    converter->StartTask(1);
+    // Nothing here runs main-thread calls.
+    ASSERT_EQ(reported.WaitFor(10000), TWaitResult::wrSignaled);
+    EXPECT_TRUE(reached.empty());
+    ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }));
+    EXPECT_EQ(reached, (std::vector<int64_t>{1000, 2000, 3000}));
+    EXPECT_EQ(endsBeforeReports, 0u);
+}
+
 TEST_F(ConverterTest, HookRunsOnTheTaskThreadAndReturnsItsFlags)
 {
     ASSERT_EQ(converter->AddTask(MediaPath("mpeg4_mp3.avi"), nullptr), 0);
