@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QIcon>
 
 #include "rules/batch/BatchRun.h"
 #include "rules/profiles/UserProfiles.h"
@@ -331,6 +332,7 @@ private:
     // Tray.
     bool inTray_ = false;
     int trayImage_ = 0;
+    std::array<QIcon, 11> trayIcons_;  // the tray images, made on first use
 };
 
 }  // namespace tessaro

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "app/batch/ProgressWindow.h"
@@ -99,8 +101,15 @@ void TForm1::RunAfterDoneAction()
 
 void TForm1::SetTrayImage(int index, const std::string& hint)
 {
-    trayImage_ = std::clamp(index, 0, 10);
-    TrayIcon1->setIcon(QIcon(QPixmap::fromImage(ProgramListImage("Tray_icon", trayImage_))));
+    // Made once: the hint changes with every report, the image ten times a batch.
+    if (trayIcons_[0].isNull())
+        for (size_t i = 0; i < trayIcons_.size(); ++i)
+            trayIcons_[i] = QIcon(QPixmap::fromImage(ProgramListImage("Tray_icon", static_cast<int>(i))));
+    const int image = std::clamp(index, 0, 10);
+    if (image != trayImage_ || TrayIcon1->icon().isNull()) {
+        trayImage_ = image;
+        TrayIcon1->setIcon(trayIcons_[static_cast<size_t>(image)]);
+    }
     TrayIcon1->setToolTip(QString::fromStdString(hint));
 }
 

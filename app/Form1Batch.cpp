@@ -333,7 +333,7 @@ void TForm1::FFConverterProgress(TCustomFFConverter*, PProgressInfo info)
     const std::string clip = ShortenClipText("Current Clip [" + std::to_string(index + 1) + "/" +
                                              std::to_string(count) + "]: " + FirstOutputFile(*FFConverter, index));
     if (const std::optional<int32_t> id = Batch.EngineTaskIds.At(index))
-        if (TTaskNode* node = NodeOfTaskId(*id)) {
+        if (TTaskNode* node = NodeOfTaskId(*id); node && node->Data.State != kStateConverting) {
             node->Data.State = kStateConverting;
             Tree1->viewport()->update();
         }
@@ -351,7 +351,7 @@ void TForm1::FFConverterPreviewBitmap(TCustomFFConverter*, const TPreviewInfo& i
     if (FFConverter->Tag == 0 || !Form_Convert || !info.Bitmap)
         return;
     try {
-        Form_Convert->DrawPreviewFitted(*info.Bitmap);
+        Form_Convert->TakePreviewFrame(*info.Bitmap);
     } catch (...) {
     }
 }

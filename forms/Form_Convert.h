@@ -83,6 +83,10 @@ public:
     // The preview box.
     void PaintPreviewBlack();
     void DrawPreviewFitted(const TBitmap& bitmap);
+    // A frame from a task's thread, which waits meanwhile: only copied here,
+    // and fitted into the box once that thread runs again. A newer frame
+    // taken before then replaces it; a black box drops it.
+    void TakePreviewFrame(const TBitmap& bitmap);
     const QImage& PreviewCanvas() const { return previewCanvas_; }
     // A gauge's value with its text.
     static void SetGauge(TSkinGauge* gauge, int value, const std::string& text);
@@ -114,8 +118,11 @@ public:
 private:
     void CreateComponents();
     void ShowPreviewCanvas();
+    void DrawTakenPreviewFrame();
     bool startPending_ = false;
     QImage previewCanvas_;
+    TBitmap takenFrame_;
+    bool takenFramePending_ = false;
 };
 
 // Created at start-up right after the main window; reused for every batch.

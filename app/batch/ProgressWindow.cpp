@@ -2,6 +2,7 @@
 // clock, the close query, "Background" and the preview box.
 #include "app/batch/ProgressWindow.h"
 
+#include <QMetaObject>
 #include <QPixmap>
 
 #include <vector>
@@ -186,9 +187,13 @@ void TForm_Convert::PREVIEW_CHECKClick(QObject*)
 
 void TForm_Convert::SetGauge(TSkinGauge* gauge, int value, const std::string& text)
 {
+    // A progress bar repaints at once on a new value and again for its text;
+    // one paint with the next window paint does.
+    gauge->setUpdatesEnabled(false);
     gauge->setRange(0, 100);
     gauge->setValue(std::clamp(value, 0, 100));
     gauge->setFormat(QString::fromStdString(text));
+    gauge->setUpdatesEnabled(true);
 }
 
 void TForm_Convert::ShowTaskProgress(int percent)
@@ -245,6 +250,7 @@ void TForm_Convert::PressStateButton() { Button_SPClick(Button_SP); }
 
 void TForm_Convert::PaintPreviewBlack()
 {
+    takenFramePending_ = false;
     previewCanvas_.fill(Qt::black);
     ShowPreviewCanvas();
 }
@@ -258,8 +264,7 @@ void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
     const int tw = target.Width(), th = target.Height();
     if (tw <= 0 || th <= 0)
         return;
-    // Only the box's own pixels are sampled (nearest neighbour): the task's
-    // thread waits while a preview frame is drawn.
+    // Only the box's own pixels are sampled (nearest neighbour).
     std::vector<int> columns(static_cast<size_t>(tw));
     for (int x = 0; x < tw; ++x)
         columns[static_cast<size_t>(x)] = 3 * static_cast<int>(static_cast<int64_t>(x) * sw / tw);
@@ -272,6 +277,23 @@ void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
         }
     }
     ShowPreviewCanvas();
+}
+
+void TForm_Convert::TakePreviewFrame(const TBitmap& bitmap)
+{
+    takenFrame_.Assign(bitmap);
+    if (takenFramePending_)
+        return;
+    takenFramePending_ = true;
+    QMetaObject::invokeMethod(this, [this] { DrawTakenPreviewFrame(); }, Qt::QueuedConnection);
+}
+
+void TForm_Convert::DrawTakenPreviewFrame()
+{
+    if (!takenFramePending_)
+        return;
+    takenFramePending_ = false;
+    DrawPreviewFitted(takenFrame_);
 }
 
 void TForm_Convert::ShowPreviewCanvas() { Image_preview->setPixmap(QPixmap::fromImage(previewCanvas_)); }

@@ -123,6 +123,32 @@ TEST_F(BatchWindowTest, APreviewFrameIsFittedIntoTheBox)
     EXPECT_EQ(qGray(canvas.pixel(100, 209)), 0);
 }
 
+// The task's thread waits while its frame is handed over: that takes a copy,
+// and the box is drawn from the copy afterwards.
+TEST_F(BatchWindowTest, APreviewFrameIsCopiedAtTheHandOffAndDrawnAfterIt)
+{
+    TForm_Convert& w = *Form_Convert;
+    const auto centre = [&w] { return qGray(w.PreviewCanvas().pixel(139, 105)); };
+    TBitmap frame(320, 240);
+    frame.Clear(0xFFFFFF);
+    w.PaintPreviewBlack();
+    w.TakePreviewFrame(frame);
+    frame.Clear(0x000000);  // the task reuses its bitmap
+    EXPECT_EQ(centre(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(centre(), 255);
+
+    // A task that ends before its last frame was drawn leaves the box black.
+    w.TakePreviewFrame(frame);
+    w.PaintPreviewBlack();
+    frame.Clear(0xFFFFFF);
+    w.TakePreviewFrame(frame);
+    w.TakePreviewFrame(frame);
+    w.ShowTaskFinished();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(centre(), 0);
+}
+
 TEST_F(BatchWindowTest, ProgressFillsTheGaugesTheTrayAndTheCancelButton)
 {
     AddFiles({"mpeg4_mp3.avi", "video_only.mp4", "mpeg2_mp2.mpg", "odd_321x241.mp4"});
