@@ -322,12 +322,15 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
 
     int spare = available - std::accumulate(widths.begin(), widths.end(), 0);
     if (spare < 0) {
-        // The short columns stay whole; the two names share what is left, in
-        // proportion to their need, and are elided.
-        const int names = widths[0] + widths[3];
-        const int room = std::max(0, names + spare);
-        widths[0] = widths[0] * room / names;
-        widths[3] = room - widths[0];
+        // The short columns stay whole; the two names share what is left,
+        // the same room for the text of each (a file name's cell holds its
+        // check box and image besides), or what one needs less the other has.
+        const int fixed[] = {CellWidthNeeded(0, QString()), CellWidthNeeded(3, QString())};
+        const int need[] = {widths[0] - fixed[0], widths[3] - fixed[1]};
+        const int room = std::max(0, widths[0] + widths[3] + spare - fixed[0] - fixed[1]);
+        const int text0 = std::min(need[0], std::max(room / 2, room - need[1]));
+        widths[0] = fixed[0] + text0;
+        widths[3] = fixed[1] + room - text0;
     }
     // Room left over brings columns back to their design widths, left first;
     // then "Profile" takes it, and "States" the rest of the row.
