@@ -2,10 +2,12 @@
 // and the real player.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCursor>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QImage>
 #include <QPainter>
@@ -684,6 +686,52 @@ TEST_F(MainWindowTest, AtTheShippedSizeShortColumnsShowWholeAndLongNamesElideWit
         EXPECT_EQ(tree->ShownText(node, column), column == 0 ? fileName : profileName);
         EXPECT_FALSE(node->data(column, Qt::ToolTipRole).isValid());
     }
+}
+
+// Every combo of the settings panel, closed, shows each of its items whole
+// in a type at most a point under the window's, or elided with its whole
+// text as the tooltip; open, it shows every item whole.
+TEST_F(MainWindowTest, AtTheShippedSizeThePanelsCombosShowTheirItemsWholeOrWithTooltips)
+{
+    TProgramLook look;
+    form.reset();
+    form = std::make_unique<TForm1>();
+    AddFiles({"mpeg4_mp3.avi"});
+    form->show();
+    // The Volume combo's first item, cut at the drop-down button before.
+    const QString keep = "Keep original volume";
+    ASSERT_EQ(form->Audio_Volume->currentText(), keep);
+    EXPECT_TRUE(form->Audio_Volume->ShownText() == keep || form->Audio_Volume->toolTip() == keep);
+    Busy = true;  // the panel alone, the task as it is
+    int combos = 0;
+    for (TSkinComboBox* combo : form->Panel_setting->findChildren<TSkinComboBox*>()) {
+        if (!combo->isVisible())
+            continue;
+        SCOPED_TRACE(combo->objectName().toStdString());
+        ++combos;
+        EXPECT_GT(combo->count(), 0);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.subControls = QStyle::SC_All;
+        const int field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+        for (int i = 0; i < combo->count(); ++i) {
+            combo->setCurrentIndex(i);
+            const QString item = combo->itemText(i);
+            EXPECT_GE(combo->ShownFont().pointSizeF(), form->font().pointSizeF() - 1);
+            EXPECT_TRUE(combo->ShownText() == item || combo->toolTip() == item) << item.toStdString();
+            EXPECT_EQ(combo->toolTip().isEmpty(), combo->ShownText() == item) << item.toStdString();
+            EXPECT_LE(QFontMetrics(combo->ShownFont()).horizontalAdvance(combo->ShownText()), field);
+        }
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(list->model()->index(i, 0)).width())
+                << combo->itemText(i).toStdString();
+        combo->hidePopup();
+    }
+    Busy = false;
+    EXPECT_EQ(combos, 10);
 }
 
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
