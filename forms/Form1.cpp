@@ -39,6 +39,7 @@ TSkinComboBox* AddCombo(QWidget* parent, const char* name, int x, int y, int w)
 {
     auto* combo = new TSkinComboBox(name, parent);
     combo->setGeometry(x, y, w, 22);
+    combo->FitItems();
     return combo;
 }
 

@@ -1,12 +1,13 @@
 #include "forms/controls/TaskTree.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QFontInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <numeric>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/FittingFont.h"
 #include "resources/ProgramPictures.h"
 
 namespace tessaro {
@@ -45,22 +47,62 @@ QVariant NodeImage(const TTaskNode& node)
 
 // Design widths of the columns; "Profile" and "States" have none.
 constexpr int kDesignWidths[] = {180, 60, 60, 0, 86, 0};
-// Texts every column shows whole: a file name of 25 characters, the widest
-// sizes the probe and the estimate write, the longest state.
+// Texts the list is fitted to: a file name of 25 characters, the widest sizes
+// the probe and the estimate write, the longest state.
 const char kFileNameSample[] = "Holiday_at_the_Sea_01.mp4";
 const char kDurationSample[] = "00:00:00";
 const char kSizeSample[] = "1023.99 MB";
-// Narrow faces tried where the program's font is too wide for the list; the
-// first comes with the packages the program installs (fonts-liberation).
-const char* const kNarrowFamilies[] = {"Liberation Sans Narrow", "Nimbus Sans Narrow", "Arial Narrow",
-                                       "DejaVu Sans Condensed"};
-constexpr double kSmallestPointSize = 6.0;
 
-bool FamilyInstalled(const QString& family)
+// The program's sheet sets every widget's font size, so the list's font is a
+// sheet of its own.
+QString ListSheet(const QFont& font)
 {
-    // Without the face the font machinery substitutes another one.
-    return QFontInfo(QFont(family)).family().startsWith(family, Qt::CaseInsensitive);
+    return QString("QTreeView, QHeaderView { font-family: \"%1\"; font-size: %2pt; }")
+        .arg(font.family())
+        .arg(font.pointSizeF());
 }
+
+// The part of Option's text its cell shows: Option as the delegate fills it,
+// with the cell's rectangle. The style's text area, less its margins.
+QString ShownPart(const QStyleOptionViewItem& option)
+{
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget).width() - 2 * margin;
+    // Whole by the measure the columns are fitted with: elidedText cuts a
+    // text some tenths of a pixel sooner.
+    const QFontMetrics metrics(option.font);
+    if (metrics.horizontalAdvance(option.text) <= room)
+        return option.text;
+    return metrics.elidedText(option.text, option.textElideMode, room);
+}
+
+// Paints each cell's text as ShownPart says, so that the tooltips go with
+// what is painted. A file name gives way in its middle, so that its
+// extension shows; every other text at its end.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void InitOption(QStyleOptionViewItem* option, const QModelIndex& index) const { initStyleOption(option, index); }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text = ShownPart(cell);
+        cell.textElideMode = Qt::ElideNone;
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == 0)
+            option->textElideMode = Qt::ElideMiddle;
+    }
+};
 
 }  // namespace
 
@@ -119,12 +161,21 @@ QVariant TTaskNode::data(int column, int role) const
     }
     if (role == Qt::DecorationRole && column == 0)
         return NodeImage(*this);
+    if (role == Qt::ToolTipRole) {
+        // The whole text where the cell shows less of it.
+        const auto* tree = static_cast<const TTaskTree*>(treeWidget());
+        const QString text = data(column, Qt::DisplayRole).toString();
+        if (tree && tree->ShownText(this, column) != text)
+            return text;
+        return {};
+    }
     return QTreeWidgetItem::data(column, role);
 }
 
 TTaskTree::TTaskTree(const QString& name, QWidget* parent) : QTreeWidget(parent)
 {
     setObjectName(name);
+    setItemDelegate(new TCellDelegate(this));
     setColumnCount(6);
     QStringList titles;
     for (const char* t : kColumnTitles)
@@ -250,35 +301,12 @@ int TTaskTree::ColumnsNeeded(const QString& sheet, const QStringList& profileNam
 
 QString TTaskTree::ChooseListFont(const QStringList& profileNames, int available, TColumnWidths& widths)
 {
-    const QFont own = font();
-    QStringList families{own.family()};
-    for (const char* family : kNarrowFamilies)
-        if (FamilyInstalled(family))
-            families << family;
-    // The program's sheet sets every widget's font size, so the list's font
-    // is a sheet of its own. The largest size first, the program's own face
-    // before a narrow one; where none fits, the narrowest result.
-    QString chosen;
-    int chosenTotal = 0;
-    const double largest = own.pointSizeF() > 0 ? own.pointSizeF() : 9.0;
-    for (double size = largest; size >= kSmallestPointSize; size -= 0.5) {
-        for (const QString& family : families) {
-            const QString sheet =
-                QString("QTreeView, QHeaderView { font-family: \"%1\"; font-size: %2pt; }").arg(family).arg(size);
-            TColumnWidths need{};
-            const int total = ColumnsNeeded(sheet, profileNames, need);
-            if (chosen.isEmpty() || total < chosenTotal) {
-                widths = need;
-                chosen = sheet;
-                chosenTotal = total;
-            }
-            if (total <= available)
-                break;
-        }
-        if (chosenTotal <= available)
-            break;
-    }
-    return chosen;
+    const QFont chosen = FittingFont(font(), available, [&](const QFont& candidate) {
+        return ColumnsNeeded(ListSheet(candidate), profileNames, widths);
+    });
+    const QString sheet = ListSheet(chosen);
+    ColumnsNeeded(sheet, profileNames, widths);
+    return sheet;
 }
 
 void TTaskTree::FitColumns(const QStringList& profileNames)
@@ -292,9 +320,20 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
     if (styleSheet() != chosen)
         setStyleSheet(chosen);
 
+    int spare = available - std::accumulate(widths.begin(), widths.end(), 0);
+    if (spare < 0) {
+        // The short columns stay whole; the two names share what is left,
+        // the same room for the text of each (a file name's cell holds its
+        // check box and image besides), or what one needs less the other has.
+        const int fixed[] = {CellWidthNeeded(0, QString()), CellWidthNeeded(3, QString())};
+        const int need[] = {widths[0] - fixed[0], widths[3] - fixed[1]};
+        const int room = std::max(0, widths[0] + widths[3] + spare - fixed[0] - fixed[1]);
+        const int text0 = std::min(need[0], std::max(room / 2, room - need[1]));
+        widths[0] = fixed[0] + text0;
+        widths[3] = fixed[1] + room - text0;
+    }
     // Room left over brings columns back to their design widths, left first;
     // then "Profile" takes it, and "States" the rest of the row.
-    int spare = available - std::accumulate(widths.begin(), widths.end(), 0);
     for (int c = 0; c < 6 && spare > 0; ++c) {
         const int more = std::min(spare, std::max(0, kDesignWidths[c] - widths[c]));
         widths[c] += more;
@@ -307,6 +346,21 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
     // The header stretches its last section again only when told.
     header()->setStretchLastSection(false);
     header()->setStretchLastSection(true);
+}
+
+QString TTaskTree::ShownText(const TTaskNode* node, int column) const
+{
+    // The cell as the row paints it: the column's live width, less the
+    // tree's indentation in the first.
+    const QModelIndex index = indexFromItem(node, column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    static_cast<const TCellDelegate*>(itemDelegate())->InitOption(&option, index);
+    int width = columnWidth(column);
+    if (column == 0)
+        width -= indentation() * (node->Level() + (rootIsDecorated() ? 1 : 0));
+    option.rect = QRect(0, 0, width, itemDelegate()->sizeHint(option, index).height());
+    return ShownPart(option);
 }
 
 void TTaskTree::contextMenuEvent(QContextMenuEvent* event)

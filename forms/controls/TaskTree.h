@@ -58,11 +58,16 @@ public:
     void SelectOnly(TTaskNode* node);
 
     // Fits the six columns into the list, with room for its vertical scroll
-    // bar, so that each shows its header and its longest texts whole: a file
-    // name of 25 characters, a size, any of ProfileNames, a state. The list
-    // takes the largest font (the program's own at most, or a narrow face) at
-    // which they fit; a column keeps its design width where there is room.
+    // bar. The list takes the largest font, no more than a point under the
+    // program's own (a narrow face where that fits more), at which the
+    // headers and the short texts show whole: a size, a duration, a state;
+    // a file name of 25 characters and the longest of ProfileNames too where
+    // there is room, else these two columns share the rest and names are
+    // elided. A column keeps its design width where there is room.
     void FitColumns(const QStringList& profileNames);
+    // The text of Node's cell as the list shows it at the column's present
+    // width: the whole text, or elided (a file name in its middle).
+    QString ShownText(const TTaskNode* node, int column) const;
 
     // The check box of a node changed (by the user or from code).
     std::function<void(TTaskNode* node)> OnChecked;

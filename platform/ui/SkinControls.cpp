@@ -1,8 +1,13 @@
 #include "platform/ui/SkinControls.h"
 
+#include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/FittingFont.h"
 #include "platform/ui/Form.h"
 
 namespace tessaro {
@@ -41,6 +46,76 @@ TSkinComboBox::TSkinComboBox(const QString& name, QWidget* parent) : QComboBox(p
 void TSkinComboBox::SetText(const std::string& text)
 {
     setCurrentIndex(findText(QString::fromStdString(text), Qt::MatchFixedString));
+}
+
+void TSkinComboBox::FitItems()
+{
+    if (fitItems_)
+        return;
+    fitItems_ = true;
+    connect(this, &QComboBox::currentTextChanged, this, &TSkinComboBox::FitCurrentItem);
+    FitCurrentItem();
+}
+
+void TSkinComboBox::FitCurrentItem()
+{
+    if (!fitItems_)
+        return;
+    // The font and the field's margins are the sheet's once polished.
+    ensurePolished();
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The style draws the item a pixel inside its field on either side.
+    const int room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() - 2;
+    const QString text = currentText();
+    shownFont_ = FittingFont(font(), room, [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text); });
+    const QFontMetrics metrics(shownFont_);
+    // elidedText cuts a text some tenths of a pixel sooner than it was measured.
+    shownText_ = metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
+    setToolTip(shownText_ == text ? QString() : text);
+    update();
+}
+
+void TSkinComboBox::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitCurrentItem();
+}
+
+void TSkinComboBox::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    FitCurrentItem();
+}
+
+void TSkinComboBox::paintEvent(QPaintEvent* event)
+{
+    if (!fitItems_ || isEditable()) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // QComboBox's own painting, the item in the type and length it was fitted to.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText_;
+    painter.setFont(shownFont_);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void TSkinComboBox::showPopup()
+{
+    if (fitItems_) {
+        QAbstractItemView* list = view();
+        int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+        if (count() > maxVisibleItems())
+            width += list->verticalScrollBar()->sizeHint().width();
+        list->setMinimumWidth(width);
+    }
+    QComboBox::showPopup();
 }
 
 TSkinEdit::TSkinEdit(const QString& name, QWidget* parent) : QLineEdit(parent)

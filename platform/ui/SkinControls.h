@@ -43,6 +43,27 @@ public:
     // Selects the item of this text (ignoring case), else no item.
     void SetText(const std::string& text);
     TNotifyEvent OnChange;
+
+    // From now on the closed combo shows its current item whole, in a type
+    // no more than a point under its own where that is enough, else elided
+    // with the whole item as its tooltip; the open list is as wide as its
+    // widest item.
+    void FitItems();
+    // The current item as the closed combo shows it, and the type it shows it in.
+    QString ShownText() const { return fitItems_ ? shownText_ : currentText(); }
+    QFont ShownFont() const { return fitItems_ ? shownFont_ : font(); }
+    void showPopup() override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FitCurrentItem();
+    bool fitItems_ = false;
+    QString shownText_;
+    QFont shownFont_;
 };
 
 class TSkinEdit : public QLineEdit {

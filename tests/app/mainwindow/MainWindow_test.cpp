@@ -2,10 +2,12 @@
 // and the real player.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCursor>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QImage>
 #include <QPainter>
@@ -580,18 +582,39 @@ private:
     QString style_, sheet_;
 };
 
-TEST_F(MainWindowTest, AtTheShippedSizeEveryColumnShowsItsHeaderAndItsLongestTextsWhole)
+// At the shipped size: the list's type at most a point under the window's,
+// the headers and short columns whole, names too long for their columns
+// elided with their whole texts as the cells' tooltips.
+TEST_F(MainWindowTest, AtTheShippedSizeShortColumnsShowWholeAndLongNamesElideWithTooltips)
 {
     TProgramLook look;
     form.reset();
     form = std::make_unique<TForm1>();
-    const std::string named = Folder() + "Graduation_Party_2019.mp4";  // 25 characters
-    std::filesystem::copy_file(MediaPath("mpeg4_mp3.avi"), named);
-    AddFiles({named});
+    const std::string longName = "Graduation_Party_at_the_Lake_with_the_Whole_Family_2019.mp4";
+    const std::string shortName = "Party.mp4";
+    for (const std::string& name : {longName, shortName})
+        std::filesystem::copy_file(MediaPath("mpeg4_mp3.avi"), Folder() + name);
+    AddFiles({Folder() + longName, Folder() + shortName});
     form->show();
     TTaskTree* tree = form->Tree1;
+    EXPECT_GE(tree->font().pointSizeF(), form->font().pointSizeF() - 1) << tree->font().family().toStdString();
+
+    // The catalogue's longest profile name on the first task.
+    std::string longest;
+    for (int32_t p = 0; p <= LastBuiltinProfile; ++p)
+        if (Profiles[p].Name.size() > longest.size())
+            longest = Profiles[p].Name;
+    QAction* longestItem = nullptr;
+    for (QAction* category : form->PROMenu->actions())
+        if (category->menu())
+            for (QAction* item : category->menu()->actions())
+                if (item->text().toStdString() == longest)
+                    longestItem = item;
+    ASSERT_NE(longestItem, nullptr) << longest;
+    tree->SelectOnly(Root(0));
+    longestItem->trigger();
     TTaskNode* node = Root(0);
-    ASSERT_EQ(node->text(0).size(), 25);
+    ASSERT_EQ(Column(node, 3), longest);
 
     // The width the list's delegate needs to show a text of the task's row unshortened.
     const QModelIndex row = tree->model()->index(0, 0);
@@ -614,23 +637,19 @@ TEST_F(MainWindowTest, AtTheShippedSizeEveryColumnShowsItsHeaderAndItsLongestTex
         *fields[column] = kept;
         return width;
     };
-    std::vector<std::vector<std::string>> texts = {
-        {node->Data.Caption},
+    const std::vector<std::vector<std::string>> shortTexts = {
+        {},
         {node->Data.DurationText, "00:00:00"},
         {node->Data.SizeText, "12.34 MB", "123.45 MB", "999.99 KB"},
         {},
         {node->Data.EstimatedSize, "12.34 MB", "123.45 MB"},
         {kNoText, kStateReady, kStateWaiting, kStateConverting, kStateDone}};
-    for (int32_t p = 0; p <= LastBuiltinProfile; ++p)
-        texts[3].push_back(Profiles[p].Name);
-    ASSERT_GT(texts[3].size(), 80u);
-
     // With the tasks filling the list beyond its height, its scroll bar shown.
     for (bool scrolled : {false, true}) {
         SCOPED_TRACE(scrolled ? "with the scroll bar" : "without the scroll bar");
         if (scrolled)
             while (!tree->verticalScrollBar()->isVisible() && tree->RootCount() < 100) {
-                tree->AddRoot(node->Data);
+                tree->AddRoot(Root(1)->Data);
                 QCoreApplication::processEvents();
             }
         int sum = 0;
@@ -638,11 +657,81 @@ TEST_F(MainWindowTest, AtTheShippedSizeEveryColumnShowsItsHeaderAndItsLongestTex
             const int width = tree->header()->sectionSize(c);
             sum += width;
             EXPECT_GE(width, tree->header()->sectionSizeHint(c)) << "header of column " << c;
-            for (const std::string& text : texts[c])
+            for (const std::string& text : shortTexts[c])
                 EXPECT_GE(width, needed(c, text)) << "column " << c << ": " << text;
+            if (!shortTexts[c].empty())
+                EXPECT_EQ(tree->ShownText(node, c), node->text(c)) << "column " << c;
         }
         EXPECT_LE(sum, tree->viewport()->width());
     }
+
+    // The long names elided, the file name in its middle.
+    const QString fileName = QString::fromStdString(longName), profileName = QString::fromStdString(longest);
+    const QString shownFile = tree->ShownText(node, 0), shownProfile = tree->ShownText(node, 3);
+    EXPECT_LT(shownFile.size(), fileName.size());
+    EXPECT_TRUE(shownFile.startsWith("Gradu") && shownFile.contains(QChar(0x2026)) && shownFile.endsWith(".mp4"))
+        << shownFile.toStdString();
+    EXPECT_TRUE(shownProfile.endsWith(QChar(0x2026)) && profileName.startsWith(shownProfile.chopped(1)))
+        << shownProfile.toStdString();
+    EXPECT_EQ(node->data(0, Qt::ToolTipRole).toString(), fileName);
+    EXPECT_EQ(node->data(3, Qt::ToolTipRole).toString(), profileName);
+    // A short file name is whole, without a tooltip.
+    EXPECT_EQ(tree->ShownText(Root(1), 0), QString::fromStdString(shortName));
+    EXPECT_FALSE(Root(1)->data(0, Qt::ToolTipRole).isValid());
+
+    // Columns the user widens show the whole names.
+    for (int column : {0, 3}) {
+        SCOPED_TRACE(column);
+        tree->header()->resizeSection(column, needed(column, *(column == 0 ? &longName : &longest)));
+        EXPECT_EQ(tree->ShownText(node, column), column == 0 ? fileName : profileName);
+        EXPECT_FALSE(node->data(column, Qt::ToolTipRole).isValid());
+    }
+}
+
+// Every combo of the settings panel, closed, shows each of its items whole
+// in a type at most a point under the window's, or elided with its whole
+// text as the tooltip; open, it shows every item whole.
+TEST_F(MainWindowTest, AtTheShippedSizeThePanelsCombosShowTheirItemsWholeOrWithTooltips)
+{
+    TProgramLook look;
+    form.reset();
+    form = std::make_unique<TForm1>();
+    AddFiles({"mpeg4_mp3.avi"});
+    form->show();
+    // The Volume combo's first item, cut at the drop-down button before.
+    const QString keep = "Keep original volume";
+    ASSERT_EQ(form->Audio_Volume->currentText(), keep);
+    EXPECT_TRUE(form->Audio_Volume->ShownText() == keep || form->Audio_Volume->toolTip() == keep);
+    Busy = true;  // the panel alone, the task as it is
+    int combos = 0;
+    for (TSkinComboBox* combo : form->Panel_setting->findChildren<TSkinComboBox*>()) {
+        if (!combo->isVisible())
+            continue;
+        SCOPED_TRACE(combo->objectName().toStdString());
+        ++combos;
+        EXPECT_GT(combo->count(), 0);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.subControls = QStyle::SC_All;
+        const int field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+        for (int i = 0; i < combo->count(); ++i) {
+            combo->setCurrentIndex(i);
+            const QString item = combo->itemText(i);
+            EXPECT_GE(combo->ShownFont().pointSizeF(), form->font().pointSizeF() - 1);
+            EXPECT_TRUE(combo->ShownText() == item || combo->toolTip() == item) << item.toStdString();
+            EXPECT_EQ(combo->toolTip().isEmpty(), combo->ShownText() == item) << item.toStdString();
+            EXPECT_LE(QFontMetrics(combo->ShownFont()).horizontalAdvance(combo->ShownText()), field);
+        }
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(list->model()->index(i, 0)).width())
+                << combo->itemText(i).toStdString();
+        combo->hidePopup();
+    }
+    Busy = false;
+    EXPECT_EQ(combos, 10);
 }
 
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
