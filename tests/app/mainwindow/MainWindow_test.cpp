@@ -659,8 +659,9 @@ TEST_F(MainWindowTest, AtTheShippedSizeShortColumnsShowWholeAndLongNamesElideWit
             EXPECT_GE(width, tree->header()->sectionSizeHint(c)) << "header of column " << c;
             for (const std::string& text : shortTexts[c])
                 EXPECT_GE(width, needed(c, text)) << "column " << c << ": " << text;
-            if (!shortTexts[c].empty())
+            if (!shortTexts[c].empty()) {
                 EXPECT_EQ(tree->ShownText(node, c), node->text(c)) << "column " << c;
+            }
         }
         EXPECT_LE(sum, tree->viewport()->width());
     }
