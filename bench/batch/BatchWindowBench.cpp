@@ -1,8 +1,8 @@
 // A batch converted from the main window (progress window, preview, tray,
 // events) against the same tasks converted by the engine alone, on four 2 s
-// clips and on four 10 s clips. Prints both wall times of each (median of
-// five runs, the two kinds taking turns) and the window's share (goals: at
-// most 10 % on the 2 s clips, at most 2 % on the 10 s clips).
+// clips and on four 10 s clips. Prints both wall times of each (medians of
+// nine and seven rounds, the two kinds taking turns) and the window's share
+// (goals: at most 10 % on the 2 s clips, at most 2 % on the 10 s clips).
 //
 // "--load" keeps every usable core busy with a spinning thread of normal
 // priority while it measures, for the figures of a loaded machine.
@@ -44,13 +44,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kFiles = 4;
-constexpr int kRounds = 5;
 constexpr const char* kProfile = "MPEG-4 MP4 Video (*.mp4)";
 
 struct TBenchCase {
     std::string Clip;
     const char* Shape;  // as the header names it
     double Goal_percent;
+    int Rounds;
 };
 
 double Median(std::vector<double> v)
@@ -108,29 +108,37 @@ bool Measure(TForm1& form, TUiScript& script, const TBenchCase& bench, const std
         records.push_back(form.Tree1->RootAt(i)->Data);
     }
 
-    std::vector<double> window, engine;
-    for (int round = 0; round < kRounds; ++round) {
-        EmptyFolder(folder + "Output");
-        engine.push_back(EngineAlone(records, folder + "Output"));
-        EmptyFolder(folder + "Output");
-        for (int i = 0; i < form.Tree1->RootCount(); ++i)
-            form.Tree1->RootAt(i)->Data.State = kStateReady;
-        const Clock::time_point start = Clock::now();
-        form.ZofButton_RUNClick(form.ZofButton_RUN);
-        window.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        form.Timer_close->stop();
-        for (int i = 0; i < form.Tree1->RootCount(); ++i)
-            if (form.Tree1->RootAt(i)->Data.State != kStateDone) {
-                std::fprintf(stderr, "bench_batch_window: a task of the window's batch did not finish\n");
-                return false;
+    // Both kinds each round, taking turns at going first, so that a drift of
+    // the machine or a cost of going second hits them alike; the share is
+    // the median of the rounds' own ratios.
+    std::vector<double> window, engine, ratios;
+    for (int round = 0; round < bench.Rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            EmptyFolder(folder + "Output");
+            if ((turn == 0) == (round % 2 == 0)) {
+                engine.push_back(EngineAlone(records, folder + "Output"));
+                continue;
             }
+            for (int i = 0; i < form.Tree1->RootCount(); ++i)
+                form.Tree1->RootAt(i)->Data.State = kStateReady;
+            const Clock::time_point start = Clock::now();
+            form.ZofButton_RUNClick(form.ZofButton_RUN);
+            window.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            form.Timer_close->stop();
+            for (int i = 0; i < form.Tree1->RootCount(); ++i)
+                if (form.Tree1->RootAt(i)->Data.State != kStateDone) {
+                    std::fprintf(stderr, "bench_batch_window: a task of the window's batch did not finish\n");
+                    return false;
+                }
+        }
+        ratios.push_back(window.back() / engine.back());
     }
-    const double w = Median(window), e = Median(engine);
     std::printf("bench_batch_window: %d x %s (1280x720, %s) to \"%s\", median of %d\n", kFiles,
-                fs::path(bench.Clip).filename().c_str(), bench.Shape, kProfile, kRounds);
-    std::printf("  engine alone        %8.3f s\n", e);
-    std::printf("  from the window     %8.3f s (progress window, preview, tray)\n", w);
-    std::printf("  the window's share  %+7.2f %% (goal: at most %g %%)\n", (w - e) / e * 100, bench.Goal_percent);
+                fs::path(bench.Clip).filename().c_str(), bench.Shape, kProfile, bench.Rounds);
+    std::printf("  engine alone        %8.3f s\n", Median(engine));
+    std::printf("  from the window     %8.3f s (progress window, preview, tray)\n", Median(window));
+    std::printf("  the window's share  %+7.2f %% (goal: at most %g %%)\n", (Median(ratios) - 1) * 100,
+                bench.Goal_percent);
     std::fflush(stdout);
     return true;
 }
@@ -182,8 +190,7 @@ int main(int argc, char** argv)
     const std::string longClip = bench::Clip720p10s();
     if (longClip.empty())
         return 1;
-    const TBenchCase cases[] = {{test::MediaPath("h264_aac.mp4"), "2 s", 10},
-                                {longClip, "10 s", 2}};
+    const TBenchCase cases[] = {{test::MediaPath("h264_aac.mp4"), "2 s", 10, 9}, {longClip, "10 s", 2, 7}};
 
     int result = 0;
     {
