@@ -5,7 +5,8 @@
 // (goals: at most 10 % on the 2 s clips, at most 2 % on the 10 s clips).
 //
 // "--load" keeps every usable core busy with a spinning thread of normal
-// priority while it measures, for the figures of a loaded machine.
+// priority while it measures, for the figures of a loaded machine;
+// "--rounds N" measures N rounds of each case, for a finer figure.
 #include <QEventLoop>
 
 #include <algorithm>
@@ -172,7 +173,13 @@ private:
 
 int main(int argc, char** argv)
 {
-    const bool loaded = argc > 1 && std::strcmp(argv[1], "--load") == 0;
+    bool loaded = false;
+    int rounds = 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--load") == 0)
+            loaded = true;
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     TApplication app(argc, argv);
@@ -190,7 +197,8 @@ int main(int argc, char** argv)
     const std::string longClip = bench::Clip720p10s();
     if (longClip.empty())
         return 1;
-    const TBenchCase cases[] = {{test::MediaPath("h264_aac.mp4"), "2 s", 10, 9}, {longClip, "10 s", 2, 7}};
+    const TBenchCase cases[] = {{test::MediaPath("h264_aac.mp4"), "2 s", 10, rounds > 0 ? rounds : 9},
+                                {longClip, "10 s", 2, rounds > 0 ? rounds : 7}};
 
     int result = 0;
     {
