@@ -6,6 +6,7 @@
 #include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
+#include "media/player/PlaybackSync.h"
 #include "platform/core/Format.h"
 
 namespace tessaro {
@@ -74,6 +75,12 @@ int ConvertFrame(TPlaybackState& playback, AVFrame* frame)
 
 int AudioBytesPending(const TPlaybackState& playback) { return playback.AudioBufSize - playback.AudioBufIndex; }
 
+bool SoundWaitsForSeekPicture(const TPlaybackState& playback)
+{
+    return playback.HasVideo() && playback.ShownSeekGeneration < playback.SeekCount && !playback.PicturesEnded &&
+           !playback.EndOfFile && NowSeconds() - playback.SeekCarriedOutAt < FirstPictureWait_s;
+}
+
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len)
 {
     TPlaybackState& playback = *static_cast<TPlaybackState*>(userdata);
@@ -114,6 +121,10 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
     AVCodecContext* decoder = playback.AudioDecoder.get();
     AVFrame* frame = playback.AudioFrame.get();
     AVPacket* packet = playback.AudioPacket.get();
+    // After a seek the video decodes from a key frame up to the target; the
+    // sound there waits for its picture instead of running ahead of it.
+    if (SoundWaitsForSeekPicture(playback))
+        return -1;
     for (;;) {
         for (;;) {
             int result = ff::avcodec_receive_frame(decoder, frame);

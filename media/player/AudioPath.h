@@ -19,6 +19,9 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts);
 // Copies Size bytes of samples into the waveform's ring.
 void UpdateSampleBuffer(TPlaybackState& playback, const int16_t* samples, int size);
 int AudioBytesPending(const TPlaybackState& playback);
+// After a seek, until the picture at its target is shown (or none comes):
+// the sound plays silence and keeps its packets.
+bool SoundWaitsForSeekPicture(const TPlaybackState& playback);
 
 // Opens the device for the playback's audio decoder: its sample rate, signed
 // 16-bit in the machine's order, 1 or 2 channels, 1024 frames per buffer.

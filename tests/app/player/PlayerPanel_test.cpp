@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include "PlayerPanelFixture.h"
+#include "PumpUntil.h"
 #include "TestMedia.h"
 #include "rules/texts/TimeTexts.h"
 #include "forms/controls/ClipPlayerView.h"
 #include "rules/player/PlayerPanelState.h"
+#include "rules/player/SeekArithmetic.h"
 #include "rules/tasks/TaskGlobals.h"
 #include "engine/loader/FFmpegApi.h"
 #include "media/player/FFPlayer.h"
@@ -182,6 +184,60 @@ TEST_F(PlayerPanel, DragWhilePlayingPausesAndReleaseResumesOnce)
     EXPECT_TRUE(ButtonsPlaying());
     // And it plays on.
     EXPECT_TRUE(WaitFor([&] { return Position() > "00:00:01.000"; }));
+}
+
+// Key frames at 0 and 8.33 s: a drag of the slider to the middle shows the
+// picture there, and the label, the slider, the clock and a snapshot agree on
+// it, within a picture; paused it rests there, playing it plays on from it.
+TEST_F(PlayerPanel, DragIntoALongGroupOfPictures_ShowsThePictureAtTheTarget)
+{
+    TUiScript script;
+    TForm_Preferences& prefs = *preferences_;
+    const std::string shots = Folder() + "Snapshot";
+    prefs.Edit2->setText(QString::fromStdString(shots));
+    prefs.ComboBox2->setCurrentIndex(1);  // BMP
+    prefs.Edit4->setValue(0);
+    Preview("long_gop.mp4");
+    TForm1& w = Window();
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        w.ZofButton_playClick(nullptr);
+        ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0 && Position() > "00:00:00.200"; }));
+        const TBitmap early = ShownFrame(Player());
+        if (paused) {
+            w.ZofButton_pauseClick(nullptr);
+            ASSERT_TRUE(WaitFor([&] { return w.ZofButton_play->isEnabled(); }));
+        }
+        const int value = paused ? 135 : 81;
+        const int64_t target = SeekTargetForSliderValue(PreviewDuration, value, w.bsSkinSlider2->maximum());
+        w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, value, 8);
+        w.bsSkinSlider2->setValue(value);
+        w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, value, 8);
+        EXPECT_EQ(Player().Paused(), paused);
+        const int64_t label = ParseTimeMs(Position());
+        int64_t pts = -1;
+        Player().GetCurrentFrame(pts);
+        // Playing, the clock may have run on a little since.
+        const int64_t ran = paused ? 0 : 300000;
+        EXPECT_GE(label, target - 41000) << Position();
+        EXPECT_LE(label, target + 1000 + ran) << Position();
+        EXPECT_GE(pts, target - 41000);
+        EXPECT_LE(pts, target + 1000 + ran);
+        EXPECT_NEAR(w.bsSkinSlider2->value(), value, 2);
+        EXPECT_GE(Player().CurrentPosition, target - 41000);
+        if (paused) {
+            w.ZofButton_shotClick(nullptr);
+            ASSERT_TRUE(fs::exists(shots + "/long_gop_1.BMP"));
+            // The snapshot takes the picture on screen, not the one played before.
+            EXPECT_FALSE(SamePixels(ShownFrame(Player()), early));
+            PumpFor(300);
+            EXPECT_EQ(ParseTimeMs(Position()), label);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ParseTimeMs(Position()) > target + 300000; }));
+        }
+        w.ZofButton_stopClick(nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
+    }
 }
 
 TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)
