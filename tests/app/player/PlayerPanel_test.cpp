@@ -240,6 +240,27 @@ TEST_F(PlayerPanel, DragIntoALongGroupOfPictures_ShowsThePictureAtTheTarget)
     }
 }
 
+// Edit > Clear empties the list: nothing is loaded, and the panel's times
+// say so, whether the file was playing or only selected.
+TEST_F(PlayerPanel, ClearingTheListPutsTheTimesBackToZero)
+{
+    TForm1& w = Window();
+    for (const bool play : {false, true}) {
+        SCOPED_TRACE(play ? "playing" : "selected");
+        w.AddFiles({MediaPath("mpeg4_mp3.avi")});
+        ASSERT_NE(w.Label7->text().toStdString(), kZero);
+        if (play) {
+            w.ZofButton_playClick(nullptr);
+            ASSERT_TRUE(WaitFor([&] { return Position() > "00:00:00.200"; }));
+        }
+        w.Clear1Click(w.Clear1);
+        WaitFor([&] { return !Player().Playing(); });
+        EXPECT_EQ(w.Label7->text().toStdString(), kZero);
+        EXPECT_EQ(Position(), kZero);
+        EXPECT_EQ(w.bsSkinSlider2->value(), 0);
+    }
+}
+
 TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)
 {
     TUiScript script;
