@@ -1,7 +1,11 @@
 #include "media/player/AudioPath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackHost.h"
@@ -200,23 +204,71 @@ bool OpenAudioDevice(TPlaybackState& playback)
     return playback.AudioDevice != 0;
 }
 
+namespace {
+
+// Calls the callback for one device buffer each period, on the wall clock.
+void RunTimerDevice(TPlaybackState& playback)
+{
+    const int rate = std::max(1, playback.AudioSampleRate.load());
+    std::vector<Uint8> buffer(static_cast<size_t>(DeviceBufferFrames) * playback.AudioChannels * 2);
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(DeviceBufferFrames) / rate));
+    auto due = std::chrono::steady_clock::now();
+    while (!playback.TimerDeviceStop) {
+        AudioCallback(&playback, buffer.data(), static_cast<int>(buffer.size()));
+        due += period;
+        // A machine that fell behind does not make up for it in a burst.
+        const auto now = std::chrono::steady_clock::now();
+        if (due < now - period)
+            due = now;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+}  // namespace
+
+void OpenTimerDevice(TPlaybackState& playback)
+{
+    std::lock_guard lock(playback.AudioDeviceLock);
+    playback.TimerDevice = true;
+}
+
 void StartAudio(TPlaybackState& playback)
 {
     if (playback.AudioStarted)
         return;
     std::lock_guard lock(playback.AudioDeviceLock);
-    if (playback.AudioDevice == 0 || playback.AudioStarted)
+    if (playback.AudioStarted)
         return;
-    ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
+    if (playback.AudioDevice != 0) {
+        ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
+    } else if (playback.TimerDevice) {
+        playback.TimerDeviceStop = false;
+        try {
+            playback.TimerDeviceThread = std::thread(RunTimerDevice, std::ref(playback));
+        } catch (const std::system_error&) {
+            return;
+        }
+    } else {
+        return;
+    }
     playback.AudioStarted = true;
 }
 
 void CloseAudioDevice(TPlaybackState& playback)
 {
-    std::lock_guard lock(playback.AudioDeviceLock);
-    if (playback.AudioDevice != 0)
-        ff::SDL_CloseAudioDevice(playback.AudioDevice);
-    playback.AudioDevice = 0;
+    std::thread timer;
+    {
+        std::lock_guard lock(playback.AudioDeviceLock);
+        if (playback.AudioDevice != 0)
+            ff::SDL_CloseAudioDevice(playback.AudioDevice);
+        playback.AudioDevice = 0;
+        playback.TimerDevice = false;
+        playback.TimerDeviceStop = true;
+        timer = std::move(playback.TimerDeviceThread);
+    }
+    if (timer.joinable())
+        timer.join();
 }
 
 }  // namespace tessaro

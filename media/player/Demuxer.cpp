@@ -460,10 +460,8 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         playback.AudioDecoder = std::move(decoder);
         if (!OpenAudioDevice(playback)) {
             player.ReportError(std::string("SDL_OpenAudio() failed: ") + ff::SDL_GetError(), false);
-            // The stream is not played: its decoder is closed again.
-            playback.AudioDecoder.reset();
-            playback.AudioStream = nullptr;
-            return -1;
+            // The stream still times the playback, silently.
+            OpenTimerDevice(playback);
         }
         stream->discard = AVDISCARD_DEFAULT;
         playback.AudioDuration =

@@ -88,6 +88,11 @@ struct TPlaybackState {
     // paused and started by StartAudio; AudioDeviceLock guards starting it
     // against closing it.
     SDL_AudioDeviceID AudioDevice = 0;
+    // Without a sound device the callback runs on a thread of the player's
+    // own at the device's pace, writing into a buffer nobody plays.
+    bool TimerDevice = false;  // guarded by AudioDeviceLock
+    std::thread TimerDeviceThread;
+    std::atomic<bool> TimerDeviceStop{false};
     std::mutex AudioDeviceLock;
     std::atomic<bool> AudioStarted{false};
     double OpenedAt = 0;  // wall-clock second the streams were opened (demuxing thread, before OpenStatus 1)

@@ -138,12 +138,21 @@ TEST_F(PlayerPanel, StopClearsThePictureAndThePositionLabel)
     EXPECT_EQ(panel.pixelColor(panel.width() / 2, panel.height() / 2), QColor(Qt::black));
 }
 
-TEST_F(PlayerPanel, AFailedOpenLeavesTheButtonsStopped)
+// A file the player cannot play: the buttons stay stopped and the user is
+// told once, with the player's reason.
+TEST_F(PlayerPanel, AFailedOpenLeavesTheButtonsStoppedAndSaysWhy)
 {
+    ASSERT_FALSE(Player().Open(MediaPath("garbage.avi"), 0, false));
+    const std::string reason = Player().LastErrMsg();
+    ASSERT_NE(reason.find("garbage.avi"), std::string::npos) << reason;
+    TUiScript script;
+    script.ExpectMessage(PlayFailedText(reason), mrOk, TMsgKind::mtWarning);
     Preview("garbage.avi");
     Window().ZofButton_playClick(nullptr);
     EXPECT_FALSE(Player().Playing());
     EXPECT_TRUE(ButtonsStopped());
+    EXPECT_EQ(script.PendingMessages(), 0u);
+    EXPECT_EQ(script.Messages().size(), 1u);
 }
 
 TEST_F(PlayerPanel, DragWhilePlayingPausesAndReleaseResumesOnce)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 #include <thread>
@@ -409,6 +410,78 @@ TEST_F(PlayerClips, AudioOnly_CurrentFrameIsEmptyWhileThePositionAdvances)
     EXPECT_EQ(player.VideoStreamIndex(), -1);
     EXPECT_GT(player.CurrentPosition, 200000);
 }
+
+// No sound device: SDL's audio does not start at all (a driver name that
+// does not exist), or it starts and no device opens (the disk driver writing
+// into a folder that does not exist).
+struct TNoDeviceCase {
+    const char* Name;
+    const char* Driver;
+    const char* DiskFile;
+};
+
+class PlayerWithoutSound : public PlayerClips, public ::testing::WithParamInterface<TNoDeviceCase> {
+protected:
+    void SetUp() override
+    {
+        PlayerClips::SetUp();
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        savedDriver_ = driver ? driver : "";
+        ::setenv("SDL_AUDIODRIVER", GetParam().Driver, 1);
+        if (GetParam().DiskFile)
+            ::setenv("SDL_DISKAUDIOFILE", GetParam().DiskFile, 1);
+    }
+    void TearDown() override
+    {
+        player.Stop(true);
+        ::setenv("SDL_AUDIODRIVER", savedDriver_.c_str(), 1);
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+    std::string savedDriver_;
+};
+
+// An audio-only file plays as a video file does: its clock runs in real time
+// on the player's own timer and the waveform shows.
+TEST_P(PlayerWithoutSound, AudioOnlyFile_PlaysOnTheTimerWithItsWaveform)
+{
+    ASSERT_TRUE(player.Open(MediaPath("audio.mp3"), 0, false)) << player.LastErrMsg();
+    EXPECT_GE(player.AudioStreamIndex(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > 0; }, 3000));
+    const auto start = Clock::now();
+    const int64_t from = log.LastPosition();
+    PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
+    const int64_t ran = log.LastPosition() - from;
+    EXPECT_GT(ran, 700000);
+    EXPECT_LT(ran, 1300000);
+    EXPECT_TRUE(TPlayerTestAccess::WaveformHasSound(player));
+    // Pause holds the clock; the end comes as with a device.
+    player.Pause();
+    PumpFor(200);
+    const int64_t held = player.CurrentPosition;
+    PumpFor(300);
+    EXPECT_EQ(player.CurrentPosition, held);
+    player.Resume();
+    player.Seek(0, DurationReported() - 300000);
+    EXPECT_TRUE(PumpUntil([&] { return log.StateCount(psEnd) > 0; }, 3000));
+}
+
+TEST_P(PlayerWithoutSound, VideoFile_PlaysInRealTime)
+{
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0 && log.LastPosition() > 0; }, 5000));
+    const auto start = Clock::now();
+    const int64_t from = log.LastPosition();
+    PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
+    const int64_t ran = log.LastPosition() - from;
+    EXPECT_GT(ran, 700000);
+    EXPECT_LT(ran, 1300000);
+    EXPECT_GT(FramePts(), 500000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PlayerWithoutSound,
+                         ::testing::Values(TNoDeviceCase{"NoDriver", "nonexistent", nullptr},
+                                           TNoDeviceCase{"NoDevice", "disk", "/nonexistent-folder/sound.raw"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
 {
