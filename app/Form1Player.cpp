@@ -9,6 +9,7 @@
 #include "rules/player/SeekSliderDrag.h"
 #include "rules/tasks/TaskGlobals.h"
 #include "media/player/FFPlayer.h"
+#include "platform/ui/MessageService.h"
 
 namespace tessaro {
 
@@ -57,8 +58,10 @@ void TForm1::ZofButton_playClick(QObject*)
         player.ScreenHeight = 0;
         player.VideoFilters.clear();
         if (!player.Open(PreviewFile, Panel1->PlayerWindowHandle(), false)) {
-            // Nothing plays: the window must not look as if it did.
+            // Nothing plays: the window must not look as if it did, and the
+            // user learns why.
             SetPlayerButtonsStopped();
+            MessageDlg(PlayFailedText(player.LastErrMsg()), TMsgKind::mtWarning, TMsgButtons::mbOK);
             return;
         }
     } else {

@@ -129,6 +129,9 @@ void TForm1::Clear1Click(QObject* sender)
     FFPlayer->Stop(true);
     bsSkinSlider2->setValue(0);
     PLAY_BAR->resize(1, PLAY_BAR->height());
+    // No file is loaded any more: the times say so.
+    Label7->setText(QString::fromStdString(FormatTimeMs(0)));
+    Label8->setText(QString::fromStdString(FormatTimeMs(0)));
     for (QWidget* w : std::initializer_list<QWidget*>{ZofButton_play, ZofButton_pause, ZofButton_stop,
                                                       ZofButton_shot, bsSkinSlider2, SOUND_VOL})
         w->setEnabled(false);

@@ -1,11 +1,16 @@
 #include "media/player/AudioPath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
+#include "media/player/PlaybackSync.h"
 #include "platform/core/Format.h"
 
 namespace tessaro {
@@ -74,6 +79,12 @@ int ConvertFrame(TPlaybackState& playback, AVFrame* frame)
 
 int AudioBytesPending(const TPlaybackState& playback) { return playback.AudioBufSize - playback.AudioBufIndex; }
 
+bool SoundWaitsForSeekPicture(const TPlaybackState& playback)
+{
+    return playback.HasVideo() && playback.ShownSeekGeneration < playback.SeekCount && !playback.PicturesEnded &&
+           !playback.EndOfFile && NowSeconds() - playback.SeekCarriedOutAt < FirstPictureWait_s;
+}
+
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len)
 {
     TPlaybackState& playback = *static_cast<TPlaybackState*>(userdata);
@@ -114,6 +125,10 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
     AVCodecContext* decoder = playback.AudioDecoder.get();
     AVFrame* frame = playback.AudioFrame.get();
     AVPacket* packet = playback.AudioPacket.get();
+    // After a seek the video decodes from a key frame up to the target; the
+    // sound there waits for its picture instead of running ahead of it.
+    if (SoundWaitsForSeekPicture(playback))
+        return -1;
     for (;;) {
         for (;;) {
             int result = ff::avcodec_receive_frame(decoder, frame);
@@ -189,23 +204,71 @@ bool OpenAudioDevice(TPlaybackState& playback)
     return playback.AudioDevice != 0;
 }
 
+namespace {
+
+// Calls the callback for one device buffer each period, on the wall clock.
+void RunTimerDevice(TPlaybackState& playback)
+{
+    const int rate = std::max(1, playback.AudioSampleRate.load());
+    std::vector<Uint8> buffer(static_cast<size_t>(DeviceBufferFrames) * playback.AudioChannels * 2);
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(DeviceBufferFrames) / rate));
+    auto due = std::chrono::steady_clock::now();
+    while (!playback.TimerDeviceStop) {
+        AudioCallback(&playback, buffer.data(), static_cast<int>(buffer.size()));
+        due += period;
+        // A machine that fell behind does not make up for it in a burst.
+        const auto now = std::chrono::steady_clock::now();
+        if (due < now - period)
+            due = now;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+}  // namespace
+
+void OpenTimerDevice(TPlaybackState& playback)
+{
+    std::lock_guard lock(playback.AudioDeviceLock);
+    playback.TimerDevice = true;
+}
+
 void StartAudio(TPlaybackState& playback)
 {
     if (playback.AudioStarted)
         return;
     std::lock_guard lock(playback.AudioDeviceLock);
-    if (playback.AudioDevice == 0 || playback.AudioStarted)
+    if (playback.AudioStarted)
         return;
-    ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
+    if (playback.AudioDevice != 0) {
+        ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
+    } else if (playback.TimerDevice) {
+        playback.TimerDeviceStop = false;
+        try {
+            playback.TimerDeviceThread = std::thread(RunTimerDevice, std::ref(playback));
+        } catch (const std::system_error&) {
+            return;
+        }
+    } else {
+        return;
+    }
     playback.AudioStarted = true;
 }
 
 void CloseAudioDevice(TPlaybackState& playback)
 {
-    std::lock_guard lock(playback.AudioDeviceLock);
-    if (playback.AudioDevice != 0)
-        ff::SDL_CloseAudioDevice(playback.AudioDevice);
-    playback.AudioDevice = 0;
+    std::thread timer;
+    {
+        std::lock_guard lock(playback.AudioDeviceLock);
+        if (playback.AudioDevice != 0)
+            ff::SDL_CloseAudioDevice(playback.AudioDevice);
+        playback.AudioDevice = 0;
+        playback.TimerDevice = false;
+        playback.TimerDeviceStop = true;
+        timer = std::move(playback.TimerDeviceThread);
+    }
+    if (timer.joinable())
+        timer.join();
 }
 
 }  // namespace tessaro

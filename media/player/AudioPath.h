@@ -19,16 +19,23 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts);
 // Copies Size bytes of samples into the waveform's ring.
 void UpdateSampleBuffer(TPlaybackState& playback, const int16_t* samples, int size);
 int AudioBytesPending(const TPlaybackState& playback);
+// After a seek, until the picture at its target is shown (or none comes):
+// the sound plays silence and keeps its packets.
+bool SoundWaitsForSeekPicture(const TPlaybackState& playback);
 
 // Opens the device for the playback's audio decoder: its sample rate, signed
 // 16-bit in the machine's order, 1 or 2 channels, 1024 frames per buffer.
 // False with SDL's error text in SDL_GetError.
 bool OpenAudioDevice(TPlaybackState& playback);
+// Where no device opens (none on the machine, or SDL's audio did not start):
+// the callback runs on a timer of the player's own at the device's pace, so
+// the sound's clock runs in real time and the waveform shows; nothing is heard.
+void OpenTimerDevice(TPlaybackState& playback);
 // The device opens paused: a threaded video decoder takes a while to fill
 // its delay, and sound started at once would run ahead of the first picture.
 // Starts it (once; any thread); nothing when it is closed.
 void StartAudio(TPlaybackState& playback);
-// Closes the device (demuxing thread, when the stream closes).
+// Closes the device or ends the timer (demuxing thread, when the stream closes).
 void CloseAudioDevice(TPlaybackState& playback);
 
 }  // namespace tessaro

@@ -58,8 +58,8 @@ bool QueuesEmpty(TPlaybackState& playback)
     return playback.AudioQueue.Size() == 0 && playback.VideoQueue.Size() == 0 && playback.SubtitleQueue.Size() == 0;
 }
 
-// Whether Packet is sound that ends before the key frame a seek landed on;
-// the first one that does not ends the dropping.
+// Whether Packet is sound that ends before the time a seek went to; the
+// first one that does not ends the dropping.
 bool SoundBeforeLanding(TPlaybackState& playback, const AVPacket* packet)
 {
     if (!playback.DropSoundBeforeLanding)
@@ -120,10 +120,12 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
             player.PictureQueued.SetEvent();
     } else {
         // The markers name this seek: an earlier seek's marker still queued
-        // goes with the flush.
+        // goes with the flush. A seek by time shows the picture at its
+        // target: the video decodes from the key frame and passes over the
+        // pictures before it.
         const int generation = playback.SeekCount + 1;
         AVPacket marker;
-        InitFlushPacket(marker, generation);
+        InitFlushPacket(marker, generation, byTime ? target : AV_NOPTS_VALUE);
         if (playback.HasAudio()) {
             playback.AudioQueue.Flush();
             playback.AudioQueue.Put(&marker);
@@ -138,20 +140,15 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
             playback.VideoQueue.Put(&marker);
             player.PictureQueued.ResetEvent();
         }
+        playback.SeekCarriedOutAt = NowSeconds();
         playback.SeekCount = generation;
-        // A program stream carries the sound of a moment after its pictures:
-        // the packets that follow the key frame in the file begin with sound
-        // from before it, up to half a second. That sound is left out, so the
-        // playback starts at the key frame as it does in other files.
-        for (const AVPacketPtr& packet : readAhead) {
-            if (packet->stream_index != playback.VideoIndex)
-                continue;
-            const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (time != AV_NOPTS_VALUE && playback.HasAudio()) {
-                playback.LandingTime = ToSeconds(time, playback.VideoStream->time_base);
-                playback.DropSoundBeforeLanding = true;
-            }
-            break;
+        // The sound before the target is left out as its pictures are. The
+        // packets read from the key frame on hold earlier sound, and so does
+        // a program stream's sound that follows a picture in the file (up to
+        // half a second before it).
+        if (byTime && playback.HasAudio()) {
+            playback.LandingTime = static_cast<double>(target) / AV_TIME_BASE;
+            playback.DropSoundBeforeLanding = true;
         }
         for (AVPacketPtr& packet : readAhead)
             QueuePacket(playback, packet.get());
@@ -463,10 +460,8 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         playback.AudioDecoder = std::move(decoder);
         if (!OpenAudioDevice(playback)) {
             player.ReportError(std::string("SDL_OpenAudio() failed: ") + ff::SDL_GetError(), false);
-            // The stream is not played: its decoder is closed again.
-            playback.AudioDecoder.reset();
-            playback.AudioStream = nullptr;
-            return -1;
+            // The stream still times the playback, silently.
+            OpenTimerDevice(playback);
         }
         stream->discard = AVDISCARD_DEFAULT;
         playback.AudioDuration =

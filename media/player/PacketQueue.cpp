@@ -9,10 +9,10 @@ const char kFlushText[] = "FLUSH";
 
 const uint8_t* FlushPacketData() { return reinterpret_cast<const uint8_t*>(kFlushText); }
 
-void InitFlushPacket(AVPacket& packet, int generation)
+void InitFlushPacket(AVPacket& packet, int generation, int64_t target_us)
 {
     packet = AVPacket{};
-    packet.pts = AV_NOPTS_VALUE;
+    packet.pts = target_us;
     packet.dts = AV_NOPTS_VALUE;
     packet.pos = -1;
     packet.data = const_cast<uint8_t*>(FlushPacketData());
@@ -26,6 +26,8 @@ int FlushGeneration(const AVPacket* packet)
 {
     return IsFlushPacket(packet) ? static_cast<int>(reinterpret_cast<intptr_t>(packet->opaque)) : 0;
 }
+
+int64_t FlushTarget(const AVPacket* packet) { return IsFlushPacket(packet) ? packet->pts : AV_NOPTS_VALUE; }
 
 void TPacketQueue::Init()
 {
@@ -41,7 +43,7 @@ int TPacketQueue::Put(const AVPacket* packet)
         return -1;
     if (IsFlushPacket(packet)) {
         // No buffer of its own: freeing the node never touches the text.
-        InitFlushPacket(*node, FlushGeneration(packet));
+        InitFlushPacket(*node, FlushGeneration(packet), FlushTarget(packet));
     } else if (ff::av_packet_ref(node.get(), packet) < 0) {
         return -1;
     }

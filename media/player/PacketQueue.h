@@ -18,11 +18,15 @@ namespace tessaro {
 // decoder; its data is never owned or released. It carries the seek
 // generation it starts (0 for the marker a queue starts with): a seek empties
 // the queues, marker of an earlier seek included, so a consumer cannot count
-// the markers it meets.
+// the markers it meets. A seek by time also names its target (microseconds,
+// the file's time line, start time included): the video shows the picture
+// there, not the key frame decoding starts from.
 const uint8_t* FlushPacketData();
-void InitFlushPacket(AVPacket& packet, int generation = 0);
+void InitFlushPacket(AVPacket& packet, int generation = 0, int64_t target_us = AV_NOPTS_VALUE);
 bool IsFlushPacket(const AVPacket* packet);
 int FlushGeneration(const AVPacket* packet);
+// AV_NOPTS_VALUE when the seek shows the picture it lands on.
+int64_t FlushTarget(const AVPacket* packet);
 
 class TPacketQueue {
 public:

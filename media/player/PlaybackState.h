@@ -88,6 +88,11 @@ struct TPlaybackState {
     // paused and started by StartAudio; AudioDeviceLock guards starting it
     // against closing it.
     SDL_AudioDeviceID AudioDevice = 0;
+    // Without a sound device the callback runs on a thread of the player's
+    // own at the device's pace, writing into a buffer nobody plays.
+    bool TimerDevice = false;  // guarded by AudioDeviceLock
+    std::thread TimerDeviceThread;
+    std::atomic<bool> TimerDeviceStop{false};
     std::mutex AudioDeviceLock;
     std::atomic<bool> AudioStarted{false};
     double OpenedAt = 0;  // wall-clock second the streams were opened (demuxing thread, before OpenStatus 1)
@@ -171,9 +176,8 @@ struct TPlaybackState {
 
     // Reading.
     int ReadErrorReported = 0;  // demuxing thread
-    // Demuxing thread: after a seek that landed on a key frame, sound packets
-    // that end before its time (seconds) are left out, up to the first that
-    // does not.
+    // Demuxing thread: after a seek by time, sound packets that end before
+    // its target (seconds) are left out, up to the first that does not.
     bool DropSoundBeforeLanding = false;
     double LandingTime = 0;
     std::atomic<int> EndReported{0};
@@ -190,7 +194,14 @@ struct TPlaybackState {
     // is shown, the video clock still runs on the old time line.
     std::atomic<int> SeekCount{0};
     std::atomic<int> ShownSeekGeneration{0};
+    // Wall-clock second the latest seek was carried out (demuxing thread).
+    std::atomic<double> SeekCarriedOutAt{0};
     int VideoFlushGeneration = 0;  // video thread: the seek generation of the last flush marker
+    // Video thread: after a seek by time, decoded pictures before this time
+    // (seconds, the stream's time line) are passed over; none when negative.
+    double ShowFrom = -1;
+    // The video thread has ended: no picture of a seek is coming.
+    std::atomic<bool> PicturesEnded{false};
 
     bool HasAudio() const { return AudioIndex >= 0; }
     bool HasVideo() const { return VideoIndex >= 0; }

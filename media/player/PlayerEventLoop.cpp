@@ -44,7 +44,11 @@ bool TCustomPlayer::InitSDLWindow(uintptr_t handle)
     const char* video = VideoDriverName(VideoDriver);
     ff::SDL_SetHint(SDL_HINT_AUDIODRIVER, *audio ? audio : nullptr);
     ff::SDL_SetHint(SDL_HINT_VIDEODRIVER, *video ? video : nullptr);
-    bool started = ff::SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) == 0;
+    // Sound is started on its own: where it cannot start (no driver), the
+    // player plays without a device rather than not at all.
+    bool started = ff::SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == 0;
+    if (started)
+        ff::SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (handle != 0) {
         if (const char* name = ff::SDL_GetCurrentAudioDriver())
             ff::av_log(nullptr, AV_LOG_DEBUG, "using audio driver: %s\n", name);

@@ -165,6 +165,9 @@ void TCustomPlayer::UpdatePosition(TPlaybackState& playback)
 {
     if (playback.IsImage2)
         return;
+    // A seek is on its way: the time line shown so far is over.
+    if (playback.SeekRequest)
+        return;
     int64_t position;
     if (playback.HasVideo() && playback.ShownSeekGeneration < playback.SeekCount && !playback.EndOfFile) {
         // The picture of the latest seek is not shown yet: the video clock

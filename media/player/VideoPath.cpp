@@ -119,7 +119,7 @@ int GetFilteredPicture(const TVideoFilterGraph& graph, AVFrame* frame, AVRationa
     return 1;
 }
 
-void FlushVideoDecoder(TPlaybackState& playback, int generation)
+void FlushVideoDecoder(TPlaybackState& playback, int generation, int64_t target_us)
 {
     ff::avcodec_flush_buffers(playback.VideoDecoder.get());
     playback.VideoDecoderDraining = false;
@@ -141,8 +141,22 @@ void FlushVideoDecoder(TPlaybackState& playback, int generation)
     playback.SkipFrames = 1;
     playback.SkipFramesIndex = 0;
     playback.VideoFlushGeneration = generation;
+    playback.ShowFrom = target_us != AV_NOPTS_VALUE ? static_cast<double>(target_us) / AV_TIME_BASE : -1;
     playback.FlushSeen = 1;
 }
+
+// A picture decoded on the way from a seek's key frame to its target. The
+// last of them is kept: it is the one to show when the stream ends before
+// the target, or when the next picture comes after it (a gap in the times).
+struct THeldPicture {
+    AVFramePtr Frame;
+    int64_t Pts = AV_NOPTS_VALUE;
+    bool Held = false;
+    int Generation = 0;
+};
+
+// Half a millisecond: times are rounded on their way between time bases.
+constexpr double ShowFromSlack_s = 0.0005;
 
 }  // namespace
 
@@ -191,8 +205,9 @@ int DecodeVideoFrame(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
         return -1;
     if (IsFlushPacket(packet)) {
         const int generation = FlushGeneration(packet);
+        const int64_t target = FlushTarget(packet);
         ff::av_packet_unref(packet);
-        FlushVideoDecoder(playback, generation);
+        FlushVideoDecoder(playback, generation, target);
         return 0;
     }
     if (packet->size == 0) {
@@ -288,27 +303,26 @@ void VideoThread(TPlaybackState& playback)
     TPlaybackHost& player = *playback.Owner;
     AVFramePtr decoded(ff::av_frame_alloc());
     AVFramePtr filtered(ff::av_frame_alloc());
-    if (!decoded || !filtered)
+    THeldPicture held;
+    held.Frame.reset(ff::av_frame_alloc());
+    if (!decoded || !filtered || !held.Frame) {
+        playback.PicturesEnded = true;
+        StartAudio(playback);
         return;
+    }
     const std::string filters = player.Request().VideoFilters;
     const AVRational streamTimeBase = playback.VideoStream->time_base;
     TVideoFilterGraph graph;
-    for (;;) {
-        WaitWhilePaused(playback);
-        int64_t pts = AV_NOPTS_VALUE;
-        int result = DecodeVideoFrame(playback, decoded.get(), pts);
-        if (result < 0)
-            break;
-        if (result == 0)
-            continue;
-        if (!graph.Matches(decoded.get()) && !BuildVideoGraph(playback, graph, decoded.get(), filters))
-            break;  // no pictures for this playback; the sound goes on
-        decoded->pts = pts;
-        if (ff::av_buffersrc_add_frame_flags(graph.Source, decoded.get(), 0) < 0) {
-            ff::av_frame_unref(decoded.get());
-            continue;
+    // Through the graph into the picture queue: 1, 0 when the graph cannot
+    // take the picture, -1 when the playback ends or has no graph.
+    auto present = [&](AVFrame* picture, int64_t pts) -> int {
+        if (!graph.Matches(picture) && !BuildVideoGraph(playback, graph, picture, filters))
+            return -1;  // no pictures for this playback; the sound goes on
+        picture->pts = pts;
+        if (ff::av_buffersrc_add_frame_flags(graph.Source, picture, 0) < 0) {
+            ff::av_frame_unref(picture);
+            return 0;
         }
-        bool aborted = false;
         bool hasPts = false;
         double time = 0;
         int64_t pos = -1;
@@ -318,21 +332,67 @@ void VideoThread(TPlaybackState& playback)
                 playback.DropStale = 0;
                 playback.SeekWhilePaused = 0;
             }
-            if (OutputPicture(playback, filtered.get(), hasPts, time, pos) < 0) {
-                aborted = true;
-                break;
-            }
+            if (OutputPicture(playback, filtered.get(), hasPts, time, pos) < 0)
+                return -1;
             player.PictureQueued.SetEvent();
             playback.EndReported = 0;
             // A playback opened paused shows its first picture, then waits.
             if (playback.StartPausedCount)
                 playback.StartPausedCount = 0;
         }
-        if (aborted)
+        return 1;
+    };
+    for (;;) {
+        WaitWhilePaused(playback);
+        int64_t pts = AV_NOPTS_VALUE;
+        int result = DecodeVideoFrame(playback, decoded.get(), pts);
+        if (result < 0)
+            break;
+        if (held.Held && held.Generation != playback.VideoFlushGeneration) {
+            ff::av_frame_unref(held.Frame.get());
+            held.Held = false;
+        }
+        if (result == 0) {
+            // The stream ended before the seek's target: its last picture shows.
+            if (playback.ShowFrom >= 0 && held.Held && playback.VideoDecoderDraining) {
+                playback.ShowFrom = -1;
+                held.Held = false;
+                if (present(held.Frame.get(), held.Pts) < 0)
+                    break;
+            }
+            continue;
+        }
+        if (playback.ShowFrom >= 0) {
+            if (pts != AV_NOPTS_VALUE) {
+                // The picture on screen at the target is the last one that
+                // starts at or before it.
+                const double time = ToSeconds(pts, streamTimeBase);
+                if (time + playback.VideoFrameDuration <= playback.ShowFrom + ShowFromSlack_s) {
+                    ff::av_frame_unref(held.Frame.get());
+                    ff::av_frame_move_ref(held.Frame.get(), decoded.get());
+                    held.Pts = pts;
+                    held.Held = true;
+                    held.Generation = playback.VideoFlushGeneration;
+                    continue;
+                }
+                if (held.Held && time > playback.ShowFrom + ShowFromSlack_s) {
+                    held.Held = false;
+                    if (present(held.Frame.get(), held.Pts) < 0)
+                        break;
+                }
+            }
+            playback.ShowFrom = -1;
+            if (held.Held) {
+                ff::av_frame_unref(held.Frame.get());
+                held.Held = false;
+            }
+        }
+        if (present(decoded.get(), pts) < 0)
             break;
     }
     playback.OutputWidth = 0;
     playback.OutputHeight = 0;
+    playback.PicturesEnded = true;
     // No more pictures: the sound does not wait for one.
     StartAudio(playback);
 }

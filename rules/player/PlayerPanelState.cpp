@@ -33,4 +33,9 @@ bool WaitForPositionText(const std::function<std::string()>& positionText, const
 
 bool SeekReleaseWaiting() { return waitingForPosition; }
 
+std::string PlayFailedText(const std::string& reason)
+{
+    return reason.empty() ? "Can not play this file." : "Can not play this file: " + reason;
+}
+
 }  // namespace tessaro

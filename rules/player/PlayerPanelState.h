@@ -27,4 +27,8 @@ bool WaitForPositionText(const std::function<std::string()>& positionText, const
 // Whether a seek release is waiting now.
 bool SeekReleaseWaiting();
 
+// What the user is told when the player cannot play a file, with the
+// player's reason (its last error text).
+std::string PlayFailedText(const std::string& reason);
+
 }  // namespace tessaro

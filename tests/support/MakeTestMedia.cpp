@@ -361,6 +361,8 @@ int main(int argc, char** argv)
         {"clip-äöü-日本.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 2.0},
         {"long_6s.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 6.0},
         {"long_6s.mpg", "mpeg", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 6.0},
+        // One key frame every 250 pictures, as many encoders write: at 0 and 8.33 s.
+        {"long_gop.mp4", "mp4", {"libx264", 320, 240, {30, 1}, 250}, {"aac", 48000, 2}, 10.0},
     };
     try {
         for (const ClipRecipe& clip : clips)

@@ -6,10 +6,12 @@
 #include <filesystem>
 
 #include "PlayerPanelFixture.h"
+#include "PumpUntil.h"
 #include "TestMedia.h"
 #include "rules/texts/TimeTexts.h"
 #include "forms/controls/ClipPlayerView.h"
 #include "rules/player/PlayerPanelState.h"
+#include "rules/player/SeekArithmetic.h"
 #include "rules/tasks/TaskGlobals.h"
 #include "engine/loader/FFmpegApi.h"
 #include "media/player/FFPlayer.h"
@@ -136,12 +138,21 @@ TEST_F(PlayerPanel, StopClearsThePictureAndThePositionLabel)
     EXPECT_EQ(panel.pixelColor(panel.width() / 2, panel.height() / 2), QColor(Qt::black));
 }
 
-TEST_F(PlayerPanel, AFailedOpenLeavesTheButtonsStopped)
+// A file the player cannot play: the buttons stay stopped and the user is
+// told once, with the player's reason.
+TEST_F(PlayerPanel, AFailedOpenLeavesTheButtonsStoppedAndSaysWhy)
 {
+    ASSERT_FALSE(Player().Open(MediaPath("garbage.avi"), 0, false));
+    const std::string reason = Player().LastErrMsg();
+    ASSERT_NE(reason.find("garbage.avi"), std::string::npos) << reason;
+    TUiScript script;
+    script.ExpectMessage(PlayFailedText(reason), mrOk, TMsgKind::mtWarning);
     Preview("garbage.avi");
     Window().ZofButton_playClick(nullptr);
     EXPECT_FALSE(Player().Playing());
     EXPECT_TRUE(ButtonsStopped());
+    EXPECT_EQ(script.PendingMessages(), 0u);
+    EXPECT_EQ(script.Messages().size(), 1u);
 }
 
 TEST_F(PlayerPanel, DragWhilePlayingPausesAndReleaseResumesOnce)
@@ -182,6 +193,81 @@ TEST_F(PlayerPanel, DragWhilePlayingPausesAndReleaseResumesOnce)
     EXPECT_TRUE(ButtonsPlaying());
     // And it plays on.
     EXPECT_TRUE(WaitFor([&] { return Position() > "00:00:01.000"; }));
+}
+
+// Key frames at 0 and 8.33 s: a drag of the slider to the middle shows the
+// picture there, and the label, the slider, the clock and a snapshot agree on
+// it, within a picture; paused it rests there, playing it plays on from it.
+TEST_F(PlayerPanel, DragIntoALongGroupOfPictures_ShowsThePictureAtTheTarget)
+{
+    TUiScript script;
+    TForm_Preferences& prefs = *preferences_;
+    const std::string shots = Folder() + "Snapshot";
+    prefs.Edit2->setText(QString::fromStdString(shots));
+    prefs.ComboBox2->setCurrentIndex(1);  // BMP
+    prefs.Edit4->setValue(0);
+    Preview("long_gop.mp4");
+    TForm1& w = Window();
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        w.ZofButton_playClick(nullptr);
+        ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0 && Position() > "00:00:00.200"; }));
+        const TBitmap early = ShownFrame(Player());
+        if (paused) {
+            w.ZofButton_pauseClick(nullptr);
+            ASSERT_TRUE(WaitFor([&] { return w.ZofButton_play->isEnabled(); }));
+        }
+        const int value = paused ? 135 : 81;
+        const int64_t target = SeekTargetForSliderValue(PreviewDuration, value, w.bsSkinSlider2->maximum());
+        w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, value, 8);
+        w.bsSkinSlider2->setValue(value);
+        w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, value, 8);
+        EXPECT_EQ(Player().Paused(), paused);
+        const int64_t label = ParseTimeMs(Position());
+        int64_t pts = -1;
+        Player().GetCurrentFrame(pts);
+        // Playing, the clock may have run on a little since.
+        const int64_t ran = paused ? 0 : 300000;
+        EXPECT_GE(label, target - 41000) << Position();
+        EXPECT_LE(label, target + 1000 + ran) << Position();
+        EXPECT_GE(pts, target - 41000);
+        EXPECT_LE(pts, target + 1000 + ran);
+        EXPECT_NEAR(w.bsSkinSlider2->value(), value, 2);
+        EXPECT_GE(Player().CurrentPosition, target - 41000);
+        if (paused) {
+            w.ZofButton_shotClick(nullptr);
+            ASSERT_TRUE(fs::exists(shots + "/long_gop_1.BMP"));
+            // The snapshot takes the picture on screen, not the one played before.
+            EXPECT_FALSE(SamePixels(ShownFrame(Player()), early));
+            PumpFor(300);
+            EXPECT_EQ(ParseTimeMs(Position()), label);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return ParseTimeMs(Position()) > target + 300000; }));
+        }
+        w.ZofButton_stopClick(nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
+    }
+}
+
+// Edit > Clear empties the list: nothing is loaded, and the panel's times
+// say so, whether the file was playing or only selected.
+TEST_F(PlayerPanel, ClearingTheListPutsTheTimesBackToZero)
+{
+    TForm1& w = Window();
+    for (const bool play : {false, true}) {
+        SCOPED_TRACE(play ? "playing" : "selected");
+        w.AddFiles({MediaPath("mpeg4_mp3.avi")});
+        ASSERT_NE(w.Label7->text().toStdString(), kZero);
+        if (play) {
+            w.ZofButton_playClick(nullptr);
+            ASSERT_TRUE(WaitFor([&] { return Position() > "00:00:00.200"; }));
+        }
+        w.Clear1Click(w.Clear1);
+        WaitFor([&] { return !Player().Playing(); });
+        EXPECT_EQ(w.Label7->text().toStdString(), kZero);
+        EXPECT_EQ(Position(), kZero);
+        EXPECT_EQ(w.bsSkinSlider2->value(), 0);
+    }
 }
 
 TEST_F(PlayerPanel, SnapshotsAreNumberedAndAMissingFolderWarns)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 #include <thread>
@@ -150,105 +151,129 @@ TEST_F(PlayerClips, SeekPastEnd_ClampsAndRaisesEnd)
     EXPECT_EQ(log.LastPosition(), DurationReported());
 }
 
-int64_t KeyFrameAtOrBefore(const std::vector<int64_t>& keys, int64_t target)
+// A seek shows the picture at its target: the last one that starts at or
+// before it, so within one picture (at most 1/25 s here) below it. A
+// millisecond of slack: the times are rounded on the way.
+constexpr int64_t OnePicture_us = 40000;
+bool AtTarget(int64_t time, int64_t target) { return time <= target + 1000 && time > target - OnePicture_us - 1000; }
+
+// Paused seeks in indexed files (AVI, MP4), in files whose seeks follow
+// packet times (MPEG-TS, MPEG-PS: a seek there lands on any packet), and in
+// one whose key frames are 8.33 s apart.
+struct TPausedSeekCase {
+    const char* Clip;
+    std::vector<int64_t> Targets;
+};
+
+class PlayerPausedSeeks : public PlayerClips, public ::testing::WithParamInterface<TPausedSeekCase> {};
+
+TEST_P(PlayerPausedSeeks, ShowThePictureAtTheTarget_AndReportItsTime)
 {
-    int64_t found = keys.empty() ? 0 : keys.front();
-    for (int64_t key : keys)
-        if (key <= target)
-            found = key;
-    return found;
+    const std::string path = MediaPath(GetParam().Clip);
+    std::vector<int64_t> keys = KeyFrameTimes(path);
+    ASSERT_FALSE(keys.empty());
+    ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    EXPECT_NEAR(FramePts(), keys[0], 1000);
+    for (int64_t target : GetParam().Targets) {
+        player.Seek(0, target);
+        ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), target) && AtTarget(log.LastPosition(), target); },
+                              5000))
+            << "target " << target << ": picture at " << FramePts() << ", position " << log.LastPosition();
+        // Nothing else comes after it: the paused playback rests there.
+        PumpFor(200);
+        EXPECT_TRUE(AtTarget(FramePts(), target)) << "target " << target << ": picture at " << FramePts();
+        EXPECT_TRUE(AtTarget(player.CurrentPosition, target)) << "target " << target;
+        EXPECT_TRUE(player.Paused());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, PlayerPausedSeeks,
+    ::testing::Values(TPausedSeekCase{"mpeg4_mp3.avi", {500000, 1300000, 900000, 1000000}},
+                      TPausedSeekCase{"mpeg2_mp2.ts", {500000, 1300000, 900000, 1000000}},
+                      TPausedSeekCase{"mpeg2_mp2.mpg", {500000, 1300000, 900000, 1000000}},
+                      TPausedSeekCase{"h264_bframes.mp4", {500000, 1300000, 900000, 1000000}},
+                      TPausedSeekCase{"long_gop.mp4", {5000000, 2000000, 9000000, 8400000, 8200000}}),
+    [](const auto& info) {
+        std::string name = info.param.Clip;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 // Indexed files (AVI) and files whose seeks follow packet times (MPEG-TS,
 // MPEG-PS: a seek there lands on any packet, not on a key frame).
 class PlayerSeeks : public PlayerClips, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(PlayerSeeks, PausedSeek_ShowsTheKeyFrameAtOrBeforeTheTarget)
+// Position reports of the time line that starts at Target: from Target on
+// (the first within the time the clock ran since), none below it after.
+void ExpectReportsFromTarget(const TPlayerLog& log, size_t from, int64_t target)
 {
-    const std::string path = MediaPath(GetParam());
-    std::vector<int64_t> keys = KeyFrameTimes(path);
-    ASSERT_GE(keys.size(), 4u);
-    ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
-    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
-    EXPECT_NEAR(FramePts(), keys[0], 1000);
-    for (int64_t target : {500000, 1300000, 900000, 1000000}) {
-        int64_t previous = FramePts();
-        const int64_t expected = KeyFrameAtOrBefore(keys, target);
-        player.Seek(0, target);
-        ASSERT_TRUE(PumpUntil([&] { return FramePts() != previous || expected == previous; }, 5000))
-            << "target " << target;
-        // The picture of the new position may take a moment after the first change.
-        PumpUntil([&] { return std::llabs(FramePts() - expected) <= 1000; }, 1000);
-        // Within a millisecond: the times are rounded on the way.
-        EXPECT_NEAR(FramePts(), expected, 1000) << "target " << target;
-        EXPECT_TRUE(player.Paused());
-    }
-}
-
-TEST_P(PlayerSeeks, SeekWhilePlaying_ReportsPositionsOnTheNewTimeLineFromTheKeyFrame)
-{
-    const std::string path = MediaPath(GetParam());
-    std::vector<int64_t> keys = KeyFrameTimes(path);
-    ASSERT_GE(keys.size(), 4u);
-    // Just before the fourth key frame: the third is the one at or before it.
-    const int64_t key = keys[2], nextKey = keys[3];
-    const int64_t target = nextKey - 20000;
-    ASSERT_EQ(KeyFrameAtOrBefore(keys, target), key);
-    ASSERT_TRUE(player.Open(path, 0, false)) << player.LastErrMsg();
-    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > 50000; }, 5000));
-    ASSERT_LT(log.LastPosition(), key - 300000) << "the clip played too far before the seek";
-    const size_t from = log.Entries.size();
-    player.Seek(0, target);
-    // Reports of the old time line may still arrive until the seek is carried
-    // out; the first one of the new time line starts at the key frame.
-    const int64_t newLine = key - 50000;
-    auto firstNew = [&]() -> int {
-        for (size_t i = from; i < log.Entries.size(); ++i)
-            if (log.Entries[i].What == TEntry::Position && log.Entries[i].Value >= newLine)
-                return static_cast<int>(i);
-        return -1;
-    };
-    ASSERT_TRUE(PumpUntil([&] { return firstNew() >= 0; }, 5000));
-    const int first = firstNew();
-    EXPECT_LT(log.Entries[first].Value, nextKey - 100000) << "the playback went on from the next key frame";
-    // It stays on the new time line and the pictures come from there.
-    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= key - 1000; }, 5000));
-    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > log.Entries[first].Value + 100000; }, 5000));
+    const int64_t newLine = target - OnePicture_us - 1000;
+    int first = -1;
+    for (size_t i = from; i < log.Entries.size(); ++i)
+        if (log.Entries[i].What == TEntry::Position && log.Entries[i].Value >= newLine) {
+            first = static_cast<int>(i);
+            break;
+        }
+    ASSERT_GE(first, 0) << "no report from the target " << target;
+    EXPECT_LT(log.Entries[first].Value, target + 150000) << "the first report is past the target " << target;
     for (size_t i = first; i < log.Entries.size(); ++i)
         if (log.Entries[i].What == TEntry::Position)
             EXPECT_GE(log.Entries[i].Value, newLine) << "report " << i;
 }
 
-// A program stream carries the sound of a moment after its pictures (about
-// half a second here): the packets that follow the key frame in the file hold
-// earlier sound. After a seek the sound starts at the key frame all the same.
-TEST_P(PlayerSeeks, SeekThenPlay_SoundStartsAtTheKeyFrame)
+TEST_P(PlayerSeeks, SeekWhilePlaying_ReportsPositionsOnTheNewTimeLineFromTheTarget)
+{
+    const std::string path = MediaPath(GetParam());
+    std::vector<int64_t> keys = KeyFrameTimes(path);
+    ASSERT_GE(keys.size(), 4u);
+    // Just before the fourth key frame, far from the third one.
+    const int64_t target = keys[3] - 20000;
+    ASSERT_TRUE(player.Open(path, 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > 50000; }, 5000));
+    ASSERT_LT(log.LastPosition(), keys[2] - 300000) << "the clip played too far before the seek";
+    player.Seek(0, target);
+    // Reports of the old time line may still arrive until the seek is carried out.
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() >= target - OnePicture_us; }, 5000));
+    const size_t from = log.Entries.size() - 1;
+    // It stays on the new time line and the pictures come from there.
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > target + 200000; }, 5000));
+    EXPECT_GE(FramePts(), target - OnePicture_us - 1000);
+    ExpectReportsFromTarget(log, from, target);
+}
+
+// The sound before the target is not played. (A program stream carries the
+// sound of a moment after its pictures, about half a second here: the packets
+// that follow the key frame in the file hold earlier sound.)
+TEST_P(PlayerSeeks, SeekThenPlay_SoundStartsAtTheTarget)
 {
     const std::string path = MediaPath(GetParam());
     std::vector<int64_t> keys = KeyFrameTimes(path);
     ASSERT_GE(keys.size(), 5u);
-    // Near the end first, then back into the middle (in the 6 s clip from
-    // 5.5 s to 3.1 s, where the key frame is at 2.89 s).
+    // Near the end first, then back into the middle.
     const size_t n = keys.size(), k = std::min<size_t>(6, n - 3);
     ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
-    int64_t key = 0;
-    for (int64_t target : {(keys[n - 2] + keys[n - 1]) / 2, (keys[k] + keys[k + 1]) / 2}) {
-        key = KeyFrameAtOrBefore(keys, target);
+    int64_t target = 0;
+    for (int64_t t : {(keys[n - 2] + keys[n - 1]) / 2, (keys[k] + keys[k + 1]) / 2}) {
+        target = t;
         player.Seek(0, target);
-        ASSERT_TRUE(PumpUntil([&] { return std::llabs(FramePts() - key) <= 1000; }, 5000)) << "target " << target;
+        ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), target); }, 5000)) << "target " << target;
     }
     player.Resume();
     int64_t sound = -1;
     ASSERT_TRUE(PumpUntil([&] { return (sound = TPlayerTestAccess::SoundClockAfterSeek(player)) >= 0; }, 5000));
-    // Within a sound packet before the picture; the clock may have run a little.
-    EXPECT_GE(sound, key - 50000) << "the sound started before the key frame at " << key;
-    EXPECT_LE(sound, key + 300000);
+    // Within a sound packet before the target; the clock may have run a little.
+    EXPECT_GE(sound, target - 50000) << "the sound started before the target " << target;
+    EXPECT_LE(sound, target + 300000);
 }
 
 // Seeks that follow one another before the pictures of the earlier ones were
 // decoded: once it plays, the playback reports positions on the time line of
-// the last one (the earlier ones are all before it).
+// the last one.
 TEST_P(PlayerSeeks, SeeksInQuickSuccession_PositionsGoOnFromTheLastOne)
 {
     const std::string path = MediaPath(GetParam());
@@ -262,18 +287,12 @@ TEST_P(PlayerSeeks, SeeksInQuickSuccession_PositionsGoOnFromTheLastOne)
         player.Seek(0, target);
         ASSERT_TRUE(PumpUntil([&] { return host.SeekDone.IsSet(); }, 5000)) << "target " << target;
     }
-    const int64_t key = KeyFrameAtOrBefore(keys, last);
     player.Resume();
     const size_t from = log.Entries.size();
-    auto reported = [&] {
-        for (size_t i = from; i < log.Entries.size(); ++i)
-            if (log.Entries[i].What == TEntry::Position && log.Entries[i].Value >= key - 50000 &&
-                log.Entries[i].Value < key + 1500000)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(PumpUntil(reported, 3000)) << "no position reported from the key frame at " << key;
-    EXPECT_TRUE(PumpUntil([&] { return FramePts() >= key - 1000; }, 3000)) << "the picture is at " << FramePts();
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > last + 200000; }, 5000))
+        << "no position reported past " << last;
+    ExpectReportsFromTarget(log, from, last);
+    EXPECT_GE(FramePts(), last - OnePicture_us - 1000) << "the picture is at " << FramePts();
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, PlayerSeeks,
@@ -286,6 +305,37 @@ INSTANTIATE_TEST_SUITE_P(Clips, PlayerSeeks,
                                      c = '_';
                              return name;
                          });
+
+// Key frames 8.33 s apart (one every 250 pictures): a seek to 5 s while
+// playing shows the picture at 5 s and plays on from there, the sound too.
+TEST_F(PlayerClips, LongGroup_SeekWhilePlaying_ShowsAndPlaysFromTheTarget)
+{
+    const std::string path = MediaPath("long_gop.mp4");
+    ASSERT_EQ(KeyFrameTimes(path).size(), 2u);
+    ASSERT_TRUE(player.Open(path, 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > 100000; }, 5000));
+    const int64_t target = 5000000;
+    const int64_t before = FramePts();
+    player.Seek(0, target);
+    // No picture between the key frame and the target reaches the screen.
+    std::vector<int64_t> between;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const int64_t pts = FramePts();
+            if (pts > before + 100000 && pts < target - OnePicture_us - 1000)
+                between.push_back(pts);
+            return log.LastPosition() >= target - OnePicture_us && AtTarget(FramePts(), target);
+        },
+        5000));
+    EXPECT_TRUE(between.empty()) << "a picture at " << between.front() << " was shown";
+    const size_t from = log.Entries.size() - 1;
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > target + 300000; }, 5000));
+    ExpectReportsFromTarget(log, from, target);
+    EXPECT_GE(FramePts(), target - OnePicture_us - 1000);
+    EXPECT_LT(FramePts(), target + 1000000);
+    int64_t sound = TPlayerTestAccess::SoundClockAfterSeek(player);
+    EXPECT_GE(sound, target - 50000);
+}
 
 TEST_F(PlayerClips, StopWait_EndsWithOneStopAndNoThreadLeft)
 {
@@ -360,6 +410,78 @@ TEST_F(PlayerClips, AudioOnly_CurrentFrameIsEmptyWhileThePositionAdvances)
     EXPECT_EQ(player.VideoStreamIndex(), -1);
     EXPECT_GT(player.CurrentPosition, 200000);
 }
+
+// No sound device: SDL's audio does not start at all (a driver name that
+// does not exist), or it starts and no device opens (the disk driver writing
+// into a folder that does not exist).
+struct TNoDeviceCase {
+    const char* Name;
+    const char* Driver;
+    const char* DiskFile;
+};
+
+class PlayerWithoutSound : public PlayerClips, public ::testing::WithParamInterface<TNoDeviceCase> {
+protected:
+    void SetUp() override
+    {
+        PlayerClips::SetUp();
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        savedDriver_ = driver ? driver : "";
+        ::setenv("SDL_AUDIODRIVER", GetParam().Driver, 1);
+        if (GetParam().DiskFile)
+            ::setenv("SDL_DISKAUDIOFILE", GetParam().DiskFile, 1);
+    }
+    void TearDown() override
+    {
+        player.Stop(true);
+        ::setenv("SDL_AUDIODRIVER", savedDriver_.c_str(), 1);
+        ::unsetenv("SDL_DISKAUDIOFILE");
+    }
+    std::string savedDriver_;
+};
+
+// An audio-only file plays as a video file does: its clock runs in real time
+// on the player's own timer and the waveform shows.
+TEST_P(PlayerWithoutSound, AudioOnlyFile_PlaysOnTheTimerWithItsWaveform)
+{
+    ASSERT_TRUE(player.Open(MediaPath("audio.mp3"), 0, false)) << player.LastErrMsg();
+    EXPECT_GE(player.AudioStreamIndex(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > 0; }, 3000));
+    const auto start = Clock::now();
+    const int64_t from = log.LastPosition();
+    PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
+    const int64_t ran = log.LastPosition() - from;
+    EXPECT_GT(ran, 700000);
+    EXPECT_LT(ran, 1300000);
+    EXPECT_TRUE(TPlayerTestAccess::WaveformHasSound(player));
+    // Pause holds the clock; the end comes as with a device.
+    player.Pause();
+    PumpFor(200);
+    const int64_t held = player.CurrentPosition;
+    PumpFor(300);
+    EXPECT_EQ(player.CurrentPosition, held);
+    player.Resume();
+    player.Seek(0, DurationReported() - 300000);
+    EXPECT_TRUE(PumpUntil([&] { return log.StateCount(psEnd) > 0; }, 3000));
+}
+
+TEST_P(PlayerWithoutSound, VideoFile_PlaysInRealTime)
+{
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0 && log.LastPosition() > 0; }, 5000));
+    const auto start = Clock::now();
+    const int64_t from = log.LastPosition();
+    PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
+    const int64_t ran = log.LastPosition() - from;
+    EXPECT_GT(ran, 700000);
+    EXPECT_LT(ran, 1300000);
+    EXPECT_GT(FramePts(), 500000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PlayerWithoutSound,
+                         ::testing::Values(TNoDeviceCase{"NoDriver", "nonexistent", nullptr},
+                                           TNoDeviceCase{"NoDevice", "disk", "/nonexistent-folder/sound.raw"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
 {

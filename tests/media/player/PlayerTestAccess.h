@@ -22,6 +22,17 @@ struct TPlayerTestAccess {
             return -1;
         return std::llrint(GetAudioClock(*playback) * 1000000.0) - playback->StartTime;
     }
+    // The waveform is shown and its samples hold sound.
+    static bool WaveformHasSound(TCustomPlayer& player)
+    {
+        std::shared_ptr<TPlaybackState> playback = player.CurrentPlayback();
+        if (!playback || playback->ShowMode != 1)
+            return false;
+        for (int16_t sample : playback->SampleArray)
+            if (sample != 0)
+                return true;
+        return false;
+    }
 };
 
 }  // namespace tessaro
