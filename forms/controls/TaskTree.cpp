@@ -99,7 +99,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() == 0)
+        // A file name gives way in its middle; a line that spans its row is no file name.
+        const auto* tree = dynamic_cast<const TTaskTree*>(option->widget);
+        if (index.column() == 0 &&
+            !(tree && tree->isFirstColumnSpanned(index.row(), index.parent())))
             option->textElideMode = Qt::ElideMiddle;
     }
 };
@@ -348,15 +351,44 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
     header()->setStretchLastSection(true);
 }
 
+bool TTaskTree::Spans(const TTaskNode* node) const
+{
+    const QModelIndex index = indexFromItem(node);
+    return index.isValid() && isFirstColumnSpanned(index.row(), index.parent());
+}
+
+void TTaskTree::SpanEmptyRows(TTaskNode* node)
+{
+    bool empty = true;
+    for (int column = 1; column < columnCount() && empty; ++column)
+        empty = node->data(column, Qt::DisplayRole).toString().isEmpty();
+    const QModelIndex index = indexFromItem(node);
+    if (empty && index.isValid())
+        setFirstColumnSpanned(index.row(), index.parent(), true);
+    for (int i = 0; i < node->childCount(); ++i)
+        SpanEmptyRows(node->Child(i));
+}
+
+void TTaskTree::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTreeWidget::rowsInserted(parent, start, end);
+    // The records are whole when their nodes are added, and their column
+    // texts never come or go afterwards.
+    for (int row = start; row <= end; ++row)
+        if (auto* node = static_cast<TTaskNode*>(itemFromIndex(model()->index(row, 0, parent))))
+            SpanEmptyRows(node);
+}
+
 QString TTaskTree::ShownText(const TTaskNode* node, int column) const
 {
-    // The cell as the row paints it: the column's live width, less the
-    // tree's indentation in the first.
+    // The cell as the row paints it: the column's live width (the whole
+    // row's for a first cell that spans it), less the tree's indentation in
+    // the first.
     const QModelIndex index = indexFromItem(node, column);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     static_cast<const TCellDelegate*>(itemDelegate())->InitOption(&option, index);
-    int width = columnWidth(column);
+    int width = column == 0 && Spans(node) ? header()->length() : columnWidth(column);
     if (column == 0)
         width -= indentation() * (node->Level() + (rootIsDecorated() ? 1 : 0));
     option.rect = QRect(0, 0, width, itemDelegate()->sizeHint(option, index).height());

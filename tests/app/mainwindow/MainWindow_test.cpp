@@ -760,6 +760,49 @@ TEST_F(MainWindowTest, AtTheShippedSizeShortColumnsShowWholeAndLongNamesElideWit
     }
 }
 
+// A marker's detail lines have no text in the columns to their right: they
+// run on over those cells and show whole; only a line longer than the whole
+// row is elided, with its tooltip.
+TEST_F(MainWindowTest, AtTheShippedSizeDetailLinesRunOverTheEmptyCellsOfTheirRows)
+{
+    TProgramLook look;
+    form.reset();
+    form = std::make_unique<TForm1>();
+    AddFiles({"mpeg4_mp3.avi"});
+    form->show();
+    TTaskTree* tree = form->Tree1;
+    auto record = [](const std::string& caption) {
+        TTree r;
+        r.Caption = caption;
+        return r;
+    };
+    TTaskNode* clip = tree->AddChild(Root(0), record(kClipMarker), true);
+    const std::vector<std::string> lines = {"StartTime = 00:00:02.000", "EndTime   = 00:00:06.500",
+                                            "TotalTime = 00:00:04.500", "Cropped area size = 720 X 576"};
+    std::vector<TTaskNode*> details;
+    for (const std::string& line : lines)
+        details.push_back(tree->AddChild(clip, record(line), false));
+    const std::string longLine(400, 'x');
+    TTaskNode* tooLong = tree->AddChild(clip, record(longLine), false);
+    Root(0)->setExpanded(true);
+    clip->setExpanded(true);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(tree->Spans(Root(0)));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_TRUE(tree->Spans(details[i]));
+        EXPECT_EQ(tree->ShownText(details[i], 0).toStdString(), lines[i]);
+        EXPECT_FALSE(details[i]->data(0, Qt::ToolTipRole).isValid());
+        // Painted across the row: the line's cell is as wide as the row, less its indentation.
+        EXPECT_GT(tree->visualRect(tree->indexFromItem(details[i])).right(), tree->columnWidth(0) + 50);
+    }
+    const QString shown = tree->ShownText(tooLong, 0);
+    EXPECT_LT(shown.size(), static_cast<int>(longLine.size()));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(tooLong->data(0, Qt::ToolTipRole).toString(), QString::fromStdString(longLine));
+}
+
 // Every combo of the settings panel, closed, shows each of its items whole
 // in a type at most a point under the window's, or elided with its whole
 // text as the tooltip; open, it shows every item whole.
