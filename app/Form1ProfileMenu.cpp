@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "rules/panel/PanelValues.h"
 #include "rules/profiles/ProfileMenuRules.h"
@@ -58,6 +59,16 @@ QRect DescriptionRect(const QRect& item)
 }
 
 std::string SetupIni() { return ProgramFolder() + "Setup.ini"; }
+
+// Picture at its own size, from its sharpest version for the canvas's device pixels.
+void DrawPicture(QPainter& canvas, const QPoint& at, const QImage& picture)
+{
+    const qreal ratio = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    canvas.drawImage(QRectF(at, QSizeF(picture.deviceIndependentSize())), ProgramPictureFor(picture, ratio));
+    canvas.restore();
+}
 
 QString WithoutAmpersands(QString text) { return text.remove('&'); }
 
@@ -201,7 +212,7 @@ void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bo
                         Qt::AlignLeft | Qt::AlignTop, WithoutAmpersands(sender->text()));
         canvas.fillRect(QRect(rect.left(), rect.top(), 22, rect.height()), Qt::white);
         const int category = ProfileIndexOfItemName(sender->objectName().toStdString());
-        canvas.drawImage(rect.left() + 4, rect.top() + 4, ProgramPicture(QString("ROOTPRO/%1").arg(category)));
+        DrawPicture(canvas, QPoint(rect.left() + 4, rect.top() + 4), ProgramPicture(QString("ROOTPRO/%1").arg(category)));
         // The submenu's arrow, which an owner-drawn item has to draw itself.
         const int x = rect.right() - 10;
         const int y = rect.center().y();
@@ -232,8 +243,8 @@ void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bo
     const int32_t index = ProfileOfItem(sender);
     if (!ValidProfile(index))
         return;
-    canvas.drawImage(rect.left() + 4, rect.top(),
-                     ProgramPicture(QString::fromStdString("profiles/" + Profiles[index].IconName)));
+    DrawPicture(canvas, QPoint(rect.left() + 4, rect.top()),
+                ProgramPicture(QString::fromStdString("profiles/" + Profiles[index].IconName)));
     // Only the lines the item was measured for (drawText clips to the rectangle).
     canvas.setFont(descriptionFont_);
     canvas.drawText(DescriptionRect(rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
@@ -268,10 +279,17 @@ void TForm1::PROMENUClick(QAction* sender)
 
 void TForm1::DrawProfileBar(int state)
 {
-    QImage bar(489, 21, QImage::Format_RGB32);
+    // Made at the bar's device pixels, so that its caption is drawn sharp.
+    const qreal ratio = profile_bar->devicePixelRatioF();
+    QImage bar(static_cast<int>(std::lround(489 * ratio)), static_cast<int>(std::lround(21 * ratio)),
+               QImage::Format_RGB32);
+    bar.setDevicePixelRatio(ratio);
     bar.fill(Qt::black);
     QPainter p(&bar);
-    p.drawImage(0, 0, profile_bak, 0, state * 21, 489, 21);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage states = ProgramPictureFor(profile_bak, ratio);
+    const qreal scale = states.devicePixelRatio();
+    p.drawImage(QRectF(0, 0, 489, 21), states, QRectF(0, state * 21 * scale, 489 * scale, 21 * scale));
     p.setPen(kBarText);
     QFont font("Tahoma");
     font.setPixelSize(12);
@@ -279,7 +297,7 @@ void TForm1::DrawProfileBar(int state)
     p.drawText(QRect(25, 3, 460, 16), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromStdString(CurrentProfileCaption));
     if (CurrentProfileCategory >= 1)
-        p.drawImage(5, 2, ProgramListImage("ImageList3", CurrentProfileCategory - 1));
+        DrawPicture(p, QPoint(5, 2), ProgramListImage("ImageList3", CurrentProfileCategory - 1));
     p.end();
     profile_bar->SetPicture(bar);
 }

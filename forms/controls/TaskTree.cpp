@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <numeric>
+#include <string>
+#include <tuple>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/FittingFont.h"
@@ -24,25 +27,32 @@ namespace {
 const char* const kColumnTitles[] = {"File Name", "Duration", "Size", "Profile", "Estimated Size",
                                      "States"};
 
+// Image Index of List at the list's device pixels, made once per ratio.
+QPixmap ListPixmap(const char* list, int index, qreal ratio)
+{
+    static std::map<std::tuple<std::string, int, qreal>, QPixmap> made;
+    auto [at, added] = made.try_emplace({list, index, ratio});
+    if (added) {
+        const QImage picture = ProgramListImage(list, index);
+        at->second = QPixmap::fromImage(AtDevicePixels(ProgramPictureFor(picture, ratio), picture.size(), ratio));
+    }
+    return at->second;
+}
+
 // The list images: ImageList1 for roots, ImageList2 for children.
 QVariant NodeImage(const TTaskNode& node)
 {
-    static const QPixmap roots[] = {QPixmap::fromImage(ProgramListImage("ImageList1", 0)),
-                                    QPixmap::fromImage(ProgramListImage("ImageList1", 1))};
-    static QPixmap children[6];
-    if (children[0].isNull())
-        for (int i = 0; i < 6; ++i)
-            children[i] = QPixmap::fromImage(ProgramListImage("ImageList2", i));
+    const qreal ratio = node.treeWidget() ? node.treeWidget()->devicePixelRatioF() : 1.0;
     const TTree& r = node.Data;
     if (node.Level() == 0)
-        return roots[r.IsMergeGroup ? 1 : 0];
+        return ListPixmap("ImageList1", r.IsMergeGroup ? 1 : 0, ratio);
     if (r.Caption == kEffectMarker)
-        return children[1];
+        return ListPixmap("ImageList2", 1, ratio);
     if (r.Caption == kClipMarker)
-        return children[3];
+        return ListPixmap("ImageList2", 3, ratio);
     if (r.Caption == kCropMarker)
-        return children[4];
-    return children[r.SourceFile.find('/') != std::string::npos ? 0 : 5];
+        return ListPixmap("ImageList2", 4, ratio);
+    return ListPixmap("ImageList2", r.SourceFile.find('/') != std::string::npos ? 0 : 5, ratio);
 }
 
 // Design widths of the columns; "Profile" and "States" have none.
