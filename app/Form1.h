@@ -288,6 +288,8 @@ private:
     // the lines their items are measured for.
     QFont descriptionFont_;
     void ChooseDescriptionFont();
+    // The lines Item's description wraps onto in its item (0 for none).
+    int DescriptionLines(const QAction* item) const;
     // Shell.
     bool created_ = false;
     bool startupShown_ = false;  // the show handler's start-up work has run

@@ -3,6 +3,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "rules/panel/PanelValues.h"
 #include "rules/profiles/ProfileMenuRules.h"
 #include "rules/profiles/Profiles.h"
@@ -32,6 +35,23 @@ QFont MenuFont(const char* family, int pixelSize)
     return font;
 }
 
+// The captions of both kinds of item; a profile's is bold and underlined.
+QFont CaptionFont(bool profileItem)
+{
+    QFont font = MenuFont("Tahoma", 12);
+    font.setBold(profileItem);
+    font.setUnderline(profileItem);
+    return font;
+}
+
+// A category's caption starts at 25; the submenu's arrow takes the last 11
+// columns, with a gap of 6 before it.
+constexpr int kCategoryCaptionLeft = 25;
+constexpr int kArrowRoom = 17;
+// A profile's caption starts at 43 and keeps 5 from the right edge.
+constexpr int kProfileCaptionLeft = 43;
+constexpr int kProfileCaptionRight = 5;
+
 // The rectangle a profile item's description is drawn in.
 QRect DescriptionRect(const QRect& item)
 {
@@ -39,6 +59,16 @@ QRect DescriptionRect(const QRect& item)
 }
 
 std::string SetupIni() { return ProgramFolder() + "Setup.ini"; }
+
+// Picture at its own size, from its sharpest version for the canvas's device pixels.
+void DrawPicture(QPainter& canvas, const QPoint& at, const QImage& picture)
+{
+    const qreal ratio = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    canvas.drawImage(QRectF(at, QSizeF(picture.deviceIndependentSize())), ProgramPictureFor(picture, ratio));
+    canvas.restore();
+}
 
 QString WithoutAmpersands(QString text) { return text.remove('&'); }
 
@@ -135,30 +165,54 @@ void TForm1::RebuildUserMenu(const std::vector<TUserProfileItem>& items)
             AddProfileItem(user, 'U', item.ProfileIndex, item.Caption);
 }
 
+int TForm1::DescriptionLines(const QAction* item) const
+{
+    const int32_t index = ProfileOfItem(item);
+    if (!ValidProfile(index) || Profiles[index].Description.empty())
+        return 0;
+    const QString text = WithoutAmpersands(QString::fromStdString(Profiles[index].Description));
+    const QRect room = DescriptionRect(QRect(0, 0, kProfileItemWidth, 1 << 16));
+    const QFontMetrics metrics(descriptionFont_);
+    const int height =
+        metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), 1 << 16)), Qt::AlignLeft | Qt::TextWordWrap,
+                             text)
+            .height();
+    return std::max(1, (height + metrics.lineSpacing() - 1 - metrics.leading()) / metrics.lineSpacing());
+}
+
 void TForm1::MYMeasureItem(QAction* sender, int& width, int& height)
 {
+    const QString caption = WithoutAmpersands(sender->text());
     if (sender->menu()) {
-        width = kCategoryItemWidth;
+        width = std::max(kCategoryItemWidth,
+                         kCategoryCaptionLeft + QFontMetrics(CaptionFont(false)).horizontalAdvance(caption) + kArrowRoom);
         height = kCategoryItemHeight;
         return;
     }
-    const int32_t index = ProfileOfItem(sender);
-    width = kProfileItemWidth;
-    height = ProfileItemHeight(ValidProfile(index) ? QString::fromStdString(Profiles[index].Description).size() : 0);
+    width = std::max(kProfileItemWidth, kProfileCaptionLeft +
+                                            QFontMetrics(CaptionFont(true)).horizontalAdvance(caption) +
+                                            kProfileCaptionRight + 1);
+    // One height for the items of a menu: that of its longest description.
+    int lines = DescriptionLines(sender);
+    if (auto* menu = qobject_cast<QMenu*>(sender->parent()))
+        for (const QAction* item : menu->actions())
+            if (!item->menu() && !item->isSeparator())
+                lines = std::max(lines, DescriptionLines(item));
+    height = ProfileItemHeightForLines(lines);
 }
 
 void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected)
 {
-    const QFont font = MenuFont("Tahoma", 12);
     if (sender->menu()) {
         canvas.fillRect(rect, selected ? kMenuHighlight : Qt::white);
         canvas.setPen(selected ? Qt::white : kMenuText);
-        canvas.setFont(font);
-        canvas.drawText(QRect(rect.left() + 25, rect.top() + 6, rect.width() - 25, rect.height() - 6),
+        canvas.setFont(CaptionFont(false));
+        canvas.drawText(QRect(rect.left() + kCategoryCaptionLeft, rect.top() + 6,
+                              rect.width() - kCategoryCaptionLeft - kArrowRoom, rect.height() - 6),
                         Qt::AlignLeft | Qt::AlignTop, WithoutAmpersands(sender->text()));
         canvas.fillRect(QRect(rect.left(), rect.top(), 22, rect.height()), Qt::white);
         const int category = ProfileIndexOfItemName(sender->objectName().toStdString());
-        canvas.drawImage(rect.left() + 4, rect.top() + 4, ProgramPicture(QString("ROOTPRO/%1").arg(category)));
+        DrawPicture(canvas, QPoint(rect.left() + 4, rect.top() + 4), ProgramPicture(QString("ROOTPRO/%1").arg(category)));
         // The submenu's arrow, which an owner-drawn item has to draw itself.
         const int x = rect.right() - 10;
         const int y = rect.center().y();
@@ -170,28 +224,27 @@ void TForm1::MYDrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bo
     }
     QColor background = selected ? kProfileSelected : QColor(Qt::white);
     QColor text = kMenuText;
-    // The item chosen last stands out while its category is open again.
+    // The item chosen last stands out while its category is open again, until
+    // the pointer picks a row of it: one row is highlighted at a time.
     auto* parent = qobject_cast<QMenu*>(sender->parent());
-    const TLastClick last = ReadLastClick(SetupIni());
-    if (!selected && parent && parent->actions().indexOf(sender) == last.Subitem &&
-        parent->objectName().toStdString() == last.Root) {
+    if (parent && ShowsAsLastChosen(ReadLastClick(SetupIni()), parent->objectName().toStdString(),
+                                    static_cast<int>(parent->actions().indexOf(sender)),
+                                    selected || parent->activeAction() != nullptr)) {
         background = kMenuHighlight;
         text = Qt::white;
     }
     canvas.fillRect(rect, background);
-    QFont caption = font;
-    caption.setBold(true);
-    caption.setUnderline(true);
-    canvas.setFont(caption);
+    canvas.setFont(CaptionFont(true));
     canvas.setPen(text);
-    canvas.drawText(QRect(rect.left() + 43, rect.top(), rect.width() - 48, 17), Qt::AlignLeft | Qt::AlignVCenter,
-                    WithoutAmpersands(sender->text()));
+    canvas.drawText(QRect(rect.left() + kProfileCaptionLeft, rect.top(),
+                          rect.width() - kProfileCaptionLeft - kProfileCaptionRight, 17),
+                    Qt::AlignLeft | Qt::AlignVCenter, WithoutAmpersands(sender->text()));
     canvas.fillRect(QRect(rect.left(), rect.top(), 40, rect.height()), Qt::white);
     const int32_t index = ProfileOfItem(sender);
     if (!ValidProfile(index))
         return;
-    canvas.drawImage(rect.left() + 4, rect.top(),
-                     ProgramPicture(QString::fromStdString("profiles/" + Profiles[index].IconName)));
+    DrawPicture(canvas, QPoint(rect.left() + 4, rect.top()),
+                ProgramPicture(QString::fromStdString("profiles/" + Profiles[index].IconName)));
     // Only the lines the item was measured for (drawText clips to the rectangle).
     canvas.setFont(descriptionFont_);
     canvas.drawText(DescriptionRect(rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
@@ -226,10 +279,17 @@ void TForm1::PROMENUClick(QAction* sender)
 
 void TForm1::DrawProfileBar(int state)
 {
-    QImage bar(489, 21, QImage::Format_RGB32);
+    // Made at the bar's device pixels, so that its caption is drawn sharp.
+    const qreal ratio = profile_bar->devicePixelRatioF();
+    QImage bar(static_cast<int>(std::lround(489 * ratio)), static_cast<int>(std::lround(21 * ratio)),
+               QImage::Format_RGB32);
+    bar.setDevicePixelRatio(ratio);
     bar.fill(Qt::black);
     QPainter p(&bar);
-    p.drawImage(0, 0, profile_bak, 0, state * 21, 489, 21);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage states = ProgramPictureFor(profile_bak, ratio);
+    const qreal scale = states.devicePixelRatio();
+    p.drawImage(QRectF(0, 0, 489, 21), states, QRectF(0, state * 21 * scale, 489 * scale, 21 * scale));
     p.setPen(kBarText);
     QFont font("Tahoma");
     font.setPixelSize(12);
@@ -237,7 +297,7 @@ void TForm1::DrawProfileBar(int state)
     p.drawText(QRect(25, 3, 460, 16), Qt::AlignLeft | Qt::AlignVCenter,
                QString::fromStdString(CurrentProfileCaption));
     if (CurrentProfileCategory >= 1)
-        p.drawImage(5, 2, ProgramListImage("ImageList3", CurrentProfileCategory - 1));
+        DrawPicture(p, QPoint(5, 2), ProgramListImage("ImageList3", CurrentProfileCategory - 1));
     p.end();
     profile_bar->SetPicture(bar);
 }

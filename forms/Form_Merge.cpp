@@ -3,6 +3,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
+
+#include "platform/ui/FittingFont.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/OwnerDrawItems.h"
 #include "resources/ProgramPictures.h"
@@ -102,6 +105,15 @@ void TForm_MergeLayout::CreateComponents()
     Button_OK->ModalResult = mrOk;
     button_cancel = AddButton(this, "button_cancel", "Cancel", 676, 346);
     button_cancel->ModalResult = mrCancel;
+
+    // The right-hand column is as wide as its widest caption needs; the
+    // window grows to keep its margin.
+    int column = Button_up->width();
+    for (TSkinButton* b : {Button_up, button_down, button_cancel})
+        column = std::max(column, CaptionWidth(*b));
+    for (TSkinButton* b : {Button_up, button_down, button_cancel})
+        b->resize(column, b->height());
+    setFixedSize(button_cancel->x() + column + 6, height());
 
     Edit1 = new TSkinEdit("Edit1", this);
     Edit1->installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "forms/Form_clip.h"
 
+#include "platform/ui/FittingFont.h"
 #include "platform/ui/ModalResult.h"
 #include "resources/ProgramPictures.h"
 
@@ -104,6 +105,10 @@ void TForm_clipLayout::CreateComponents()
     bsSkinButton2 = new TSkinButton("bsSkinButton2", "OK", this);
     bsSkinButton2->setGeometry(206, 450, 40, 22);
     bsSkinButton2->OnClick = [this](QObject* s) { bsSkinButton2Click(s); };
+
+    // The two small buttons grow to the right, toward "Reset", to show "OK" whole.
+    WidenToCaption(*bsSkinButton1);
+    WidenToCaption(*bsSkinButton2);
 
     bsSkinButton3 = new TSkinButton("bsSkinButton3", "Reset", this);
     bsSkinButton3->setGeometry(270, 422, 70, 22);

@@ -11,4 +11,14 @@ QImage ProgramPicture(const QString& name);
 // Image Index of an image list ("Tray_icon", 4).
 QImage ProgramListImage(const QString& list, int index);
 
+// The sharpest shipped version of Picture (one of the two above, or a copy)
+// for a display of Ratio device pixels to a pixel: Picture itself at a ratio
+// of 1 or less, else the one drawn at twice the pixels (its device pixel
+// ratio 2). Any other image is answered as it is.
+QImage ProgramPictureFor(const QImage& picture, qreal ratio);
+// Image smoothly resampled to Size (in pixels of Image's own ratio) times
+// Ratio device pixels, with that device pixel ratio; Image itself where it
+// has those already.
+QImage AtDevicePixels(const QImage& image, QSize size, qreal ratio);
+
 }  // namespace tessaro

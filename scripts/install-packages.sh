@@ -13,6 +13,8 @@ packages=(
   libjpeg-dev libpng-dev libtiff-dev libgif-dev
   libcurl4-openssl-dev libssl-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core fonts-liberation locales
+  # The windows' full-width colon (U+FF1A), which DejaVu and Liberation lack.
+  fonts-droid-fallback
   dbus python3-dbusmock
 )
 

@@ -26,7 +26,13 @@ void Fill(TSkinListBox* list, const std::vector<std::string>& texts)
 void DrawEntry(QPainter& canvas, const QRect& rect, const QImage& picture, const TSkinListBox* list, int index)
 {
     canvas.fillRect(rect, canvas.brush());
-    canvas.drawImage(rect.left() + TForm_Merge::kPictureLeft, rect.top() + TForm_Merge::kPictureTop, picture);
+    // From the picture's sharpest version for the list's device pixels.
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    canvas.drawImage(QRectF(QPointF(rect.left() + TForm_Merge::kPictureLeft, rect.top() + TForm_Merge::kPictureTop),
+                            QSizeF(picture.size())),
+                     ProgramPictureFor(picture, canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0));
+    canvas.restore();
     const QListWidgetItem* item = list->item(index);
     if (!item)
         return;

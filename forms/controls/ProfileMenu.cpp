@@ -78,8 +78,19 @@ void TProfileMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* 
     option->state &= ~QStyle::State_Selected;
 }
 
+bool TProfileMenu::event(QEvent* event)
+{
+    const bool handled = QMenu::event(event);
+    if (activeAction() != paintedActive_) {
+        paintedActive_ = activeAction();
+        update();
+    }
+    return handled;
+}
+
 void TProfileMenu::paintEvent(QPaintEvent* event)
 {
+    paintedActive_ = activeAction();
     QPainter canvas(this);
     canvas.fillRect(rect(), Qt::white);
     for (QAction* action : actions()) {

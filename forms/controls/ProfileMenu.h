@@ -29,8 +29,12 @@ protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // The row drawn selected at the last paint: a change repaints every row,
+    // since the window's drawing of one row may depend on which is selected.
+    QAction* paintedActive_ = nullptr;
     TProfileMenu* parentMenu_ = nullptr;
     QAction* openOnShow_ = nullptr;
 };

@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <numeric>
+#include <string>
+#include <tuple>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/FittingFont.h"
@@ -24,25 +27,32 @@ namespace {
 const char* const kColumnTitles[] = {"File Name", "Duration", "Size", "Profile", "Estimated Size",
                                      "States"};
 
+// Image Index of List at the list's device pixels, made once per ratio.
+QPixmap ListPixmap(const char* list, int index, qreal ratio)
+{
+    static std::map<std::tuple<std::string, int, qreal>, QPixmap> made;
+    auto [at, added] = made.try_emplace({list, index, ratio});
+    if (added) {
+        const QImage picture = ProgramListImage(list, index);
+        at->second = QPixmap::fromImage(AtDevicePixels(ProgramPictureFor(picture, ratio), picture.size(), ratio));
+    }
+    return at->second;
+}
+
 // The list images: ImageList1 for roots, ImageList2 for children.
 QVariant NodeImage(const TTaskNode& node)
 {
-    static const QPixmap roots[] = {QPixmap::fromImage(ProgramListImage("ImageList1", 0)),
-                                    QPixmap::fromImage(ProgramListImage("ImageList1", 1))};
-    static QPixmap children[6];
-    if (children[0].isNull())
-        for (int i = 0; i < 6; ++i)
-            children[i] = QPixmap::fromImage(ProgramListImage("ImageList2", i));
+    const qreal ratio = node.treeWidget() ? node.treeWidget()->devicePixelRatioF() : 1.0;
     const TTree& r = node.Data;
     if (node.Level() == 0)
-        return roots[r.IsMergeGroup ? 1 : 0];
+        return ListPixmap("ImageList1", r.IsMergeGroup ? 1 : 0, ratio);
     if (r.Caption == kEffectMarker)
-        return children[1];
+        return ListPixmap("ImageList2", 1, ratio);
     if (r.Caption == kClipMarker)
-        return children[3];
+        return ListPixmap("ImageList2", 3, ratio);
     if (r.Caption == kCropMarker)
-        return children[4];
-    return children[r.SourceFile.find('/') != std::string::npos ? 0 : 5];
+        return ListPixmap("ImageList2", 4, ratio);
+    return ListPixmap("ImageList2", r.SourceFile.find('/') != std::string::npos ? 0 : 5, ratio);
 }
 
 // Design widths of the columns; "Profile" and "States" have none.
@@ -99,7 +109,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() == 0)
+        // A file name gives way in its middle; a line that spans its row is no file name.
+        const auto* tree = dynamic_cast<const TTaskTree*>(option->widget);
+        if (index.column() == 0 &&
+            !(tree && tree->isFirstColumnSpanned(index.row(), index.parent())))
             option->textElideMode = Qt::ElideMiddle;
     }
 };
@@ -348,15 +361,44 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
     header()->setStretchLastSection(true);
 }
 
+bool TTaskTree::Spans(const TTaskNode* node) const
+{
+    const QModelIndex index = indexFromItem(node);
+    return index.isValid() && isFirstColumnSpanned(index.row(), index.parent());
+}
+
+void TTaskTree::SpanEmptyRows(TTaskNode* node)
+{
+    bool empty = true;
+    for (int column = 1; column < columnCount() && empty; ++column)
+        empty = node->data(column, Qt::DisplayRole).toString().isEmpty();
+    const QModelIndex index = indexFromItem(node);
+    if (empty && index.isValid())
+        setFirstColumnSpanned(index.row(), index.parent(), true);
+    for (int i = 0; i < node->childCount(); ++i)
+        SpanEmptyRows(node->Child(i));
+}
+
+void TTaskTree::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTreeWidget::rowsInserted(parent, start, end);
+    // The records are whole when their nodes are added, and their column
+    // texts never come or go afterwards.
+    for (int row = start; row <= end; ++row)
+        if (auto* node = static_cast<TTaskNode*>(itemFromIndex(model()->index(row, 0, parent))))
+            SpanEmptyRows(node);
+}
+
 QString TTaskTree::ShownText(const TTaskNode* node, int column) const
 {
-    // The cell as the row paints it: the column's live width, less the
-    // tree's indentation in the first.
+    // The cell as the row paints it: the column's live width (the whole
+    // row's for a first cell that spans it), less the tree's indentation in
+    // the first.
     const QModelIndex index = indexFromItem(node, column);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     static_cast<const TCellDelegate*>(itemDelegate())->InitOption(&option, index);
-    int width = columnWidth(column);
+    int width = column == 0 && Spans(node) ? header()->length() : columnWidth(column);
     if (column == 0)
         width -= indentation() * (node->Level() + (rootIsDecorated() ? 1 : 0));
     option.rect = QRect(0, 0, width, itemDelegate()->sizeHint(option, index).height());

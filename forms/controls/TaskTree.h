@@ -68,6 +68,9 @@ public:
     // The text of Node's cell as the list shows it at the column's present
     // width: the whole text, or elided (a file name in its middle).
     QString ShownText(const TTaskNode* node, int column) const;
+    // Whether Node's first cell runs on over the whole row: a node with no
+    // text in its other columns (a marker or a detail line).
+    bool Spans(const TTaskNode* node) const;
 
     // The check box of a node changed (by the user or from code).
     std::function<void(TTaskNode* node)> OnChecked;
@@ -79,6 +82,7 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
     // The width Column needs for Text in a root's cell with the list's font.
@@ -90,6 +94,8 @@ private:
     // The font sheet the columns fit best in Available pixels; Widths gets
     // what that font needs.
     QString ChooseListFont(const QStringList& profileNames, int available, TColumnWidths& widths);
+    // Lets Node and its descendants span their rows where their other cells are empty.
+    void SpanEmptyRows(TTaskNode* node);
     bool revertingFocus_ = false;
 };
 

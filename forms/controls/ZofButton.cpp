@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/ui/Application.h"
+#include "resources/ProgramPictures.h"
 
 #include <array>
 #include <memory>
@@ -72,6 +73,7 @@ TZofButton::TZofButton(QWidget* owner, const QString& name) : QWidget(owner)
 void TZofButton::SetPicture(const QImage& strip)
 {
     picture_ = strip.convertToFormat(QImage::Format_RGB888);
+    slicesRatio_ = 0;
     if (picture_.width() > 0 && picture_.height() > 0) {
         resize(picture_.width() / 4, picture_.height());
         ani_ = true;
@@ -84,7 +86,17 @@ QImage TZofButton::SliceImage(int slice) const
     int w = picture_.width() / 4;
     if (w <= 0 || picture_.height() <= 0)
         return {};
-    return picture_.copy(slice * w, 0, w, picture_.height());
+    const qreal ratio = devicePixelRatioF();
+    if (slicesRatio_ != ratio) {
+        // Sliced in the sharp strip's own pixels, each slice then brought to the display's.
+        const QImage sharp = ProgramPictureFor(picture_, ratio);
+        const int sw = sharp.width() / 4;
+        for (int i = 0; i < 4; ++i)
+            slices_[i] = AtDevicePixels(sharp.copy(i * sw, 0, sw, sharp.height()), QSize(w, picture_.height()), ratio)
+                             .convertToFormat(QImage::Format_RGB888);
+        slicesRatio_ = ratio;
+    }
+    return slices_[static_cast<size_t>(slice)];
 }
 
 void TZofButton::DrawSlice(int slice)
@@ -117,13 +129,16 @@ void TZofButton::BlendTowards(const TBitmap& src, TBitmap& dst, int level)
 
 void TZofButton::FadeTimerTick()
 {
-    normalWork_.SetSize(width(), height());
-    hoverWork_.SetSize(width(), height());
-    normalWork_.Draw(0, 0, ImageToBitmap(SliceImage(sNormal)));
+    // The work bitmaps hold the slices' device pixels.
+    const QImage normal = SliceImage(sNormal);
+    normalWork_.SetSize(normal.isNull() ? width() : normal.width(), normal.isNull() ? height() : normal.height());
+    hoverWork_.SetSize(normalWork_.Width(), normalWork_.Height());
+    normalWork_.Draw(0, 0, ImageToBitmap(normal));
     hoverWork_.Draw(0, 0, ImageToBitmap(SliceImage(sHover)));
     if (fadingIn_ || fadingOut_) {
         BlendTowards(hoverWork_, normalWork_, level_);
         shown_ = BitmapToImage(normalWork_);
+        shown_.setDevicePixelRatio(normal.isNull() ? 1.0 : normal.devicePixelRatio());
         update();
         level_ += fadingIn_ ? kFadeStep : -kFadeStep;
     }
@@ -144,7 +159,7 @@ void TZofButton::paintEvent(QPaintEvent*)
     if (shown_.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(0, 0, shown_);
+    painter.drawImage(QPointF(0, 0), shown_);
 }
 
 void TZofButton::enterEvent(QEnterEvent* event)

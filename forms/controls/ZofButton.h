@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+
 #include "platform/core/Bitmap.h"
 #include "platform/ui/SkinControls.h"
 
@@ -42,7 +44,7 @@ public:
     // Each colour byte of Dst moves toward Src by Level/256 of the difference.
     static void BlendTowards(const TBitmap& src, TBitmap& dst, int level);
 
-    // What the control shows now.
+    // What the control shows now, at its device pixels.
     const QImage& Shown() const { return shown_; }
 
     TNotifyEvent OnClick;
@@ -65,11 +67,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Slice at the control's device pixels (the strip's sharpest version, resampled).
     QImage SliceImage(int slice) const;
     void DrawSlice(int slice);
     void StopFade();
 
     QImage picture_;  // RGB888
+    // The four slices at the device pixel ratio they were last made for.
+    mutable std::array<QImage, 4> slices_;
+    mutable qreal slicesRatio_ = 0;
     bool ani_ = false;
     int level_ = 0;
     bool fadingIn_ = false;

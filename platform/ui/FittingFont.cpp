@@ -2,6 +2,12 @@
 
 #include <QFontInfo>
 #include <QList>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace tessaro {
 namespace {
@@ -52,6 +58,24 @@ QFont FittingFont(const QFont& own, int available, const std::function<int(const
         }
     }
     return least;
+}
+
+int CaptionWidth(QPushButton& button)
+{
+    button.ensurePolished();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    const int contents = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+    QString caption = button.text();
+    caption.remove(QRegularExpression("&(?!&)"));
+    // A pixel each side for glyphs that reach past their advance.
+    return button.fontMetrics().horizontalAdvance(caption) + 2 + (button.width() - contents);
+}
+
+void WidenToCaption(QPushButton& button)
+{
+    button.resize(std::max(button.width(), CaptionWidth(button)), button.height());
 }
 
 }  // namespace tessaro

@@ -5,6 +5,8 @@
 
 #include <QFont>
 
+class QPushButton;
+
 #include <functional>
 
 namespace tessaro {
@@ -14,5 +16,11 @@ namespace tessaro {
 // it, then the installed narrow faces at those sizes. Where none is enough,
 // the one that needs least.
 QFont FittingFont(const QFont& own, int available, const std::function<int(const QFont&)>& needed);
+
+// The width Button needs to show its caption whole in its type and look: the
+// caption and the style's border and padding around it.
+int CaptionWidth(QPushButton& button);
+// Widens Button to CaptionWidth where it is narrower; its left edge stays.
+void WidenToCaption(QPushButton& button);
 
 }  // namespace tessaro

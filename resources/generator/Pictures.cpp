@@ -19,9 +19,14 @@ const QColor kText(40, 61, 81);
 
 enum class Glyph { Plus, Minus, Play, Pause, Stop, Camera, Folder, Dots, Run, SetStart, SetEnd, PlayRange };
 
+// The scale the pictures are drawn at now: their sizes and coordinates stay
+// those of the scale 1 picture, the painter scales them.
+double g_scale = 1;
+
 QImage Blank(int w, int h, QColor fill = Qt::transparent)
 {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image(qRound(w * g_scale), qRound(h * g_scale), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(g_scale);
     image.fill(fill);
     return image;
 }
@@ -478,11 +483,16 @@ std::map<QString, Painter> Catalogue()
 
 }  // namespace
 
-QImage DrawPicture(const QString& name)
+QImage DrawPicture(const QString& name, double scale)
 {
     static const std::map<QString, Painter> catalogue = Catalogue();
     auto it = catalogue.find(name);
-    return it == catalogue.end() ? QImage() : it->second();
+    if (it == catalogue.end())
+        return {};
+    g_scale = scale;
+    QImage picture = it->second();
+    g_scale = 1;
+    return picture;
 }
 
 }  // namespace tessaro::resources

@@ -1,6 +1,7 @@
 // Draws the program's pictures and its completion sound at build time.
 // Usage: picture-generator OUTPUT_FOLDER WAV_FILE NAME...
-// Each NAME is written as OUTPUT_FOLDER/NAME.png; an unknown name fails.
+// Each NAME is written as OUTPUT_FOLDER/NAME.png and, drawn at twice the
+// pixels for scaled displays, OUTPUT_FOLDER/NAME@2x.png; an unknown name fails.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,16 +21,18 @@ int main(int argc, char** argv)
     QDir out(QString::fromLocal8Bit(argv[1]));
     for (int i = 3; i < argc; ++i) {
         QString name = QString::fromLocal8Bit(argv[i]);
-        QImage picture = tessaro::resources::DrawPicture(name);
-        if (picture.isNull()) {
-            std::fprintf(stderr, "no picture is called %s\n", argv[i]);
-            return 1;
-        }
-        QString path = out.filePath(name + ".png");
-        QDir().mkpath(QFileInfo(path).path());
-        if (!picture.save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+        for (int scale : {1, 2}) {
+            QImage picture = tessaro::resources::DrawPicture(name, scale);
+            if (picture.isNull()) {
+                std::fprintf(stderr, "no picture is called %s\n", argv[i]);
+                return 1;
+            }
+            QString path = out.filePath(name + (scale == 1 ? ".png" : "@2x.png"));
+            QDir().mkpath(QFileInfo(path).path());
+            if (!picture.save(path, "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                return 1;
+            }
         }
     }
     if (!tessaro::resources::WriteChime(argv[2])) {

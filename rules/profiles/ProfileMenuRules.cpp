@@ -2,6 +2,8 @@
 
 #include "platform/core/IniFile.h"
 
+#include <algorithm>
+
 namespace tessaro {
 
 const std::array<const char*, kProfileCategories> kProfileCategoryCaptions = {
@@ -23,8 +25,10 @@ int32_t ProfileIndexOfItemName(const std::string& name)
 
 int ProfileItemHeight(size_t descriptionLength)
 {
-    return 27 + 17 * static_cast<int>((descriptionLength + 62) / 63);
+    return ProfileItemHeightForLines(static_cast<int>((descriptionLength + 62) / 63));
 }
+
+int ProfileItemHeightForLines(int descriptionLines) { return 27 + 17 * std::max(0, descriptionLines); }
 
 TRecentList ReadRecentProfiles(const std::string& setupIni, int32_t profileCount)
 {
@@ -69,6 +73,11 @@ TLastClick ReadLastClick(const std::string& setupIni)
 {
     TIniFile ini(setupIni);
     return {ini.ReadString("LastClick", "Root", ""), ini.ReadInteger("LastClick", "Subitem", -1)};
+}
+
+bool ShowsAsLastChosen(const TLastClick& last, const std::string& menu, int position, bool rowSelected)
+{
+    return !rowSelected && position >= 0 && position == last.Subitem && menu == last.Root;
 }
 
 void WriteLastClick(const std::string& setupIni, const TLastClick& click)

@@ -25,6 +25,9 @@ constexpr int kCategoryItemHeight = 25;
 constexpr int kProfileItemWidth = 380;
 // 27 + 17 for every started 63 characters of the description.
 int ProfileItemHeight(size_t descriptionLength);
+// 27 + 17 for every line of description. The items of one menu all take the
+// height of its item whose description wraps onto the most lines.
+int ProfileItemHeightForLines(int descriptionLines);
 
 // "Recent_1" (newest) to "Recent_10"; -1 for an empty slot, also for an
 // index that names no profile of the catalogue (ProfileCount).
@@ -41,6 +44,10 @@ struct TLastClick {
     int32_t Subitem = -1;
 };
 TLastClick ReadLastClick(const std::string& setupIni);
+// Whether the item at Position of the menu named Menu stands out as the one
+// chosen last: it is, and no row of its menu is selected (the selected row is
+// then the one highlighted).
+bool ShowsAsLastChosen(const TLastClick& last, const std::string& menu, int position, bool rowSelected);
 void WriteLastClick(const std::string& setupIni, const TLastClick& click);
 
 // After a profile was chosen: a new default is stored and the recent list

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "rules/panel/PanelValues.h"
+#include "rules/profiles/ProfileMenuRules.h"
 #include "rules/tasks/TaskRecord.h"
 #include "forms/Form_About.h"
 #include "forms/Form_SavePro.h"
@@ -481,16 +482,21 @@ TEST_F(MainWindowTest, MenuItemsAreMeasuredByTheirDescription)
     form->MYMeasureItem(categoryItem, w, h);
     EXPECT_EQ(w, 130);
     EXPECT_EQ(h, 25);
-    QAction* item = Category("Common Video")->actions().front();
-    Profiles[ProfileIndexOf(item)].Description = std::string(200, 'd');
+    // A long description wraps onto more lines, and every item of its menu takes their height.
+    QMenu* menu = Category("Common Video");
+    QAction* item = menu->actions().front();
+    std::string words;
+    while (words.size() < 200)
+        words += "long words ";
+    Profiles[ProfileIndexOf(item)].Description = words;
     form->MYMeasureItem(item, w, h);
     EXPECT_EQ(w, 380);
-    EXPECT_EQ(h, 95);
-    // Qt's menu takes the same height.
-    QMenu* menu = Category("Common Video");
+    EXPECT_GE(h, 27 + 17 * 3);
+    EXPECT_EQ((h - 27) % 17, 0);
     menu->ensurePolished();
     menu->adjustSize();
-    EXPECT_EQ(menu->actionGeometry(item).height(), 95);
+    for (QAction* other : menu->actions())
+        EXPECT_EQ(menu->actionGeometry(other).height(), h) << other->text().toStdString();
     EXPECT_EQ(form->PROMenu->actions().size(), 14);
 }
 
@@ -529,9 +535,74 @@ TEST_F(MainWindowTest, EveryDescriptionOfTheCatalogueShowsWholeInTheLinesOfItsIt
     EXPECT_EQ(items, LastBuiltinProfile + 1);
 }
 
+// The items of one menu have one height, that of its longest description:
+// the item with the most lines fills its last line, none leaves a blank one.
+TEST_F(MainWindowTest, TheItemsOfAMenuHaveOneHeightThatTheirLongestDescriptionFills)
+{
+    int menus = 0;
+    for (QAction* category : form->PROMenu->actions()) {
+        QMenu* menu = category->menu();
+        if (!menu || menu->actions().isEmpty())
+            continue;
+        SCOPED_TRACE(category->text().toStdString());
+        menu->ensurePolished();
+        menu->adjustSize();
+        const int h = menu->actionGeometry(menu->actions().front()).height();
+        bool lastLineFilled = false;
+        for (QAction* item : menu->actions()) {
+            EXPECT_EQ(menu->actionGeometry(item).height(), h) << item->text().toStdString();
+            QImage canvas(menu->actionGeometry(item).width(), h, QImage::Format_RGB32);
+            canvas.fill(Qt::white);
+            {
+                QPainter p(&canvas);
+                form->MYDrawItem(item, p, canvas.rect(), false);
+            }
+            lastLineFilled = lastLineFilled || TextInkIn(canvas, std::max(18, h - 30), h - 16);
+        }
+        EXPECT_TRUE(lastLineFilled) << "a blank line under every description, " << h << " pixels high";
+        ++menus;
+    }
+    EXPECT_GE(menus, 12);
+}
+
+// Whether the row of Item shows a highlighted background (right of its text).
+bool RowHighlighted(QMenu* menu, QAction* item)
+{
+    const QImage shown = menu->grab().toImage();
+    const QRect r = menu->actionGeometry(item);
+    return shown.pixel(r.right() - 3, r.top() + 2) != qRgb(255, 255, 255);
+}
+
+TEST_F(MainWindowTest, OpenedIntoTheLastCategoryTheMenuHighlightsOneRow)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    QMenu* category = Category("Common Video");
+    ASSERT_GT(category->actions().size(), 3);
+    category->actions().at(1)->trigger();
+    form->show();
+    form->profile_barMouseDown(form->profile_bar, Qt::LeftButton, {}, 5, 5);
+    ASSERT_TRUE(RunEventsUntil([&] { return category->isVisible(); }));
+    QAction* last = category->actions().at(1);
+    QAction* other = category->actions().at(2);
+    // Just opened: the item chosen last stands out, alone.
+    EXPECT_TRUE(RowHighlighted(category, last));
+    EXPECT_FALSE(RowHighlighted(category, other));
+    // The pointer on another row: that row is the highlighted one.
+    category->setActiveAction(other);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(RowHighlighted(category, other));
+    EXPECT_FALSE(RowHighlighted(category, last));
+    int highlighted = 0;
+    for (QAction* item : category->actions())
+        highlighted += RowHighlighted(category, item) ? 1 : 0;
+    EXPECT_EQ(highlighted, 1);
+    form->PROMenu->hide();
+    form->profile_barMouseUp(form->profile_bar, Qt::LeftButton, {}, 5, 5);
+}
+
 TEST_F(MainWindowTest, AProfileItemsDescriptionStaysWithinItsLines)
 {
-    // 63 characters are measured as one line; these wide words wrap onto more.
+    // 63 characters of wide words wrap onto two lines; the item holds them.
     QAction* item = Category("Common Video")->actions().front();
     std::string words;
     while (words.size() < 63)
@@ -540,7 +611,7 @@ TEST_F(MainWindowTest, AProfileItemsDescriptionStaysWithinItsLines)
     Profiles[ProfileIndexOf(item)].Description = words;
     int w = 0, h = 0;
     form->MYMeasureItem(item, w, h);
-    ASSERT_EQ(h, 44);
+    ASSERT_EQ(h, ProfileItemHeightForLines(2));
     // Drawn without the menu's clip, on a canvas reaching past the item.
     QImage canvas(w, h + 40, QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -687,6 +758,49 @@ TEST_F(MainWindowTest, AtTheShippedSizeShortColumnsShowWholeAndLongNamesElideWit
         EXPECT_EQ(tree->ShownText(node, column), column == 0 ? fileName : profileName);
         EXPECT_FALSE(node->data(column, Qt::ToolTipRole).isValid());
     }
+}
+
+// A marker's detail lines have no text in the columns to their right: they
+// run on over those cells and show whole; only a line longer than the whole
+// row is elided, with its tooltip.
+TEST_F(MainWindowTest, AtTheShippedSizeDetailLinesRunOverTheEmptyCellsOfTheirRows)
+{
+    TProgramLook look;
+    form.reset();
+    form = std::make_unique<TForm1>();
+    AddFiles({"mpeg4_mp3.avi"});
+    form->show();
+    TTaskTree* tree = form->Tree1;
+    auto record = [](const std::string& caption) {
+        TTree r;
+        r.Caption = caption;
+        return r;
+    };
+    TTaskNode* clip = tree->AddChild(Root(0), record(kClipMarker), true);
+    const std::vector<std::string> lines = {"StartTime = 00:00:02.000", "EndTime   = 00:00:06.500",
+                                            "TotalTime = 00:00:04.500", "Cropped area size = 720 X 576"};
+    std::vector<TTaskNode*> details;
+    for (const std::string& line : lines)
+        details.push_back(tree->AddChild(clip, record(line), false));
+    const std::string longLine(400, 'x');
+    TTaskNode* tooLong = tree->AddChild(clip, record(longLine), false);
+    Root(0)->setExpanded(true);
+    clip->setExpanded(true);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(tree->Spans(Root(0)));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_TRUE(tree->Spans(details[i]));
+        EXPECT_EQ(tree->ShownText(details[i], 0).toStdString(), lines[i]);
+        EXPECT_FALSE(details[i]->data(0, Qt::ToolTipRole).isValid());
+        // Painted across the row: the line's cell is as wide as the row, less its indentation.
+        EXPECT_GT(tree->visualRect(tree->indexFromItem(details[i])).right(), tree->columnWidth(0) + 50);
+    }
+    const QString shown = tree->ShownText(tooLong, 0);
+    EXPECT_LT(shown.size(), static_cast<int>(longLine.size()));
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(tooLong->data(0, Qt::ToolTipRole).toString(), QString::fromStdString(longLine));
 }
 
 // Every combo of the settings panel, closed, shows each of its items whole

@@ -63,6 +63,29 @@ TEST(ProgramPicturesTest, ButtonStripsHaveFourDistinctSlices)
     }
 }
 
+TEST(ProgramPicturesTest, EachPictureHasAVersionAtTwiceThePixelsForScaledDisplays)
+{
+    for (const char* name : {"profile/profile_bak", "buttons/main/ZofButton_ADD1", "ImageList1/0", "ROOTPRO/3"}) {
+        SCOPED_TRACE(name);
+        const QImage picture = ProgramPicture(name);
+        EXPECT_EQ(ProgramPictureFor(picture, 1.0), picture);
+        for (qreal ratio : {1.5, 2.0}) {
+            const QImage sharp = ProgramPictureFor(picture, ratio);
+            EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+            EXPECT_EQ(sharp.size(), picture.size() * 2);
+            // Copies keep where they came from.
+            EXPECT_EQ(ProgramPictureFor(picture.copy(), ratio).size(), picture.size() * 2);
+        }
+        const QImage at = AtDevicePixels(ProgramPictureFor(picture, 1.5), picture.size(), 1.5);
+        EXPECT_EQ(at.devicePixelRatio(), 1.5);
+        EXPECT_EQ(at.size(), QSize(qRound(picture.width() * 1.5 + 0.01), qRound(picture.height() * 1.5 + 0.01)));
+    }
+    // An image of no picture is answered as it is.
+    QImage other(4, 4, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    EXPECT_EQ(ProgramPictureFor(other, 2.0).size(), QSize(4, 4));
+}
+
 TEST(ProgramFilesTest, ChimeAndHelpBesideTheProgram)
 {
     QFile wav(TESSARO_BIN_DIR "/Complete.wav");

@@ -17,6 +17,37 @@ TEST(ProfileMenuRulesTest, ItemHeightsFollowTheDescription)
     EXPECT_EQ(ProfileItemHeight(200), 95);
 }
 
+TEST(ProfileMenuRulesTest, ItemHeightsForLinesOfDescription)
+{
+    EXPECT_EQ(ProfileItemHeightForLines(0), 27);
+    EXPECT_EQ(ProfileItemHeightForLines(1), 44);
+    EXPECT_EQ(ProfileItemHeightForLines(2), 61);
+    EXPECT_EQ(ProfileItemHeightForLines(-1), 27);
+}
+
+TEST(ProfileMenuRulesTest, TheLastChosenItemStandsOutOnlyWhileNoRowIsSelected)
+{
+    const TLastClick last{"R11", 2};
+    struct Case {
+        std::string menu;
+        int position;
+        bool rowSelected;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"R11", 2, false, true},   // the menu just opened into its category
+        {"R11", 2, true, false},   // the pointer is on another row of it
+        {"R11", 1, false, false},  // another item
+        {"R3", 2, false, false},   // the same place in another category
+        {"R11", -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu + " " + std::to_string(c.position) + (c.rowSelected ? " selected" : ""));
+        EXPECT_EQ(ShowsAsLastChosen(last, c.menu, c.position, c.rowSelected), c.shows);
+    }
+    EXPECT_FALSE(ShowsAsLastChosen(TLastClick{}, "R0", -1, false));
+}
+
 TEST(ProfileMenuRulesTest, ItemNamesCarryTheProfileIndex)
 {
     EXPECT_EQ(CategoryItemName(3), "R3");
