@@ -228,7 +228,7 @@ void TForm1Layout::CreateTaskList(QWidget* client)
     MAIN_LOGO = new QLabel(client);
     MAIN_LOGO->setObjectName("MAIN_LOGO");
     MAIN_LOGO->setAlignment(Qt::AlignCenter);
-    MAIN_LOGO->setPixmap(QPixmap::fromImage(logo));
+    MAIN_LOGO->setPixmap(QPixmap::fromImage(ProgramPictureAt(logo, MAIN_LOGO->devicePixelRatioF())));
     const QColor edge = logo.isNull() ? QColor(Qt::white) : QColor(logo.pixel(0, logo.height() / 2));
     MAIN_LOGO->setStyleSheet(QString("background: %1;").arg(edge.name()));
     MAIN_LOGO->setGeometry(Tree1->geometry());

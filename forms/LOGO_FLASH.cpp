@@ -20,7 +20,7 @@ void TLOGO_FLASH::CreateComponents()
     OnClose = [this](QObject* s) { FormClose(s); };
 
     Image1 = new TZofImage(this, "Image1");
-    Image1->SetPicture(ProgramPicture("splash/LOGO_FLASH"));
+    Image1->SetPicture(ProgramPictureAt(ProgramPicture("splash/LOGO_FLASH"), Image1->devicePixelRatioF()));
     Image1->setGeometry(0, 0, 450, 227);
     Image1->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers k, int x, int y) {
         Image1MouseDown(s, b, k, x, y);

@@ -48,4 +48,11 @@ QImage AtDevicePixels(const QImage& image, QSize size, qreal ratio)
     return scaled;
 }
 
+QImage ProgramPictureAt(const QImage& picture, qreal ratio)
+{
+    if (ratio == 1)
+        return picture;
+    return AtDevicePixels(ProgramPictureFor(picture, ratio), picture.size(), ratio);
+}
+
 }  // namespace tessaro

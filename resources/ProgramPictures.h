@@ -20,5 +20,8 @@ QImage ProgramPictureFor(const QImage& picture, qreal ratio);
 // Ratio device pixels, with that device pixel ratio; Image itself where it
 // has those already.
 QImage AtDevicePixels(const QImage& image, QSize size, qreal ratio);
+// Picture (one of the program's) at Ratio device pixels to a pixel, keeping
+// its size in points: the sharpest shipped version brought to that ratio.
+QImage ProgramPictureAt(const QImage& picture, qreal ratio);
 
 }  // namespace tessaro

@@ -14,14 +14,7 @@ QLabel* AddPlayBar(TSkinSlider* slider)
     bar->setObjectName("PLAY_BAR");
     // Made at the slider's device pixels, so that a scaled display does not
     // enlarge a picture of one pixel per point.
-    const QImage picture = ProgramPicture("player/PLAY_BAR");
-    const qreal ratio = slider->devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(
-        ratio == 1.0 ? picture
-                     : picture.scaled(qRound(picture.width() * ratio), qRound(picture.height() * ratio),
-                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    pixmap.setDevicePixelRatio(ratio);
-    bar->setPixmap(pixmap);
+    bar->setPixmap(QPixmap::fromImage(ProgramPictureAt(ProgramPicture("player/PLAY_BAR"), slider->devicePixelRatioF())));
     bar->setGeometry(0, 5, 1, 6);
     bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     return bar;

@@ -33,7 +33,7 @@ TZofButton* TransportButton(QWidget* parent, const char* name, const char* spoke
 TZofImage* SoundImage(QWidget* parent, const char* name, int x, int y)
 {
     auto* image = new TZofImage(parent, name);
-    image->SetPicture(ProgramPicture(QString("player/%1").arg(name)));
+    image->SetPicture(ProgramPictureAt(ProgramPicture(QString("player/%1").arg(name)), image->devicePixelRatioF()));
     image->setGeometry(x, y, 18, 16);
     return image;
 }

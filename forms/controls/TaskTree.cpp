@@ -34,7 +34,7 @@ QPixmap ListPixmap(const char* list, int index, qreal ratio)
     auto [at, added] = made.try_emplace({list, index, ratio});
     if (added) {
         const QImage picture = ProgramListImage(list, index);
-        at->second = QPixmap::fromImage(AtDevicePixels(ProgramPictureFor(picture, ratio), picture.size(), ratio));
+        at->second = QPixmap::fromImage(ProgramPictureAt(picture, ratio));
     }
     return at->second;
 }

@@ -75,5 +75,18 @@ TEST_F(ScaledDisplayTest, PictureButtonsShowTheirSlicesAtTheDisplaysDevicePixels
     EXPECT_EQ(button->Shown().size(), QSize(DevicePixels(83), DevicePixels(31)));
 }
 
+TEST_F(ScaledDisplayTest, TheStartPictureAndTheSoundPicturesAreMadeAtTheDisplaysDevicePixels)
+{
+    const QPixmap logo = form->MAIN_LOGO->pixmap();
+    const QImage own = ProgramPicture("main/MAIN_LOGO");
+    EXPECT_EQ(logo.devicePixelRatio(), kRatio);
+    EXPECT_EQ(logo.size(), QSize(DevicePixels(own.width()), DevicePixels(own.height())));
+    for (TZofImage* image : {form->SOUND_ON, form->SOUND_OFF}) {
+        SCOPED_TRACE(image->objectName().toStdString());
+        EXPECT_EQ(image->Picture().devicePixelRatio(), kRatio);
+        EXPECT_EQ(image->Picture().deviceIndependentSize(), QSizeF(18, 16));
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test
