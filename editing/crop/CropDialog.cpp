@@ -87,6 +87,10 @@ void TForm_crop::LimitEdges()
 
 void TForm_crop::FormActivate(QObject*)
 {
+    // Opening work, once per showing: a window that closes over the dialog
+    // activates it again and must not reload the file or move the band back.
+    if (!FirstActivationOfShowing())
+        return;
     ProcessMessages();
     if (!CurrentTask || !OpenPicture(PreviewFile)) {
         Close();

@@ -96,6 +96,10 @@ void TForm_effect::ShowTaskValues()
 
 void TForm_effect::FormActivate(QObject*)
 {
+    // Opening work, once per showing: a window that closes over the dialog
+    // activates it again and must not reload the file or the task's values.
+    if (!FirstActivationOfShowing())
+        return;
     EffectActive = false;
     closingWithOk_ = false;
     ProcessMessages();

@@ -27,12 +27,13 @@ inline bool WaitUntilActive(QWidget& window)
     return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000);
 }
 
-// Shows a window over Window until it is active, then closes it and hands
-// the activation back to Window. As on a desktop, Window hears of it when
-// events run next (WaitUntilActive), after the code that showed the message
-// or prompt has gone on.
+// Shows a window over Window (the active window) until it is active, then
+// closes it and hands the activation back to Window. As on a desktop, Window
+// hears of it when events run next (WaitUntilActive), after the code that
+// showed the message or prompt has gone on.
 inline void CoverAndUncover(QWidget& window)
 {
+    EXPECT_TRUE(WaitUntilActive(window)) << "the window to cover never became active";
     QDialog cover(&window);
     cover.setObjectName("covering_window");
     cover.resize(120, 60);

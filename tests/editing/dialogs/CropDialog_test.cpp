@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/loader/FFmpegApi.h"
+#include "support/CoveringWindow.h"
 
 namespace tessaro::test {
 namespace {
@@ -223,6 +224,32 @@ TEST_F(EffectCropDialogTest, DraggingTheBandTakesTheFocusAndTheEdgesFollowIt)
         f.Button_OKClick(f.Button_OK);
     });
     EXPECT_EQ(Task(0).CropLeft, Task(0).CropFrameLeft);
+}
+
+// A window closing over the dialog activates it again: the band and the
+// edges stay where the user put them.
+TEST_F(EffectCropDialogTest, AWindowClosingOverTheCropDialogLeavesTheBandAndTheEdges)
+{
+    AddFiles({"h264_aac.mp4"});
+    form->Tree1->SelectOnly(Root(0));
+    OpenCrop([](TForm_crop& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        Drag(f.Image32, {279, 183}, {200, 150});  // the bottom-right handle
+        const TFloatRect band = f.Image32->Band();
+        const TPictureRegion region = f.CropRegion;
+        ASSERT_LT(region.Right, 1280);
+        CoverAndUncover(f);
+        EXPECT_TRUE(WaitUntilActive(f));
+        EXPECT_EQ(f.ModalResult(), mrNone);
+        EXPECT_EQ(f.Image32->Band().Right, band.Right);
+        EXPECT_EQ(f.Image32->Band().Bottom, band.Bottom);
+        EXPECT_EQ(f.edit2->value(), region.Right);
+        EXPECT_EQ(f.edit4->value(), region.Bottom);
+        EXPECT_EQ(f.CroppedWidth(), region.Width());
+        f.Button_OKClick(f.Button_OK);
+    });
+    EXPECT_TRUE(Task(0).HasCrop);
+    EXPECT_LT(Task(0).CropRight, 1280);
 }
 
 TEST_F(EffectCropDialogTest, ABandOffThePictureGivesNoCrop)

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "editing/pipeline/FrameEffects.h"
+#include "support/CoveringWindow.h"
+#include "support/TaskRecordText.h"
 
 namespace tessaro::test {
 namespace {
@@ -228,6 +230,31 @@ TEST_F(EffectCropDialogTest, CancelGivesTheTaskBackWithItsBandAndWholeFrameFlag)
         EXPECT_EQ(f.Image32->Band().Right, 100);
         f.button_cancelClick(f.button_cancel);
     });
+}
+
+// A window closing over the dialog (a message, another program's window)
+// activates it again: the band, the values and what Cancel gives back stay
+// those of this showing.
+TEST_F(EffectCropDialogTest, AWindowClosingOverTheEffectDialogLeavesItsWorkAndItsCancel)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    const std::string before = TaskRecordText(Task(0));
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        Drag(f.Image32, {279, 208}, {139, 104});
+        f.bsSkinSlider1->setValue(40);
+        ASSERT_EQ(CurrentTask->EffectViewRight, 140);
+        const TFloatRect band = f.Image32->Band();
+        CoverAndUncover(f);
+        EXPECT_TRUE(WaitUntilActive(f));
+        EXPECT_EQ(f.ModalResult(), mrNone);
+        EXPECT_EQ(f.bsSkinSlider1->value(), 40);
+        EXPECT_EQ(f.Edit1->value(), 40);
+        EXPECT_EQ(f.Image32->Band().Right, band.Right);
+        EXPECT_EQ(f.Image32->Band().Bottom, band.Bottom);
+        f.button_cancelClick(f.button_cancel);
+    });
+    EXPECT_EQ(TaskRecordText(Task(0)), before);
 }
 
 TEST_F(EffectCropDialogTest, ThePreviewPlaysTheFileInALoopTwoPicturesATick)
