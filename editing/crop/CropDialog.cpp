@@ -115,7 +115,7 @@ void TForm_crop::RenderCropPreview()
         CropRegion = TypedEdges();
         ShowSize(CropRegion);
     } else {
-        CropRegion = RegionOfBand(CropRubberband->Location(), Scale);
+        CropRegion = BandRegion();
         ShowEdges(CropRegion);
     }
     const TPictureRegion& r = CropRegion;
@@ -164,6 +164,8 @@ void TForm_crop::Timer1Timer(QObject*)
     if (pair)
         RenderCropPreview();
 }
+
+TPictureRegion TForm_crop::RegionNow() const { return edgesTyped_ ? TypedEdges() : BandRegion(); }
 
 void TForm_crop::RubberbandChanged()
 {

@@ -257,6 +257,33 @@ TEST_F(EffectCropDialogTest, AWindowClosingOverTheEffectDialogLeavesItsWorkAndIt
     EXPECT_EQ(TaskRecordText(Task(0)), before);
 }
 
+// The effect dialog's band moves as the crop dialog's: the region keeps its
+// size in picture pixels and stops at the picture's edges.
+TEST_F(EffectCropDialogTest, MovingTheEffectBandKeepsItsRegionsSize)
+{
+    AddAndSelect("h264_aac.mp4");  // 1280 x 720
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        const TBandScale scale{f.EffectViewRect, f.EffectRatioX, f.EffectRatioY};
+        f.Image32->SetBand(BandOfRegion({100, 60, 740, 420}, scale));
+        f.bsSkinSlider1->setValue(30);  // renders
+        const TPictureRegion from = f.EffectRegion;
+        ASSERT_GT(from.Width(), 600);
+        const QPointF at = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, at, at + QPointF(13, 7), 5);
+        EXPECT_EQ(f.EffectRegion.Width(), from.Width());
+        EXPECT_EQ(f.EffectRegion.Height(), from.Height());
+        EXPECT_EQ(f.EffectRegion.Left, from.Left + 59);
+        EXPECT_EQ(f.EffectRegion.Top, from.Top + 32);
+        const QPointF again = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, again, again - QPointF(100, 100), 4);
+        EXPECT_EQ(f.EffectRegion, (TPictureRegion{0, 0, from.Width(), from.Height()}));
+        f.Button_OKClick(f.Button_OK);
+    });
+    EXPECT_EQ(Task(0).EffectLeft, 0);
+    EXPECT_EQ(Task(0).EffectTop, 0);
+}
+
 TEST_F(EffectCropDialogTest, ThePreviewPlaysTheFileInALoopTwoPicturesATick)
 {
     AddAndSelect("mpeg4_640x480.mp4");  // 50 pictures

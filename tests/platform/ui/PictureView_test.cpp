@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <tuple>
+#include <vector>
+
 #include "platform/ui/PictureView.h"
 
 namespace tessaro {
@@ -90,6 +93,28 @@ TEST(PictureViewTest, TheUserMovesAndResizesTheBandAndEachStepIsReported)
     const int before = reports;
     Drag(&view, {270, 5}, {275, 8});  // outside the band: nothing
     EXPECT_EQ(reports, before);
+}
+
+TEST(PictureViewTest, ADragSaysWhetherItMovesAndHowFarThePointerWent)
+{
+    TPictureView view("Image32", nullptr);
+    view.resize(280, 209);
+    int grabs = 0;
+    std::vector<std::tuple<bool, double, double>> steps;
+    TRubberbandLayer layer(view, [&] { steps.emplace_back(layer.Moving(), layer.DragX(), layer.DragY()); },
+                           [&] { ++grabs; });
+    layer.SetLocation({20.5, 20, 120.5, 100});
+    Drag(&view, {60, 60}, {90, 70});  // inside
+    EXPECT_EQ(grabs, 1);
+    EXPECT_EQ(steps, (std::vector<std::tuple<bool, double, double>>{{true, 15, 5}, {true, 30, 10}}));
+    EXPECT_DOUBLE_EQ(layer.LocationAtGrab().Left, 20.5);
+    steps.clear();
+    Drag(&view, {150, 109}, {170, 129});  // the bottom-right handle
+    EXPECT_EQ(grabs, 2);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_FALSE(std::get<0>(steps.back()));
+    Drag(&view, {270, 5}, {275, 8});  // outside the band: not taken
+    EXPECT_EQ(grabs, 2);
 }
 
 }  // namespace
