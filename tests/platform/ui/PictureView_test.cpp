@@ -59,6 +59,35 @@ TEST(PictureViewTest, CentresAndScalesWithNearestNeighbourOnBlack)
         }
 }
 
+// On a scaled display the picture is sampled at the device's pixels: a
+// picture of one-pixel stripes as wide as the view's device pixels shows
+// every stripe, where a picture drawn at 1x and stretched would lose every
+// third one and double others.
+TEST(PictureViewTest, PaintsAtTheDevicesPixelsOnAScaledDisplay)
+{
+    for (const double ratio : {1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        TPictureView view("Image32", nullptr);
+        view.resize(280, 210);
+        const int width = int(280 * ratio), height = int(210 * ratio);
+        TBitmap& b = view.Bitmap();
+        b.SetSize(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                b.SetPixel(x, y, (x + y) % 2 ? 0xFFFFFF : 0x000000);
+        view.Changed();
+        QImage device(width, height, QImage::Format_RGB32);
+        device.setDevicePixelRatio(ratio);
+        device.fill(Qt::red);
+        view.render(&device);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                wrong += (device.pixel(x, y) & 0xFFFFFF) != ((x + y) % 2 ? 0xFFFFFFu : 0u);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(PictureViewTest, TheUserMovesAndResizesTheBandAndEachStepIsReported)
 {
     TPictureView view("Image32", nullptr);
