@@ -111,11 +111,12 @@ void TBandPictureDialog::BandGrabbed()
 
 void TBandPictureDialog::BandDragged()
 {
-    // Each edge rounded apart would change the size by the view's scale.
+    // Each edge rounded apart would change the size by the view's scale. The
+    // band lies over the moved region, also when it reached past the picture.
     if (Rubberband->Moving() && moveFrom_) {
         const TPictureRegion region =
             MovedRegion(*moveFrom_, Rubberband->DragX(), Rubberband->DragY(), Scale, Frame.Width(), Frame.Height());
-        const TFloatRect band = MovedBand(Rubberband->LocationAtGrab(), *moveFrom_, region, Scale);
+        const TFloatRect band = BandOfRegion(region, Scale);
         Rubberband->SetLocation(band);
         moved_ = TMovedBand{band, region};
     } else {

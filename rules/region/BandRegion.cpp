@@ -77,16 +77,6 @@ TPictureRegion MovedRegion(const TPictureRegion& r, double dx, double dy, const 
     return {r.Left + sx, r.Top + sy, r.Right + sx, r.Bottom + sy};
 }
 
-TFloatRect MovedBand(const TFloatRect& band, const TPictureRegion& atGrab, const TPictureRegion& moved,
-                     const TBandScale& s)
-{
-    if (s.RatioX <= 0 || s.RatioY <= 0)
-        return band;
-    const double dx = (moved.Left - atGrab.Left) / s.RatioX;
-    const double dy = (moved.Top - atGrab.Top) / s.RatioY;
-    return {band.Left + dx, band.Top + dy, band.Right + dx, band.Bottom + dy};
-}
-
 TRect StartBand(const TTaskBand& t, const TRect& wholeView)
 {
     if (t.Left == t.Right || t.Top == t.Bottom)

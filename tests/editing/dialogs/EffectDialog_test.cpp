@@ -284,6 +284,29 @@ TEST_F(EffectCropDialogTest, MovingTheEffectBandKeepsItsRegionsSize)
     EXPECT_EQ(Task(0).EffectTop, 0);
 }
 
+// A band reaching past the picture (the bars above and below it) moves as
+// the part of the picture it marks: the band then lies over that part.
+TEST_F(EffectCropDialogTest, ABandReachingPastThePictureMovesAsThePartItMarks)
+{
+    AddAndSelect("h264_aac.mp4");  // 1280 x 720, shown at 25 to 183
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        Drag(f.Image32, {279, 208}, {139, 104});  // the band from the control's top to the middle
+        ASSERT_EQ(f.Image32->Band().Top, 0);
+        const TPictureRegion from = f.EffectRegion;
+        EXPECT_EQ(from.Top, 0);
+        const QPointF at = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, at, at + QPointF(20, 20), 4);
+        EXPECT_EQ(f.EffectRegion.Width(), from.Width());
+        EXPECT_EQ(f.EffectRegion.Height(), from.Height());
+        EXPECT_GT(f.EffectRegion.Top, 0);
+        const TBandScale scale{f.EffectViewRect, f.EffectRatioX, f.EffectRatioY};
+        EXPECT_EQ(RegionOfBand(f.Image32->Band(), scale).Top, f.EffectRegion.Top);
+        EXPECT_NEAR(f.Image32->Band().Top, BandOfRegion(f.EffectRegion, scale).Top, 1e-9);
+        f.button_cancelClick(f.button_cancel);
+    });
+}
+
 TEST_F(EffectCropDialogTest, ThePreviewPlaysTheFileInALoopTwoPicturesATick)
 {
     AddAndSelect("mpeg4_640x480.mp4");  // 50 pictures

@@ -88,13 +88,6 @@ TEST(MovedRegionTest, AMoveShiftsAllFourEdgesInPicturePixelsAndKeepsTheSize)
         EXPECT_EQ(moved, c.expected) << c.what;
         EXPECT_EQ(moved.Width(), c.from.Width()) << c.what;
         EXPECT_EQ(moved.Height(), c.from.Height()) << c.what;
-        // The band goes along by the same picture pixels, so it still marks the region.
-        const TFloatRect band = MovedBand(BandOfRegion(c.from, c.scale), c.from, moved, c.scale);
-        const TFloatRect expected = BandOfRegion(moved, c.scale);
-        EXPECT_NEAR(band.Left, expected.Left, 1e-9) << c.what;
-        EXPECT_NEAR(band.Top, expected.Top, 1e-9) << c.what;
-        EXPECT_NEAR(band.Width(), expected.Width(), 1e-9) << c.what;
-        EXPECT_NEAR(band.Height(), expected.Height(), 1e-9) << c.what;
     }
 }
 
