@@ -11,6 +11,7 @@ TForm_SavePro::TForm_SavePro(QWidget* parent) : TForm(parent)
     // No caption buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(330, 118);
+    OnShow = [this](QObject* s) { FormShow(s); };
 
     Label1 = new QLabel("Please enter the name:", this);
     Label1->setObjectName("Label1");

@@ -1,5 +1,6 @@
-// The "Save Profile As" prompt: a name edit with OK and Cancel. It has no
-// handlers of its own; the save commands fill and read Edit1.
+// The "Save Profile As" prompt: a name edit with OK and Cancel. The save
+// commands fill and read Edit1; its one handler (app/profiles) readies the
+// name for typing whenever it shows.
 #pragma once
 
 #include <QLabel>
@@ -17,6 +18,8 @@ public:
     TSkinEdit* Edit1;
     TSkinButton* Button_OK;     // mrOk
     TSkinButton* bsSkinButton2;  // "Cancel", mrCancel
+
+    void FormShow(QObject* sender);
 };
 
 }  // namespace tessaro

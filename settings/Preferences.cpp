@@ -78,7 +78,13 @@ void TForm_Preferences::FormCreate(QObject*)
     loading_ = false;
 }
 
-void TForm_Preferences::FormActivate(QObject*) { SavedPreferences = Choices(); }
+void TForm_Preferences::FormActivate(QObject*)
+{
+    // Cancel gives back what the dialog showed when it opened, also after a
+    // prompt or message closed over it and activated it again.
+    if (FirstActivationOfShowing())
+        SavedPreferences = Choices();
+}
 
 tsave TForm_Preferences::Choices() const
 {

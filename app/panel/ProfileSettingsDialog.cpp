@@ -39,6 +39,10 @@ void TForm_seting::FormCreate(QObject* sender)
 
 void TForm_seting::FormActivate(QObject* sender)
 {
+    // The snapshot for Cancel is what the dialog opened with: the save
+    // prompt closing activates the dialog again and must not retake it.
+    if (!FirstActivationOfShowing())
+        return;
     TTree* task = SelectedTask ? SelectedTask() : nullptr;
     if (!task)
         return;

@@ -15,7 +15,8 @@ TBandPictureDialog::~TBandPictureDialog() = default;
 
 void TBandPictureDialog::FormCreate(QObject*)
 {
-    Rubberband = std::make_unique<TRubberbandLayer>(*form_.Image32, [this] { RubberbandChanged(); });
+    Rubberband = std::make_unique<TRubberbandLayer>(
+        *form_.Image32, [this] { BandDragged(); }, [this] { BandGrabbed(); });
     Probe = std::make_unique<TAVProbe>();
     // A program that is ending has already said that the libraries are missing.
     if (!ApplicationTerminated() && !Probe->AVLibLoaded() && !Probe->LoadAVLib(ProgramFolder() + "LibAV"))
@@ -30,6 +31,8 @@ void TBandPictureDialog::FormDestroy(QObject*)
 
 bool TBandPictureDialog::OpenPicture(const std::string& file)
 {
+    moveFrom_.reset();
+    moved_.reset();
     if (!Probe || !Probe->LoadFile(file) || Probe->VideoStreamCount() <= 0)
         return false;
     Probe->DecodeNextFrame(-1);
@@ -86,6 +89,47 @@ void TBandPictureDialog::CloseBand()
     form_.Timer1->stop();
     if (Probe)
         Probe->CloseFile();
+}
+
+namespace {
+
+bool SameRect(const TFloatRect& a, const TFloatRect& b)
+{
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+}  // namespace
+
+void TBandPictureDialog::BandGrabbed()
+{
+    const TPictureRegion now = RegionNow();
+    if (MovableRegion(now, Frame.Width(), Frame.Height()))
+        moveFrom_ = now;
+    else
+        moveFrom_.reset();
+}
+
+void TBandPictureDialog::BandDragged()
+{
+    // Each edge rounded apart would change the size by the view's scale. The
+    // band lies over the moved region, also when it reached past the picture.
+    if (Rubberband->Moving() && moveFrom_) {
+        const TPictureRegion region =
+            MovedRegion(*moveFrom_, Rubberband->DragX(), Rubberband->DragY(), Scale, Frame.Width(), Frame.Height());
+        const TFloatRect band = BandOfRegion(region, Scale);
+        Rubberband->SetLocation(band);
+        moved_ = TMovedBand{band, region};
+    } else {
+        moved_.reset();
+    }
+    RubberbandChanged();
+}
+
+TPictureRegion TBandPictureDialog::BandRegion() const
+{
+    if (moved_ && SameRect(moved_->Band, Rubberband->Location()))
+        return moved_->Region;
+    return RegionOfBand(Rubberband->Location(), Scale);
 }
 
 TRect TBandPictureDialog::WholeView() const { return {0, 0, form_.Image32->width(), form_.Image32->height()}; }

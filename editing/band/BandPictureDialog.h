@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/BandPictureLayout.h"
@@ -36,6 +37,9 @@ protected:
     virtual void RenderPreview() = 0;
     // While the user drags or resizes the band.
     virtual void RubberbandChanged() = 0;
+    // The region the band marks now, in picture pixels (the crop dialog's
+    // typed edges where they lead).
+    virtual TPictureRegion RegionNow() const { return BandRegion(); }
     // The task's fields for this dialog's band.
     virtual TTaskBand BandOf(TTree& task) const = 0;
 
@@ -60,6 +64,9 @@ protected:
     // Where the band starts: the whole view for a task without a region,
     // else where the task keeps it.
     TRect StoredBand(TTree& task) const;
+    // The region under the band: where the user's last move put it while
+    // the band lies where that move left it, else the band's own.
+    TPictureRegion BandRegion() const;
     // The band rounded into the task.
     void StoreView(TTree& task) const;
     // The scale and a region into the task.
@@ -74,7 +81,19 @@ protected:
     bool Rendering = false;
 
 private:
+    // The layer's callbacks: a move keeps the region's size in picture pixels.
+    void BandGrabbed();
+    void BandDragged();
+
     TBandPictureLayout& form_;
+    // What a move started from, when the band's region can move whole.
+    std::optional<TPictureRegion> moveFrom_;
+    // Where the last move left the band, and its region.
+    struct TMovedBand {
+        TFloatRect Band;
+        TPictureRegion Region;
+    };
+    std::optional<TMovedBand> moved_;
 };
 
 // A band-picture dialog: its layout, the shared behaviour, and the handlers

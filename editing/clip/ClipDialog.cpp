@@ -33,10 +33,7 @@ int ScreenX(QObject* sender, int x)
 
 }  // namespace
 
-TForm_clip::TForm_clip(QWidget* parent) : TForm_clipLayout(parent)
-{
-    OnShow = [this](QObject*) { activated_ = false; };
-}
+TForm_clip::TForm_clip(QWidget* parent) : TForm_clipLayout(parent) {}
 
 void TForm_clip::PlaceStart(int x) { ZofButton_start->move(x, ZofButton_start->y()); }
 void TForm_clip::PlaceEnd(int x) { ZofButoon_end->move(x, ZofButoon_end->y()); }
@@ -76,9 +73,9 @@ void TForm_clip::Edit2Change(QObject*)
 
 void TForm_clip::FormActivate(QObject*)
 {
-    if (activated_)
+    // Once per showing: a window closing over the dialog activates it again.
+    if (!FirstActivationOfShowing())
         return;
-    activated_ = true;
     ProcessMessages();
     if (!Player || !CurrentTask) {
         Close();

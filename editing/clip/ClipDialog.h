@@ -58,9 +58,6 @@ public:
     int EndMarker() const { return ZofButoon_end->x(); }
 
 private:
-    // The activation runs once for each showing, not again when the window
-    // comes back from another program.
-    bool activated_ = false;
     void PlaceStart(int x);
     void PlaceEnd(int x);
     // The highlight follows the markers (or spans the whole file); the length

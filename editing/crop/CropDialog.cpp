@@ -87,6 +87,10 @@ void TForm_crop::LimitEdges()
 
 void TForm_crop::FormActivate(QObject*)
 {
+    // Opening work, once per showing: a window that closes over the dialog
+    // activates it again and must not reload the file or move the band back.
+    if (!FirstActivationOfShowing())
+        return;
     ProcessMessages();
     if (!CurrentTask || !OpenPicture(PreviewFile)) {
         Close();
@@ -111,7 +115,7 @@ void TForm_crop::RenderCropPreview()
         CropRegion = TypedEdges();
         ShowSize(CropRegion);
     } else {
-        CropRegion = RegionOfBand(CropRubberband->Location(), Scale);
+        CropRegion = BandRegion();
         ShowEdges(CropRegion);
     }
     const TPictureRegion& r = CropRegion;
@@ -160,6 +164,8 @@ void TForm_crop::Timer1Timer(QObject*)
     if (pair)
         RenderCropPreview();
 }
+
+TPictureRegion TForm_crop::RegionNow() const { return edgesTyped_ ? TypedEdges() : BandRegion(); }
 
 void TForm_crop::RubberbandChanged()
 {

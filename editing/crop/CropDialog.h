@@ -42,6 +42,7 @@ private:
     TTaskBand BandOf(TTree& task) const override;
     void RenderCropPreview();
     void RubberbandChanged() override;
+    TPictureRegion RegionNow() const override;
     void EdgeTyped(TSkinSpinEdit* edit, TCropEdge edge, TSkinSpinEdit* opposite);
     void LimitEdges();
     void ShowEdges(const TPictureRegion& r);

@@ -96,6 +96,10 @@ void TForm_effect::ShowTaskValues()
 
 void TForm_effect::FormActivate(QObject*)
 {
+    // Opening work, once per showing: a window that closes over the dialog
+    // activates it again and must not reload the file or the task's values.
+    if (!FirstActivationOfShowing())
+        return;
     EffectActive = false;
     closingWithOk_ = false;
     ProcessMessages();
@@ -125,7 +129,7 @@ void TForm_effect::RenderEffectPreview()
     Image->Bitmap() = EffectFrame;
 
     StoreView(task);
-    EffectRegion = RegionOfBand(EffectRubberband->Location(), Scale);
+    EffectRegion = BandRegion();
     const TPictureRegion& r = EffectRegion;
 
     TBitmap region(std::max(r.Width(), 1), std::max(r.Height(), 1));
@@ -150,7 +154,7 @@ void TForm_effect::RebuildOldFilmLines()
     OldFilmLines->clear();
     // Lines are drawn on the region in picture pixels, so they start across
     // the region's own width.
-    const int width = std::max(RegionOfBand(EffectRubberband->Location(), Scale).Width(), 1);
+    const int width = std::max(BandRegion().Width(), 1);
     const int count = bsSkinSlider9->value() / 5 + 1;
     for (int i = 0; i < count; ++i)
         OldFilmLines->emplace_back(

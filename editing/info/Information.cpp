@@ -14,6 +14,10 @@ void Show(TSkinEdit* edit, const std::string& text) { edit->setText(QString::fro
 
 void TForm_info::FormActivate(QObject*)
 {
+    // Read once per showing: coming back from the folder "Open" showed must
+    // not read the file again (or close the dialog when it is gone).
+    if (!FirstActivationOfShowing())
+        return;
     ProcessMessages();
     if (!Probe || FileName.empty() || !Probe->LoadFile(FileName)) {
         if (Probe)

@@ -128,6 +128,10 @@ void TForm_Merge::FormCreate(QObject*)
 
 void TForm_Merge::FormActivate(QObject*)
 {
+    // The buttons' first states, once per showing: a message closing over the
+    // dialog activates it again after the handler that showed it set them.
+    if (!FirstActivationOfShowing())
+        return;
     Edit1->hide();
     button_merge->setEnabled(SelectedSingles().size() >= 2);
     button_split->setEnabled(HasSelection(ListBox2));

@@ -162,9 +162,12 @@ void TForm::done(int result) { SetModalResult(result); }
 void TForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // A restore from the taskbar is a spontaneous show: only explicit shows run OnShow.
-    if (!event->spontaneous())
+    // A restore from the taskbar is a spontaneous show: only explicit shows
+    // run OnShow and begin a new showing.
+    if (!event->spontaneous()) {
+        activations_ = 0;
         CallHandler(OnShow, this);
+    }
 }
 
 void TForm::Activate()
@@ -172,6 +175,7 @@ void TForm::Activate()
     if (active_ || !isVisible())
         return;
     active_ = true;
+    ++activations_;
     CallHandler(OnActivate, this);
 }
 

@@ -44,6 +44,11 @@ public:
     // Runs when the form becomes the active window; a modal showing always
     // activates it once, before anything else happens in its loop.
     std::function<void(QObject* sender)> OnActivate;
+    // Inside OnActivate: this is the showing's first activation. A message,
+    // prompt or other window that closes over the form activates it again;
+    // a form's opening work (its Cancel snapshot, loading its file) runs only
+    // at the first.
+    bool FirstActivationOfShowing() const { return activations_ == 1; }
 
 protected:
     virtual bool CloseQuery();
@@ -63,6 +68,7 @@ private:
     QEventLoop* loop_ = nullptr;
     bool closing_ = false;
     bool active_ = false;  // activation already reported, no deactivation since
+    int activations_ = 0;  // activations reported since the form was last shown from code
 };
 
 // What a test does with a form when it shows modally: the action runs inside

@@ -132,6 +132,9 @@ void TPictureView::mousePressEvent(QMouseEvent* event)
     grab_ = GrabAt(event->position());
     grabStart_ = event->position();
     bandAtGrab_ = band_;
+    dragX_ = dragY_ = 0;
+    if (grab_.Any() && OnBandGrabbed)
+        OnBandGrabbed();
 }
 
 void TPictureView::mouseMoveEvent(QMouseEvent* event)
@@ -142,6 +145,8 @@ void TPictureView::mouseMoveEvent(QMouseEvent* event)
     }
     const double dx = event->position().x() - grabStart_.x();
     const double dy = event->position().y() - grabStart_.y();
+    dragX_ = dx;
+    dragY_ = dy;
     TFloatRect b = bandAtGrab_;
     if (grab_.left && grab_.right) {
         b.Left += dx;
@@ -172,10 +177,13 @@ void TPictureView::mouseReleaseEvent(QMouseEvent* event)
         grab_ = {};
 }
 
-TRubberbandLayer::TRubberbandLayer(TPictureView& view, std::function<void()> resizing) : view_(view)
+TRubberbandLayer::TRubberbandLayer(TPictureView& view, std::function<void()> resizing,
+                                   std::function<void()> grabbed)
+    : view_(view)
 {
     view_.SetBandVisible(true);
     view_.OnBandChanged = std::move(resizing);
+    view_.OnBandGrabbed = std::move(grabbed);
 }
 
 }  // namespace tessaro

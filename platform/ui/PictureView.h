@@ -31,8 +31,17 @@ public:
     const TFloatRect& Band() const { return band_; }
     // Placing the band from code reports nothing.
     void SetBand(const TFloatRect& band);
+    // Raised when the user takes hold of the band (its inside or a handle).
+    std::function<void()> OnBandGrabbed;
     // Raised at every step of a drag or resize by the user.
     std::function<void()> OnBandChanged;
+    // During a drag: whether it moves the band (its inside was taken) rather
+    // than resizing it, where the band was when taken, and how far the
+    // pointer has gone since, in control pixels.
+    bool BandMoving() const { return grab_.left && grab_.right; }
+    const TFloatRect& BandAtGrab() const { return bandAtGrab_; }
+    double DragX() const { return dragX_; }
+    double DragY() const { return dragY_; }
 
     // Half the size of a handle square; a press this close to a handle grabs it.
     static constexpr int kHandleReach = 4;
@@ -58,18 +67,25 @@ private:
     TGrab grab_;
     QPointF grabStart_;
     TFloatRect bandAtGrab_;
+    double dragX_ = 0, dragY_ = 0;
 };
 
 // The band of a picture view as the layer a dialog creates on it: creating it
 // shows the band with the four-way move cursor and makes Resizing the band's
-// change callback. It lives no longer than its view.
+// change callback (and Grabbed the callback of the user taking hold of it).
+// It lives no longer than its view.
 class TRubberbandLayer {
 public:
-    TRubberbandLayer(TPictureView& view, std::function<void()> resizing);
+    TRubberbandLayer(TPictureView& view, std::function<void()> resizing, std::function<void()> grabbed = {});
 
     // Where the band lies, in control pixels, unrounded; placing it reports nothing.
     const TFloatRect& Location() const { return view_.Band(); }
     void SetLocation(const TFloatRect& location) { view_.SetBand(location); }
+    // The drag under way, as the view reports it.
+    bool Moving() const { return view_.BandMoving(); }
+    const TFloatRect& LocationAtGrab() const { return view_.BandAtGrab(); }
+    double DragX() const { return view_.DragX(); }
+    double DragY() const { return view_.DragY(); }
 
 private:
     TPictureView& view_;

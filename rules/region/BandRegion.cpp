@@ -55,6 +55,28 @@ bool CoversPicture(const TPictureRegion& r, int pictureWidth, int pictureHeight)
     return r.Left <= 0 && r.Top <= 0 && r.Right >= pictureWidth && r.Bottom >= pictureHeight;
 }
 
+bool MovableRegion(const TPictureRegion& r, int pictureWidth, int pictureHeight)
+{
+    return r.Width() > 0 && r.Height() > 0 && r.Left >= 0 && r.Top >= 0 && r.Right <= pictureWidth &&
+           r.Bottom <= pictureHeight;
+}
+
+TPictureRegion MovedRegion(const TPictureRegion& r, double dx, double dy, const TBandScale& s, int pictureWidth,
+                           int pictureHeight)
+{
+    // The pointer's way in picture pixels, held so that no edge leaves the picture.
+    const auto shift = [](double way, double ratio, int low, int high, int size) {
+        const double pixels = way * ratio;
+        const int least = -low, most = size - high;
+        if (!std::isfinite(pixels) || least > most)
+            return 0;
+        return std::clamp(RoundHalfEven(std::clamp(pixels, double(least), double(most))), least, most);
+    };
+    const int sx = shift(dx, s.RatioX, r.Left, r.Right, pictureWidth);
+    const int sy = shift(dy, s.RatioY, r.Top, r.Bottom, pictureHeight);
+    return {r.Left + sx, r.Top + sy, r.Right + sx, r.Bottom + sy};
+}
+
 TRect StartBand(const TTaskBand& t, const TRect& wholeView)
 {
     if (t.Left == t.Right || t.Top == t.Bottom)

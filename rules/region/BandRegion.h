@@ -39,6 +39,16 @@ TFloatRect BandOfRegion(const TPictureRegion& region, const TBandScale& scale);
 // The region covers the whole picture.
 bool CoversPicture(const TPictureRegion& region, int pictureWidth, int pictureHeight);
 
+// A move of the band by the user keeps its region's size in picture pixels:
+// the region it held when taken shifts by the pointer's way (Dx, Dy control
+// pixels) in whole picture pixels, and stops at the picture's edges; the
+// band then lies over the moved region (BandOfRegion). That holds for a
+// region of some size inside the picture (MovableRegion); a band off the
+// picture moves as the pointer goes.
+bool MovableRegion(const TPictureRegion& region, int pictureWidth, int pictureHeight);
+TPictureRegion MovedRegion(const TPictureRegion& atGrab, double dx, double dy, const TBandScale& scale,
+                           int pictureWidth, int pictureHeight);
+
 // A task's fields for one dialog's band: the band in control pixels, and the
 // scale and the region in picture pixels that OK stores.
 struct TTaskBand {

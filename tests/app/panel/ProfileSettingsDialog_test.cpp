@@ -9,7 +9,10 @@
 
 #include "support/window/MainWindowFixture.h"
 #include "rules/panel/PanelValues.h"
+#include "forms/Form_SavePro.h"
 #include "forms/Form_seting.h"
+#include "support/CoveringWindow.h"
+#include "support/TaskRecordText.h"
 
 namespace tessaro::test {
 namespace {
@@ -147,6 +150,41 @@ TEST_F(ProfileSettingsDialogTest, TheRefillLeavesASizeTheListLacksUnselected)
     EXPECT_EQ(task.Width, 111);
     EXPECT_EQ(form->Video_size->currentIndex(), -1);
     EXPECT_EQ(dialogSize, -1);
+}
+
+// The save prompt is a window of its own: while it shows, the settings
+// dialog is not active, and it is activated again when the prompt closes.
+TEST_F(ProfileSettingsDialogTest, CancelAfterACancelledSavePromptRestoresTheTask)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    TTree& task = Task(0);
+    ASSERT_EQ(task.VideoBitrate, 1500000);
+    const std::string before = TaskRecordText(task);
+    const std::string columns = Column(Root(0), 3) + "|" + Column(Root(0), 4) + "|" + Column(Root(0), 5);
+    int prompts = 0;
+    script->OnModal("Form_SavePro", [&](TForm& prompt) {
+        ++prompts;
+        EXPECT_TRUE(WaitUntilActive(prompt));
+        return mrCancel;
+    });
+    script->OnModal("Form_seting", [&](TForm& f) {
+        auto& dialog = static_cast<TForm_seting&>(f);
+        const int item = dialog.video_quality1->findText("2500 kbps");
+        EXPECT_GE(item, 0);
+        dialog.video_quality1->setCurrentIndex(item);
+        EXPECT_EQ(task.VideoBitrate, 2500000);
+        dialog.bsSkinButton3->click();  // "Save as"
+        // The window manager gives the activation back to the dialog.
+        dialog.activateWindow();
+        EXPECT_TRUE(WaitUntilActive(dialog));
+        dialog.bsSkinButton2->click();  // "Cancel"
+        return mrNone;
+    });
+    form->Button_setClick(form->Button_set);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(TaskRecordText(task), before);
+    EXPECT_EQ(Column(Root(0), 3) + "|" + Column(Root(0), 4) + "|" + Column(Root(0), 5), columns);
+    EXPECT_EQ(form->video_quality->Text(), "1500 kbps");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include "rules/profiles/Profiles.h"
 #include "support/ProfileTestSupport.h"
 #include "forms/Form_SavePro.h"
@@ -9,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
+#include "support/CoveringWindow.h"
 
 namespace tessaro {
 namespace {
@@ -94,6 +98,45 @@ TEST_F(ProfileCommandsTest, ThePromptProposesTheProfileNameAndSavesTheEnteredOne
     EXPECT_NE(ReadFile("User.ini").find("Frame_Rate=29.97"), std::string::npos);
     ASSERT_EQ(menu.size(), 1u);
     EXPECT_EQ(menu[0].ProfileIndex, 1);
+}
+
+// Typed as a person types: into the focused control of the active prompt,
+// the buttons pressed with the mouse (which gives them the focus).
+TEST_F(ProfileCommandsTest, EveryOpeningOfThePromptReplacesTheSuggestedNameWithWhatIsTyped)
+{
+    WriteFile("format.dat", CatalogueText({SampleProduct(1, 1, "Phone MP4")}));
+    ASSERT_TRUE(ReadProfilesAtStartup());
+    TForm_SavePro prompt;
+    const struct {
+        const char* typed;
+        bool ok;
+    } openings[] = {{"MyProf02", true}, {"MyProf03", false}, {"MyProf04", true}, {"MyProf05", true}};
+    // The window the command runs from, active before each opening.
+    QWidget owner;
+    owner.resize(200, 100);
+    owner.show();
+    TTree task = Task();
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.typed);
+        owner.activateWindow();
+        EXPECT_TRUE(test::WaitUntilActive(owner));
+        script.OnModal("Form_SavePro", [&](TForm& form) {
+            auto& f = static_cast<TForm_SavePro&>(form);
+            EXPECT_TRUE(test::WaitUntilActive(f));
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(focus, f.Edit1);
+            EXPECT_EQ(f.Edit1->selectedText(), f.Edit1->text());
+            if (focus)
+                QTest::keyClicks(focus, o.typed);
+            QTest::mouseClick(o.ok ? f.Button_OK : f.bsSkinButton2, Qt::LeftButton);
+            return mrNone;
+        });
+        EXPECT_EQ(SaveProfileAs(&task, prompt, {}), o.ok);
+        if (o.ok)
+            EXPECT_EQ(TIniFile(PathOf("User.ini")).ReadString("Save_1", "Name", ""), o.typed);
+    }
+    EXPECT_EQ(TIniFile(PathOf("User.ini")).ReadString("Save_2", "Name", ""), "MyProf04");
+    EXPECT_EQ(TIniFile(PathOf("User.ini")).ReadString("Save_3", "Name", ""), "MyProf02");
 }
 
 TEST_F(ProfileCommandsTest, CancelOnThePromptLeavesUserIniUntouched)

@@ -9,6 +9,7 @@
 #include "rules/clip/ClipTrack.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
+#include "support/CoveringWindow.h"
 
 namespace tessaro::test {
 namespace {
@@ -219,6 +220,26 @@ TEST_F(ClipDialog, CancelAfterAnEarlierOkKeepsTheRangeTheClipLinesShow)
     EXPECT_EQ(task.ClipStart, start);
     EXPECT_EQ(task.ClipEnd, end);
     EXPECT_EQ(ClipLines(ClipNode(Root(0)))[0], "StartTime = 00:00:00.500");
+}
+
+// Coming back to the dialog from another window activates it again: the
+// file is not opened again and the markers stay where they were dragged.
+TEST_F(ClipDialog, ActivatedAgainTheDialogKeepsItsRange)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    Clip([](TForm_clip& d) {
+        Drag(d, d.ZofButton_start, 100);
+        const int64_t start = ClipRangeStart;
+        EXPECT_GT(start, 0);
+        CoverAndUncover(d);
+        EXPECT_TRUE(WaitUntilActive(d));
+        EXPECT_EQ(d.StartMarker(), 122);
+        EXPECT_EQ(ClipRangeStart, start);
+        EXPECT_EQ(d.ModalResult(), mrNone);
+        return mrOk;
+    });
+    EXPECT_TRUE(Task(0).HasClip);
+    EXPECT_GT(Task(0).ClipStart, 0);
 }
 
 TEST_F(ClipDialog, ARangeWithCloseEndsPlacesTheEndMarkerSixPixelsFurther)

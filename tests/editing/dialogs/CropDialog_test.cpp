@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/loader/FFmpegApi.h"
+#include "support/CoveringWindow.h"
 
 namespace tessaro::test {
 namespace {
@@ -217,12 +218,89 @@ TEST_F(EffectCropDialogTest, DraggingTheBandTakesTheFocusAndTheEdgesFollowIt)
         EXPECT_FALSE(f.edit1->hasFocus());
         Drag(f.Image32, {140, 100}, {120, 100});
         f.Timer1Timer(f.Timer1);
-        EXPECT_NEAR(f.Image32->Band().Left, left - 20, 1e-9);
+        // 20 control pixels are 91 of the picture's, which the band moves by.
+        EXPECT_NEAR(f.Image32->Band().Left, left - 91 / f.CropRatioX, 1e-9);
         EXPECT_EQ(f.edit1->value(), f.CropRegion.Left);
-        EXPECT_LT(f.edit1->value(), 200);
+        EXPECT_EQ(f.edit1->value(), 200 - 91);
+        EXPECT_EQ(f.CroppedWidth(), 1280 - 200);
         f.Button_OKClick(f.Button_OK);
     });
     EXPECT_EQ(Task(0).CropLeft, Task(0).CropFrameLeft);
+}
+
+// A window closing over the dialog activates it again: the band and the
+// edges stay where the user put them.
+TEST_F(EffectCropDialogTest, AWindowClosingOverTheCropDialogLeavesTheBandAndTheEdges)
+{
+    AddFiles({"h264_aac.mp4"});
+    form->Tree1->SelectOnly(Root(0));
+    OpenCrop([](TForm_crop& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        Drag(f.Image32, {279, 183}, {200, 150});  // the bottom-right handle
+        const TFloatRect band = f.Image32->Band();
+        const TPictureRegion region = f.CropRegion;
+        ASSERT_LT(region.Right, 1280);
+        CoverAndUncover(f);
+        EXPECT_TRUE(WaitUntilActive(f));
+        EXPECT_EQ(f.ModalResult(), mrNone);
+        EXPECT_EQ(f.Image32->Band().Right, band.Right);
+        EXPECT_EQ(f.Image32->Band().Bottom, band.Bottom);
+        EXPECT_EQ(f.edit2->value(), region.Right);
+        EXPECT_EQ(f.edit4->value(), region.Bottom);
+        EXPECT_EQ(f.CroppedWidth(), region.Width());
+        f.Button_OKClick(f.Button_OK);
+    });
+    EXPECT_TRUE(Task(0).HasCrop);
+    EXPECT_LT(Task(0).CropRight, 1280);
+}
+
+// The band dragged by its inside: its four edges move by the same picture
+// pixels and the size stays; against an edge of the picture it stops there.
+TEST_F(EffectCropDialogTest, MovingTheCropBandKeepsItsSizeInPicturePixels)
+{
+    AddFiles({"h264_aac.mp4"});  // 1280 x 720
+    form->Tree1->SelectOnly(Root(0));
+    OpenCrop([](TForm_crop& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        f.bsSkinButton14Click(f.bsSkinButton14);  // the whole picture, rendered
+        f.edit1->setValue(100);
+        f.edit2->setValue(740);
+        f.edit3->setValue(60);
+        f.edit4->setValue(420);
+        ASSERT_EQ(f.CroppedWidth(), 640);
+        ASSERT_EQ(f.CroppedHeight(), 360);
+        // 13 and 7 control pixels are 59.4 and 31.9 of the picture's.
+        const QPointF at = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, at, at + QPointF(13, 7), 5);
+        EXPECT_EQ(f.edit1->value(), 159);
+        EXPECT_EQ(f.edit2->value(), 799);
+        EXPECT_EQ(f.edit3->value(), 92);
+        EXPECT_EQ(f.edit4->value(), 452);
+        EXPECT_EQ(f.CroppedWidth(), 640);
+        EXPECT_EQ(f.CroppedHeight(), 360);
+        // The band marks the region it moved.
+        const TFloatRect band = f.Image32->Band();
+        EXPECT_NEAR(band.Left, 159 / f.CropRatioX + f.CropViewRect.Left, 1e-9);
+        EXPECT_NEAR(band.Bottom, 452 / f.CropRatioY + f.CropViewRect.Top, 1e-9);
+
+        // Far to the right and down: it stops at the picture's edges.
+        const QPointF again = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, again, again + QPointF(200, 100), 8);
+        EXPECT_EQ(f.edit2->value(), 1280);
+        EXPECT_EQ(f.edit1->value(), 640);
+        EXPECT_EQ(f.edit4->value(), 720);
+        EXPECT_EQ(f.edit3->value(), 360);
+        EXPECT_NEAR(f.Image32->Band().Right, f.CropViewRect.Right, 1e-9);
+        EXPECT_EQ(f.Image->Bitmap().Width(), 640);
+        EXPECT_EQ(f.Image->Bitmap().Height(), 360);
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree& t = Task(0);
+    EXPECT_EQ(t.CropLeft, 640);
+    EXPECT_EQ(t.CropRight, 1280);
+    EXPECT_EQ(t.CropFrameRight - t.CropFrameLeft, 640);
+    EXPECT_EQ(t.CropFrameBottom - t.CropFrameTop, 360);
+    EXPECT_EQ(Lines(ChildNamed(Root(0), "Crop")).back(), "Cropped area size = 640 X 360");
 }
 
 TEST_F(EffectCropDialogTest, ABandOffThePictureGivesNoCrop)

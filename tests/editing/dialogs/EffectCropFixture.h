@@ -69,6 +69,21 @@ protected:
         send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
 
+    // A drag with the left button held, the pointer going the way in Steps
+    // moves as a hand does.
+    static void DragInSteps(QWidget* w, QPointF from, QPointF to, int steps)
+    {
+        const auto send = [w](QEvent::Type type, QPointF at, Qt::MouseButton b, Qt::MouseButtons held) {
+            QMouseEvent e(type, at, w->mapToGlobal(at), b, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= steps; ++i)
+            send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    static QPointF Middle(const TFloatRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
     // The first Count pictures of a file, as the probe decodes them.
     static std::vector<TBitmap> Pictures(const std::string& path, int count)
     {

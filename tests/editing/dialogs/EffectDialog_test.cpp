@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "editing/pipeline/FrameEffects.h"
+#include "support/CoveringWindow.h"
+#include "support/TaskRecordText.h"
 
 namespace tessaro::test {
 namespace {
@@ -226,6 +228,81 @@ TEST_F(EffectCropDialogTest, CancelGivesTheTaskBackWithItsBandAndWholeFrameFlag)
     OpenEffect([](TForm_effect& f) {
         EXPECT_EQ(f.Image32->Band().Left, 20);
         EXPECT_EQ(f.Image32->Band().Right, 100);
+        f.button_cancelClick(f.button_cancel);
+    });
+}
+
+// A window closing over the dialog (a message, another program's window)
+// activates it again: the band, the values and what Cancel gives back stay
+// those of this showing.
+TEST_F(EffectCropDialogTest, AWindowClosingOverTheEffectDialogLeavesItsWorkAndItsCancel)
+{
+    AddAndSelect("mpeg4_640x480.mp4");
+    const std::string before = TaskRecordText(Task(0));
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        Drag(f.Image32, {279, 208}, {139, 104});
+        f.bsSkinSlider1->setValue(40);
+        ASSERT_EQ(CurrentTask->EffectViewRight, 140);
+        const TFloatRect band = f.Image32->Band();
+        CoverAndUncover(f);
+        EXPECT_TRUE(WaitUntilActive(f));
+        EXPECT_EQ(f.ModalResult(), mrNone);
+        EXPECT_EQ(f.bsSkinSlider1->value(), 40);
+        EXPECT_EQ(f.Edit1->value(), 40);
+        EXPECT_EQ(f.Image32->Band().Right, band.Right);
+        EXPECT_EQ(f.Image32->Band().Bottom, band.Bottom);
+        f.button_cancelClick(f.button_cancel);
+    });
+    EXPECT_EQ(TaskRecordText(Task(0)), before);
+}
+
+// The effect dialog's band moves as the crop dialog's: the region keeps its
+// size in picture pixels and stops at the picture's edges.
+TEST_F(EffectCropDialogTest, MovingTheEffectBandKeepsItsRegionsSize)
+{
+    AddAndSelect("h264_aac.mp4");  // 1280 x 720
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        const TBandScale scale{f.EffectViewRect, f.EffectRatioX, f.EffectRatioY};
+        f.Image32->SetBand(BandOfRegion({100, 60, 740, 420}, scale));
+        f.bsSkinSlider1->setValue(30);  // renders
+        const TPictureRegion from = f.EffectRegion;
+        ASSERT_GT(from.Width(), 600);
+        const QPointF at = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, at, at + QPointF(13, 7), 5);
+        EXPECT_EQ(f.EffectRegion.Width(), from.Width());
+        EXPECT_EQ(f.EffectRegion.Height(), from.Height());
+        EXPECT_EQ(f.EffectRegion.Left, from.Left + 59);
+        EXPECT_EQ(f.EffectRegion.Top, from.Top + 32);
+        const QPointF again = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, again, again - QPointF(100, 100), 4);
+        EXPECT_EQ(f.EffectRegion, (TPictureRegion{0, 0, from.Width(), from.Height()}));
+        f.Button_OKClick(f.Button_OK);
+    });
+    EXPECT_EQ(Task(0).EffectLeft, 0);
+    EXPECT_EQ(Task(0).EffectTop, 0);
+}
+
+// A band reaching past the picture (the bars above and below it) moves as
+// the part of the picture it marks: the band then lies over that part.
+TEST_F(EffectCropDialogTest, ABandReachingPastThePictureMovesAsThePartItMarks)
+{
+    AddAndSelect("h264_aac.mp4");  // 1280 x 720, shown at 25 to 183
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        Drag(f.Image32, {279, 208}, {139, 104});  // the band from the control's top to the middle
+        ASSERT_EQ(f.Image32->Band().Top, 0);
+        const TPictureRegion from = f.EffectRegion;
+        EXPECT_EQ(from.Top, 0);
+        const QPointF at = Middle(f.Image32->Band());
+        DragInSteps(f.Image32, at, at + QPointF(20, 20), 4);
+        EXPECT_EQ(f.EffectRegion.Width(), from.Width());
+        EXPECT_EQ(f.EffectRegion.Height(), from.Height());
+        EXPECT_GT(f.EffectRegion.Top, 0);
+        const TBandScale scale{f.EffectViewRect, f.EffectRatioX, f.EffectRatioY};
+        EXPECT_EQ(RegionOfBand(f.Image32->Band(), scale).Top, f.EffectRegion.Top);
+        EXPECT_NEAR(f.Image32->Band().Top, BandOfRegion(f.EffectRegion, scale).Top, 1e-9);
         f.button_cancelClick(f.button_cancel);
     });
 }

@@ -10,6 +10,7 @@
 #include "rules/tasks/MergeLists.h"
 #include "media/probe/AVProbe.h"
 #include "resources/ProgramPictures.h"
+#include "support/CoveringWindow.h"
 
 namespace tessaro::test {
 namespace {
@@ -225,6 +226,30 @@ TEST_F(MergeDialog, AFileTheProbeCannotReadIsRefusedWithAMessage)
     });
     EXPECT_EQ(script->PendingMessages(), 0u);
     EXPECT_EQ(RootCaptions(), (V{"h264_aac.mp4", "Merged Item 1"}));
+}
+
+// Coming back to the dialog from another window activates it again: the
+// buttons stay as the last click left them.
+TEST_F(MergeDialog, TheButtonsStayAsTheyWereWhenTheDialogIsActivatedAgain)
+{
+    AddFiles({"mpeg4_mp3.avi", "h264_aac.mp4", "video_only.mp4"});
+    Merge([](TForm_Merge& d) {
+        EXPECT_TRUE(WaitUntilActive(d));
+        MergeRows(d, {0, 1, 2});
+        Select(d.ListBox3, {2});
+        d.ListBox3ListBoxClick(d.ListBox3);
+        d.Button_up->setFocus();
+        d.Button_up->click();
+        EXPECT_TRUE(d.ListBox3->item(1)->isSelected());
+        EXPECT_TRUE(d.Button_up->isEnabled());
+        EXPECT_TRUE(d.button_down->isEnabled());
+        CoverAndUncover(d);
+        EXPECT_TRUE(WaitUntilActive(d));
+        EXPECT_TRUE(d.Button_up->isEnabled());
+        EXPECT_TRUE(d.button_down->isEnabled());
+        EXPECT_TRUE(d.ZofButton2->isEnabled());
+        return mrOk;
+    });
 }
 
 // The first entry of a list, as the list shows it: the picture's opaque

@@ -7,6 +7,7 @@
 #include "forms/Form_info.h"
 #include "media/probe/AVProbe.h"
 #include "platform/ui/UiScript.h"
+#include "support/CoveringWindow.h"
 #include "support/TestMedia.h"
 
 namespace tessaro {
@@ -113,6 +114,31 @@ TEST_F(InformationDialogTest, ALongPathShowsWhole)
     ASSERT_EQ(f.size(), 13u);
     EXPECT_EQ(f[kName], "clip.mp4");
     EXPECT_EQ(f[kFolder], folder + "/");
+}
+
+// "Open" shows the folder in a window of the file manager; coming back to
+// the dialog activates it again, and it keeps what it read at its opening,
+// even when the file has gone meanwhile.
+TEST_F(InformationDialogTest, ComingBackToTheDialogReadsNothingAgain)
+{
+    const std::string path = test::MakeScratchFolder("info_back") + "/clip.mp4";
+    fs::copy_file(test::MediaPath("mpeg4_mp3.avi"), path, fs::copy_options::overwrite_existing);
+    form->FileName = path;
+    script.OnModal("Form_info", [&](TForm& f) {
+        auto& i = static_cast<TForm_info&>(f);
+        const QString duration = i.Edit2->text();
+        EXPECT_FALSE(duration.isEmpty());
+        i.bsSkinButton1->click();  // "Open"
+        fs::remove(path);
+        test::CoverAndUncover(i);
+        EXPECT_TRUE(test::WaitUntilActive(i));
+        EXPECT_EQ(i.ModalResult(), mrNone);
+        EXPECT_EQ(i.Edit1->text(), "clip.mp4");
+        EXPECT_EQ(i.Edit2->text(), duration);
+        return mrOk;
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(probe.FormatContext(), nullptr);
 }
 
 TEST_F(InformationDialogTest, AFileThatCannotOpenClosesAtOnce)

@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/SkinControls.h"
 #include "platform/ui/UiScript.h"
+#include "support/CoveringWindow.h"
 
 namespace tessaro {
 namespace {
@@ -177,6 +178,25 @@ TEST_F(FormTest, ModalShowing_ActivatesOnceBeforeTheAction)
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_EQ(order, (std::vector<std::string>{"show", "activate", "action", "show", "activate", "action"}));
+}
+
+TEST_F(FormTest, AWindowClosingOverTheForm_ActivatesItAgainButNotForTheFirstTime)
+{
+    std::vector<bool> firsts;
+    form.OnActivate = [&](QObject*) { firsts.push_back(form.FirstActivationOfShowing()); };
+    script.OnModal("Form_test", [](TForm& f) {
+        test::CoverAndUncover(f);
+        EXPECT_TRUE(test::WaitUntilActive(f));
+        test::CoverAndUncover(f);
+        EXPECT_TRUE(test::WaitUntilActive(f));
+        return mrOk;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(firsts, (std::vector<bool>{true, false, false}));
+    // The next showing begins again.
+    script.OnModal("Form_test", [](TForm&) { return mrOk; });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(firsts, (std::vector<bool>{true, false, false, true}));
 }
 
 TEST_F(FormTest, RestoreByTheWindowSystem_DoesNotRunOnShow)

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <tuple>
+#include <vector>
+
 #include "platform/ui/PictureView.h"
 
 namespace tessaro {
@@ -56,6 +59,35 @@ TEST(PictureViewTest, CentresAndScalesWithNearestNeighbourOnBlack)
         }
 }
 
+// On a scaled display the picture is sampled at the device's pixels: a
+// picture of one-pixel stripes as wide as the view's device pixels shows
+// every stripe, where a picture drawn at 1x and stretched would lose every
+// third one and double others.
+TEST(PictureViewTest, PaintsAtTheDevicesPixelsOnAScaledDisplay)
+{
+    for (const double ratio : {1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        TPictureView view("Image32", nullptr);
+        view.resize(280, 210);
+        const int width = int(280 * ratio), height = int(210 * ratio);
+        TBitmap& b = view.Bitmap();
+        b.SetSize(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                b.SetPixel(x, y, (x + y) % 2 ? 0xFFFFFF : 0x000000);
+        view.Changed();
+        QImage device(width, height, QImage::Format_RGB32);
+        device.setDevicePixelRatio(ratio);
+        device.fill(Qt::red);
+        view.render(&device);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                wrong += (device.pixel(x, y) & 0xFFFFFF) != ((x + y) % 2 ? 0xFFFFFFu : 0u);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(PictureViewTest, TheUserMovesAndResizesTheBandAndEachStepIsReported)
 {
     TPictureView view("Image32", nullptr);
@@ -90,6 +122,28 @@ TEST(PictureViewTest, TheUserMovesAndResizesTheBandAndEachStepIsReported)
     const int before = reports;
     Drag(&view, {270, 5}, {275, 8});  // outside the band: nothing
     EXPECT_EQ(reports, before);
+}
+
+TEST(PictureViewTest, ADragSaysWhetherItMovesAndHowFarThePointerWent)
+{
+    TPictureView view("Image32", nullptr);
+    view.resize(280, 209);
+    int grabs = 0;
+    std::vector<std::tuple<bool, double, double>> steps;
+    TRubberbandLayer layer(view, [&] { steps.emplace_back(layer.Moving(), layer.DragX(), layer.DragY()); },
+                           [&] { ++grabs; });
+    layer.SetLocation({20.5, 20, 120.5, 100});
+    Drag(&view, {60, 60}, {90, 70});  // inside
+    EXPECT_EQ(grabs, 1);
+    EXPECT_EQ(steps, (std::vector<std::tuple<bool, double, double>>{{true, 15, 5}, {true, 30, 10}}));
+    EXPECT_DOUBLE_EQ(layer.LocationAtGrab().Left, 20.5);
+    steps.clear();
+    Drag(&view, {150, 109}, {170, 129});  // the bottom-right handle
+    EXPECT_EQ(grabs, 2);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_FALSE(std::get<0>(steps.back()));
+    Drag(&view, {270, 5}, {275, 8});  // outside the band: not taken
+    EXPECT_EQ(grabs, 2);
 }
 
 }  // namespace

@@ -60,6 +60,49 @@ TEST(RegionOfBandTest, TypedEdgesSurviveTheBandAtViewScale)
     EXPECT_EQ(RegionOfBand(band, s).Left, 619);
 }
 
+TEST(MovedRegionTest, AMoveShiftsAllFourEdgesInPicturePixelsAndKeepsTheSize)
+{
+    const TBandScale hd = ScaleOf(FitPictureRect(kViewW, kViewH, 1920, 1080), 1920, 1080);
+    const TBandScale s640 = ScaleOf(FitPictureRect(kViewW, kViewH, 640, 480), 640, 480);
+    struct Case {
+        const char* what;
+        TBandScale scale;
+        int pw, ph;
+        TPictureRegion from;
+        double dx, dy;
+        TPictureRegion expected;
+    } cases[] = {
+        // 40 and 20 control pixels are 274.29 and 136.71 picture pixels.
+        {"1280 X 720 on 1920 x 1080", hd, 1920, 1080, {0, 0, 1280, 720}, 40, 20, {274, 137, 1554, 857}},
+        {"a pointer between control pixels", hd, 1920, 1080, {100, 100, 1380, 820}, 0.5, -0.5,
+         {103, 97, 1383, 817}},
+        {"stops at the right and bottom edges", hd, 1920, 1080, {500, 300, 1780, 1020}, 100, 100,
+         {640, 360, 1920, 1080}},
+        {"stops at the left and top edges", hd, 1920, 1080, {10, 5, 1290, 725}, -3, -3, {0, 0, 1280, 720}},
+        {"the whole picture does not move", s640, 640, 480, {0, 0, 640, 480}, 17, -9, {0, 0, 640, 480}},
+        {"along one edge it slides on", s640, 640, 480, {0, 100, 320, 300}, -5, 10, {0, 123, 320, 323}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MovableRegion(c.from, c.pw, c.ph)) << c.what;
+        const TPictureRegion moved = MovedRegion(c.from, c.dx, c.dy, c.scale, c.pw, c.ph);
+        EXPECT_EQ(moved, c.expected) << c.what;
+        EXPECT_EQ(moved.Width(), c.from.Width()) << c.what;
+        EXPECT_EQ(moved.Height(), c.from.Height()) << c.what;
+    }
+}
+
+TEST(MovedRegionTest, ARegionOffThePictureOrOfNoSizeIsNotMovedWhole)
+{
+    EXPECT_TRUE(MovableRegion({0, 0, 640, 480}, 640, 480));
+    EXPECT_FALSE(MovableRegion({46, 752, 229, 720}, 1280, 720));  // below the picture
+    EXPECT_FALSE(MovableRegion({-1, 0, 100, 100}, 640, 480));
+    EXPECT_FALSE(MovableRegion({0, 0, 641, 480}, 640, 480));
+    EXPECT_FALSE(MovableRegion({10, 10, 10, 50}, 640, 480));
+    // Asked anyway, it stays.
+    const TBandScale s = ScaleOf(FitPictureRect(kViewW, kViewH, 640, 480), 640, 480);
+    EXPECT_EQ(MovedRegion({0, 0, 700, 480}, 30, 0, s, 640, 480), (TPictureRegion{0, 0, 700, 480}));
+}
+
 TEST(ClipToViewTest, TheWholeControlBecomesTheDisplayedPicture)
 {
     const TFloatRect b = ClipToView({0, 0, 280, 209}, {0, 25, 280, 183});

@@ -17,6 +17,7 @@
 #include "platform/core/ProgramFolder.h"
 #include "platform/ui/UiScript.h"
 #include "rules/preferences/SavedPreferences.h"
+#include "support/CoveringWindow.h"
 #include "support/ScratchProgramFolder.h"
 
 namespace tessaro {
@@ -44,6 +45,13 @@ protected:
         std::ofstream(SetupPath(), std::ios::binary) << text;
     }
     std::string SetupPath() const { return folder_ + "Setup.ini"; }
+    std::string ReadSetup() const
+    {
+        std::ifstream in(SetupPath(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     std::string Key(const std::string& key) const
     {
         return TIniFile(SetupPath()).ReadString("Setup", key, "<absent>");
@@ -305,14 +313,75 @@ TEST_F(PreferencesTest, DefaultWritesCombosAndCheckBoxesEvenWhenUnchanged)
     EXPECT_EQ(menuChecks, std::vector<int>{0});
 }
 
-TEST_F(PreferencesTest, EveryActivationTakesANewSnapshot)
+TEST_F(PreferencesTest, CancelAfterAPromptRestoresWhatTheDialogOpenedWith)
+{
+    struct Case {
+        const char* name;
+        TPromptKind kind;
+        std::vector<std::string> answer;
+        TSkinButton* TForm_Preferences::*browse;
+    };
+    const Case cases[] = {
+        {"snapshot folder, cancelled", TPromptKind::pkFolder, {}, &TForm_Preferences::ZofButton1},
+        {"snapshot folder, chosen", TPromptKind::pkFolder, {"/chosen"}, &TForm_Preferences::ZofButton1},
+        {"sound file, cancelled", TPromptKind::pkOpenFile, {}, &TForm_Preferences::ZofButton2},
+        {"sound file, chosen", TPromptKind::pkOpenFile, {"/chosen.wav"}, &TForm_Preferences::ZofButton2},
+    };
+    for (const Case& c : cases) {
+        WriteSetup("[Setup]\nSnapshot=/pictures\nSoundFile=/sounds/ding.wav\nSnapshot_count=41\n"
+                   "Snapshot_format=0\nThreadMode=1\nSound=1\nClipMode=1\nUpdate=1\nAutoupdate=2\n");
+        const std::string before = ReadSetup();
+        Create();
+        menuChecks.clear();
+        // The prompt's window takes the activation and gives it back.
+        test::TCoveringDialogs covering(*form);
+        script.OnModal("Form_Preferences", [&](TForm& f) {
+            auto& p = static_cast<TForm_Preferences&>(f);
+            p.ComboBox2->setCurrentIndex(5);  // PNG
+            p.grpPriority->Button(4)->click();
+            p.Clip_2->click();
+            p.ComboBox3->setCurrentIndex(0);
+            p.ComboBox1->setCurrentIndex(5);
+            script.ExpectPrompt(c.kind, c.answer);
+            (p.*c.browse)->click();
+            EXPECT_TRUE(test::WaitUntilActive(p)) << c.name;
+            // Off, the sound file's browse button could not be used.
+            p.Sound_complete->click();
+            EXPECT_EQ(Key("Snapshot_format"), "5") << c.name;
+            p.button_cancel->click();
+            return mrNone;
+        });
+        EXPECT_EQ(form->ShowModal(), mrCancel) << c.name;
+        EXPECT_EQ(ReadSetup(), before) << c.name;
+        EXPECT_EQ(form->ComboBox2->currentText(), "JPEG (High Quality)") << c.name;
+        EXPECT_EQ(form->grpPriority->ItemIndex(), 1) << c.name;
+        EXPECT_TRUE(form->Sound_complete->isChecked()) << c.name;
+        EXPECT_TRUE(form->Clip_1->isChecked()) << c.name;
+        EXPECT_EQ(form->ComboBox3->currentIndex(), 2) << c.name;
+        EXPECT_EQ(form->ComboBox1->currentIndex(), 0) << c.name;
+        EXPECT_EQ(form->Edit2->text(), "/pictures") << c.name;
+        EXPECT_EQ(form->Edit3->text(), "/sounds/ding.wav") << c.name;
+        ASSERT_FALSE(menuChecks.empty()) << c.name;
+        EXPECT_EQ(menuChecks.back(), 0) << c.name;
+    }
+}
+
+TEST_F(PreferencesTest, EachShowingTakesItsOwnSnapshot)
 {
     Create();
-    Activate();
-    form->grpPriority->Button(0)->click();
-    // A message shown over the dialog closes: the dialog is activated again.
-    Activate();
-    form->button_cancel->click();
+    script.OnModal("Form_Preferences", [](TForm& f) {
+        static_cast<TForm_Preferences&>(f).grpPriority->Button(0)->click();
+        return mrOk;
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    // The next showing's Cancel goes back to what OK kept.
+    script.OnModal("Form_Preferences", [](TForm& f) {
+        auto& p = static_cast<TForm_Preferences&>(f);
+        p.grpPriority->Button(5)->click();
+        p.button_cancel->click();
+        return mrNone;
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_EQ(Key("ThreadMode"), "0");
     EXPECT_EQ(SavedPreferences.ThreadMode, 0);
 }
