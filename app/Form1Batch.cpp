@@ -391,7 +391,8 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
     const int index = info.TaskIndex;
     if (index >= 0 && info.Finished) {
         window.ShowTaskFinished();
-        LastOutputFile = FirstOutputFile(*FFConverter, index);
+        if (Batch.RemembersOutput(index))
+            LastOutputFile = FirstOutputFile(*FFConverter, index);
         if (const std::optional<int32_t> id = Batch.EngineTaskIds.At(index))
             if (TTaskNode* node = NodeOfTaskId(*id)) {
                 node->Data.State = Batch.FinishedState(node->Data.IsMergeGroup);
