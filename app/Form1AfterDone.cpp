@@ -139,6 +139,8 @@ void TForm1::SendToTray()
 
 void TForm1::OpenWindow1Click(QObject*)
 {
+    if (closed_)
+        return;
     inTray_ = false;
     showNormal();
     TrayIcon1->hide();
@@ -184,21 +186,27 @@ void TForm1::Pause1Click(QObject*)
 
 void TForm1::Exit2Click(QObject*)
 {
-    if (FFConverter->Tag != 1 || !Form_Convert) {
+    // The progress window's loop ends first; the main window closes once it
+    // has (the start command closes it), so the program ends from any state.
+    const bool batchShown = Form_Convert && Form_Convert->InModalLoop();
+    if (!batchShown) {
         close();
         return;
     }
-    // A batch the user had paused stays paused when he thinks better of it.
-    const bool wasPaused = Form_Convert->Paused();
-    FFConverter->Pause();
-    if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
-        if (!wasPaused)
-            FFConverter->Resume();
-        return;
+    if (FFConverter->Tag == 1) {
+        // A batch the user had paused stays paused when he thinks better of it.
+        const bool wasPaused = Form_Convert->Paused();
+        FFConverter->Pause();
+        if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
+            if (!wasPaused)
+                FFConverter->Resume();
+            return;
+        }
+        Batch.StopConfirmed();
+        Form_Convert->SetClockRunning(false);
+        FFConverter->Stop(false);
     }
-    Batch.StopConfirmed();
-    Form_Convert->SetClockRunning(false);
-    FFConverter->Stop(false);
+    exitRequested_ = true;
     Form_Convert->Close();
 }
 

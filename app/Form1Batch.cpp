@@ -180,8 +180,14 @@ void TForm1::BindProgressWindow()
     hooks.Converter = FFConverter.get();
     hooks.EnableMainWindow = [this](bool enabled) { setEnabled(enabled); };
     hooks.StopConfirmed = [this] { Batch.StopConfirmed(); };
-    hooks.Closed = [this] { RemoveFiles(Batch.Close()); };
-    hooks.InTray = [this] { return InTray(); };
+    hooks.Closed = [this] {
+        // No join pass follows a closed window, and no pause is left to give.
+        Timer_merge->stop();
+        Pause1->setEnabled(false);
+        RemoveFiles(Batch.Close());
+    };
+    // Leaving through the tray's "Exit" closes the window as the tray does.
+    hooks.InTray = [this] { return InTray() || exitRequested_; };
     hooks.SendToTray = [this] { SendToTray(); };
     hooks.SetTrayPauseItem = [this](const std::string& caption, bool enabled) {
         Pause1->setText(QString::fromStdString(caption));
@@ -290,7 +296,7 @@ bool TForm1::RunBatchModally()
     Form_Convert->DisableCancel();
     CentreOnScreen(*Form_Convert);
     Form_Convert->ShowModal();
-    if (InTray()) {
+    if (InTray() || exitRequested_) {
         close();
         return false;
     }

@@ -6,7 +6,10 @@
 #include <QMenu>
 #include <QTest>
 
+#include <QStyleFactory>
+
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <fstream>
@@ -14,8 +17,10 @@
 #include "app/batch/ProgressWindow.h"
 #include "media/converter/FFmpeg.h"
 #include "media/sound/CompletionSound.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/ShellService.h"
+#include "platform/ui/Skin.h"
 
 namespace tessaro::test {
 namespace {
@@ -33,6 +38,8 @@ std::string Text(const QWidget* w)
     return {};
 }
 std::string GaugeText(const TSkinGauge* g) { return g->format().toStdString(); }
+
+bool Finished(const TForm_Convert& w) { return Text(w.Button_SP) == "Finish"; }
 
 // The descriptors the process holds; -1 when none is left to look.
 int OpenDescriptors()
@@ -559,6 +566,90 @@ TEST_F(BatchWindowTest, TheTraysExitWithoutABatchClosesTheProgram)
     form->Exit2Click(form->Exit2);
     EXPECT_FALSE(form->isVisible());
 }
+
+// The tray's "Exit" in each state of the program: the progress window's loop
+// ends, the main window closes and the program ends; nothing brings the
+// window back, whose engine and probe are gone.
+struct TTrayExitCase {
+    const char* Name;
+    const char* Clip;
+    bool SendToTray;
+    // Inside the progress window's loop: brings the batch into its state.
+    std::function<void(BatchWindowTest&, TForm1&, TForm_Convert&, TUiScript&)> Before;
+    bool AsksToStop;
+    bool QuickAudio;
+};
+
+void PrintTo(const TTrayExitCase& c, std::ostream* os) { *os << c.Name; }
+
+class TrayExitTest : public BatchWindowTest, public ::testing::WithParamInterface<TTrayExitCase> {
+public:
+    using BatchWindowTest::RunEventsUntil;
+};
+
+TEST_P(TrayExitTest, EndsTheProgramAndNothingBringsTheWindowBack)
+{
+    const TTrayExitCase& c = GetParam();
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    bool loopEnding = false;
+    if (c.Clip) {
+        AddFiles({c.Clip});
+        if (c.QuickAudio)
+            ApplyProfileTo(Task(0), "MP3 Audio (*.mp3)");  // done in a moment
+        StartBatch([&](TForm_Convert& w) {
+            if (c.SendToTray)
+                w.Button2Click(w.Button2);
+            c.Before(*this, *form, w, *script);
+            if (c.AsksToStop)
+                script->ExpectMessage(kStopQuestionText, mrOk);
+            if (c.SendToTray)
+                ChooseInTrayMenu(*form, form->Exit2);
+            else
+                form->Exit2Click(form->Exit2);
+            loopEnding = w.ModalResult() != mrNone;
+            // Ends the loop should "Exit" have left it running.
+            return loopEnding ? mrNone : mrCancel;
+        });
+        EXPECT_TRUE(loopEnding);
+    } else {
+        form->Exit2Click(form->Exit2);
+    }
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    EXPECT_TRUE(ApplicationTerminated());  // the program's loop ends with status 0
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->TrayIcon1->isVisible());
+    form->OpenWindow1Click(form->OpenWindow1);
+    form->TrayIcon1DblClick(form->TrayIcon1);
+    form->BringForward();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Form_Convert->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, TrayExitTest,
+    ::testing::Values(
+        TTrayExitCase{"NoBatch", nullptr, false, {}, false, false},
+        TTrayExitCase{"Running", "long_6s.mp4", true, [](auto&, TForm1&, TForm_Convert&, TUiScript&) {}, true,
+                      false},
+        TTrayExitCase{"Paused", "long_6s.mp4", true,
+                      [](auto&, TForm1& form, TForm_Convert& w, TUiScript&) {
+                          ChooseInTrayMenu(form, form.Pause1);
+                          EXPECT_TRUE(w.Paused());
+                      },
+                      true, false},
+        TTrayExitCase{"FinishedInTheTray", "h264_aac.mp4", true,
+                      [](BatchWindowTest& t, TForm1&, TForm_Convert& w, TUiScript&) {
+                          EXPECT_TRUE(static_cast<TrayExitTest&>(t).RunEventsUntil([&] { return Finished(w); }));
+                      },
+                      false, true},
+        TTrayExitCase{"FinishedWithTheWindowShown", "h264_aac.mp4", false,
+                      [](BatchWindowTest& t, TForm1&, TForm_Convert& w, TUiScript&) {
+                          EXPECT_TRUE(static_cast<TrayExitTest&>(t).RunEventsUntil([&] { return Finished(w); }));
+                      },
+                      false, true}),
+    [](const ::testing::TestParamInfo<TTrayExitCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace tessaro::test
