@@ -41,6 +41,32 @@ std::string GaugeText(const TSkinGauge* g) { return g->format().toStdString(); }
 
 bool Finished(const TForm_Convert& w) { return Text(w.Button_SP) == "Finish"; }
 
+// The program's style and sheet for one test, put back after it.
+class TProgramLook {
+public:
+    TProgramLook() : style_(qApp->style()->name()), sheet_(qApp->styleSheet()) { ApplySkin(*qApp); }
+    ~TProgramLook()
+    {
+        qApp->setStyleSheet(sheet_);
+        qApp->setStyle(QStyleFactory::create(style_));
+    }
+    TProgramLook(const TProgramLook&) = delete;
+    TProgramLook& operator=(const TProgramLook&) = delete;
+
+private:
+    QString style_, sheet_;
+};
+
+// The darkest grey in a row of a picture: where its text is.
+int DarkestGrey(const QImage& image, const QRect& row)
+{
+    int darkest = 255;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
 // The descriptors the process holds; -1 when none is left to look.
 int OpenDescriptors()
 {
@@ -650,6 +676,36 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       false, true}),
     [](const ::testing::TestParamInfo<TTrayExitCase>& info) { return std::string(info.param.Name); });
+
+// A finished batch leaves the tray's "Pause" disabled, and the menu shows it so.
+TEST_F(BatchWindowTest, AtTheBatchsEndTheTraysPauseIsDisabledAndLooksIt)
+{
+    TProgramLook look;
+    AddFiles({"h264_aac.mp4"});
+    ApplyProfileTo(Task(0), "MP3 Audio (*.mp3)");
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    StartBatch([this](TForm_Convert& w) {
+        EXPECT_TRUE(form->Pause1->isEnabled());
+        w.Button2Click(w.Button2);
+        EXPECT_TRUE(RunEventsUntil([&] { return Finished(w); }));
+        EXPECT_FALSE(form->Pause1->isEnabled());
+        form->TrayIcon1MouseUp(form->TrayIcon1);
+        QMenu* menu = form->TrayPopupMenu2;
+        EXPECT_TRUE(menu->isVisible());
+        const QImage shot = menu->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        auto row = [&](QAction* item) {
+            const QRect r = menu->actionGeometry(item);
+            return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toRect().adjusted(2, 2, -2, -2);
+        };
+        const int pause = DarkestGrey(shot, row(form->Pause1));
+        const int exit = DarkestGrey(shot, row(form->Exit2));
+        EXPECT_GT(pause, exit + 40) << "Pause " << pause << ", Exit " << exit;
+        menu->hide();
+        return mrOk;
+    });
+}
 
 }  // namespace
 }  // namespace tessaro::test
