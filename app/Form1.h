@@ -332,6 +332,9 @@ private:
     // released (their empty outputs removed) before the warning shows.
     void AbandonBatchStart(const char* message);
     void FinishBatch(bool withAfterDone);
+    // Runs the finished batch's action once no failure notice or stop
+    // question holds it back, unless the user stopped the batch.
+    void RunPendingAfterDone();
     // Tray.
     bool inTray_ = false;
     // The tray's "Exit" closes the progress window; the main window follows it.

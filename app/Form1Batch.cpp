@@ -3,6 +3,8 @@
 // groups.
 #include "app/Form1.h"
 
+#include <QMetaObject>
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -192,6 +194,10 @@ void TForm1::BindProgressWindow()
     hooks.SetTrayPauseItem = [this](const std::string& caption, bool enabled) {
         Pause1->setText(QString::fromStdString(caption));
         Pause1->setEnabled(enabled);
+    };
+    // After the close query that asked has returned: the action may close the window.
+    hooks.StopDeclined = [this] {
+        QMetaObject::invokeMethod(this, [this] { RunPendingAfterDone(); }, Qt::QueuedConnection);
     };
 }
 
@@ -419,11 +425,7 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
         ++failureNoticesOpen_;
         SystemMessageBox(kConversionFailedText, ApplicationTitle(), TMsgIcon::miWarning, TMsgButtons::mbOK);
         --failureNoticesOpen_;
-        // The batch ended while the notice was open: its action waited for it.
-        if (failureNoticesOpen_ == 0 && afterDonePending_) {
-            afterDonePending_ = false;
-            RunAfterDoneAction();
-        }
+        RunPendingAfterDone();
     }
 }
 
@@ -440,12 +442,20 @@ void TForm1::ShowBatchFinished()
 void TForm1::FinishBatch(bool withAfterDone)
 {
     ShowBatchFinished();
-    // Never after the user stopped the batch; after an open failure notice.
+    // Never after the user stopped the batch; after an open failure notice
+    // or the stop question (which may yet stop it).
     if (!withAfterDone || Batch.UserStopped())
         return;
-    if (failureNoticesOpen_ > 0)
-        afterDonePending_ = true;
-    else
+    afterDonePending_ = true;
+    RunPendingAfterDone();
+}
+
+void TForm1::RunPendingAfterDone()
+{
+    if (!afterDonePending_ || failureNoticesOpen_ > 0 || (Form_Convert && Form_Convert->AskingToStop()))
+        return;
+    afterDonePending_ = false;
+    if (!Batch.UserStopped())
         RunAfterDoneAction();
 }
 
@@ -453,6 +463,9 @@ void TForm1::FinishBatch(bool withAfterDone)
 
 void TForm1::Timer_mergeTimer(QObject*)
 {
+    // A held batch starts no new pass: paused, or the stop question is up.
+    if (Form_Convert && (Form_Convert->Paused() || Form_Convert->AskingToStop()))
+        return;  // tried again in 500 ms
     try {
         FFConverter->ClearTasks();
     } catch (...) {

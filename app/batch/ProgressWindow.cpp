@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QPixmap>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "rules/texts/TimeTexts.h"
@@ -17,6 +19,11 @@
 #include "platform/ui/ModalResult.h"
 
 namespace tessaro {
+namespace {
+
+constexpr int64_t kClockTick_us = 1000000;
+
+}  // namespace
 
 void TForm_Convert::FormCreate(QObject*)
 {
@@ -55,6 +62,7 @@ void TForm_Convert::FormActivate(QObject*)
     Label1->setText(QString::fromStdString(
         ShortenClipText("Current Clip [1/" + std::to_string(converter.TasksCount()) + "]: " + first)));
     ElapsedTime = 0;
+    clockCarry_us_ = 0;
     RemainingTime.reset();
     Label5->setText(QString::fromStdString(FormatClock(0)));
     Label7->setText(QString::fromStdString(FormatClock(0)));
@@ -64,12 +72,58 @@ void TForm_Convert::FormActivate(QObject*)
         converter.SetPreviewBitmap(true);
 }
 
+int64_t TForm_Convert::Now_us() const
+{
+    if (ClockNow)
+        return ClockNow();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void TForm_Convert::SetClockRunning(bool running)
 {
-    if (running)
-        Timer1->start();
-    else
+    if (running == Timer1->isActive())
+        return;
+    const int64_t now = Now_us();
+    if (running) {
+        // A restart with a full second would drop the part already run.
+        const int64_t left_us = std::clamp<int64_t>(kClockTick_us - clockCarry_us_, 0, kClockTick_us);
+        clockSince_us_ = now;
+        Timer1->start(static_cast<int>((left_us + 999) / 1000));
+    } else {
+        clockCarry_us_ = std::clamp<int64_t>(clockCarry_us_ + now - clockSince_us_, 0, kClockTick_us);
         Timer1->stop();
+    }
+}
+
+bool TForm_Convert::ConfirmStop()
+{
+    // A batch the user had paused stays paused when he thinks better of it.
+    const bool running = Button_SP->text() == "Pause";
+    if (running) {
+        Hooks.Converter->Pause();
+        SetClockRunning(false);
+    }
+    askingToStop_ = true;
+    int answer = mrCancel;
+    try {
+        answer = MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel);
+    } catch (...) {
+        askingToStop_ = false;
+        throw;
+    }
+    askingToStop_ = false;
+    if (answer == mrOk)
+        return true;
+    // Unless the batch ended meanwhile.
+    if (running && Button_SP->text() == "Pause") {
+        Hooks.Converter->Resume();
+        SetClockRunning(true);
+    }
+    if (Hooks.StopDeclined)
+        Hooks.StopDeclined();
+    return false;
 }
 
 void TForm_Convert::Button_SPClick(QObject*)
@@ -111,7 +165,14 @@ void TForm_Convert::Button_cancelClick(QObject*) { Close(); }
 
 void TForm_Convert::Timer1Timer(QObject*)
 {
-    ElapsedTime += 1000000;
+    clockCarry_us_ = 0;
+    if (Timer1->isActive()) {
+        // After a part second the ticks go back to whole seconds.
+        clockSince_us_ = Now_us();
+        if (Timer1->interval() != 1000)
+            Timer1->start(1000);
+    }
+    ElapsedTime += kClockTick_us;
     Label5->setText(QString::fromStdString(FormatClock(ElapsedTime)));
     RemainingTime = RemainingTimeEstimate(Main_Gauge->maximum(), Main_Gauge->value(), ElapsedTime, RemainingTime);
     Label7->setText(QString::fromStdString(RemainingTimeText(RemainingTime)));
@@ -141,7 +202,7 @@ void TForm_Convert::FormCloseQuery(QObject*, bool& canClose)
             canClose = true;
             return;
         }
-        if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
+        if (!ConfirmStop()) {
             canClose = false;
             return;
         }

@@ -67,6 +67,15 @@ int DarkestGrey(const QImage& image, const QRect& row)
     return darkest;
 }
 
+// A clock the test moves by hand, in microseconds.
+struct TTestClock {
+    int64_t now_us = 0;
+    std::function<int64_t()> Source()
+    {
+        return [this] { return now_us; };
+    }
+};
+
 // The descriptors the process holds; -1 when none is left to look.
 int OpenDescriptors()
 {
@@ -141,6 +150,35 @@ TEST_F(BatchWindowTest, TheClockCountsAndEstimatesAndAnimatesUntilTheFirstReport
     EXPECT_EQ(Text(w.Label7), "00:03:00");
     EXPECT_EQ(GaugeText(w.Gauge), "40 %");
     EXPECT_EQ(w.Gauge->value(), 40);
+}
+
+// Stopped and started again, the clock keeps the part of a second it ran:
+// the next tick comes once the batch has run a whole second.
+TEST_F(BatchWindowTest, TheClockKeepsThePartOfASecondItRanAcrossAPause)
+{
+    TForm_Convert& w = *Form_Convert;
+    TTestClock clock;
+    w.ClockNow = clock.Source();
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    clock.now_us = 600000;
+    w.SetClockRunning(false);
+    clock.now_us = 5000000;  // paused for 4.4 s
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 400);
+    clock.now_us = 5250000;
+    w.SetClockRunning(false);
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 150);
+    clock.now_us = 5400000;
+    w.Timer1Timer(w.Timer1);
+    EXPECT_EQ(Text(w.Label5), "00:00:01");
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    // A pause right after a tick keeps nothing of the second before it.
+    w.SetClockRunning(false);
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    w.SetClockRunning(false);
 }
 
 TEST_F(BatchWindowTest, APreviewFrameIsFittedIntoTheBox)
@@ -705,6 +743,165 @@ TEST_F(BatchWindowTest, AtTheBatchsEndTheTraysPauseIsDisabledAndLooksIt)
         menu->hide();
         return mrOk;
     });
+}
+
+// While the stop question is up the batch is held: its task waits, the clock
+// stops. Cancel lets it go on unless the user had paused it, and the
+// after-done action runs only after the answer.
+TEST_F(BatchWindowTest, WhileTheStopQuestionIsUpTheBatchIsHeld)
+{
+    AddFiles({"long_6s.mp4", "h264_aac.mp4"});
+    Form_Preferences->ComboBox1->setCurrentIndex(2);  // open the folder when done
+    StartBatch([this](TForm_Convert& w) {
+        TFFConverter& engine = form->Converter();
+        EXPECT_TRUE(RunEventsUntil([&] { return engine.Tasks.Items(0)->Running.load(); }));
+        int asked = 0;
+        TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+            ++asked;
+            EXPECT_TRUE(w.AskingToStop());
+            EXPECT_TRUE(engine.Tasks.Items(0)->Paused());
+            EXPECT_FALSE(w.ClockRunning());
+            return scripted(m);
+        });
+        // From the window's Cancel (its close), then from the tray's Exit.
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Close();
+        w.Button2Click(w.Button2);
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        form->Exit2Click(form->Exit2);
+        SetMessageHandler(scripted);
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(w.AskingToStop());
+        EXPECT_FALSE(engine.Tasks.Items(0)->Paused());
+        EXPECT_TRUE(w.ClockRunning());
+        EXPECT_EQ(Text(w.Button_SP), "Pause");
+        form->OpenWindow1Click(form->OpenWindow1);
+
+        // Paused by the user, the batch stays paused after Cancel.
+        w.Button_SPClick(w.Button_SP);
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Close();
+        EXPECT_TRUE(engine.Tasks.Items(0)->Paused());
+        EXPECT_FALSE(w.ClockRunning());
+        EXPECT_EQ(Text(w.Button_SP), "Resume");
+        w.Button_SPClick(w.Button_SP);
+
+        // The batch ends while the question is up: "Finish" shows at once,
+        // the action waits for the answer.
+        TMessageHandler scripted2 = SetMessageHandler([&](const TMessage& m) {
+            TTerminateInfo end;
+            end.TaskIndex = -1;
+            end.Finished = true;
+            form->FFConverterTerminate(&engine, end);
+            EXPECT_TRUE(Finished(w));
+            EXPECT_TRUE(script->ShellRequests().empty());
+            return scripted2(m);
+        });
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Close();
+        SetMessageHandler(scripted2);
+        EXPECT_TRUE(RunEventsUntil([&] { return !script->ShellRequests().empty(); }));
+        EXPECT_TRUE(w.InModalLoop());
+        return mrOk;
+    });
+    EXPECT_EQ(script->ShellRequests().size(), 1u);
+}
+
+// The user says stop while the question's batch already ended: no action.
+TEST_F(BatchWindowTest, AStopConfirmedAfterTheBatchEndedRunsNoAfterDoneAction)
+{
+    AddFiles({"long_6s.mp4"});
+    Form_Preferences->ComboBox1->setCurrentIndex(2);
+    StartBatch([this](TForm_Convert& w) {
+        TFFConverter& engine = form->Converter();
+        TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+            TTerminateInfo end;
+            end.TaskIndex = -1;
+            end.Finished = true;
+            form->FFConverterTerminate(&engine, end);
+            return scripted(m);
+        });
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Close();
+        SetMessageHandler(scripted);
+        return mrNone;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(script->ShellRequests().empty());
+}
+
+// The elapsed time after a tray round trip: paused and resumed from the tray,
+// sent there and brought back, the clock counts every part of a second the
+// batch ran and none it was paused.
+TEST_F(BatchWindowTest, TheElapsedTimeAfterATrayRoundTripCountsTheSecondsTheBatchRan)
+{
+    AddFiles({"long_6s.mp4"});
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    TTestClock clock;
+    Form_Convert->ClockNow = clock.Source();
+    StartBatch([&](TForm_Convert& w) {
+        EXPECT_TRUE(w.ClockRunning());
+        clock.now_us = 700000;
+        w.Button2Click(w.Button2);
+        ChooseInTrayMenu(*form, form->Pause1);
+        EXPECT_FALSE(w.ClockRunning());
+        clock.now_us = 10700000;  // paused ten seconds
+        ChooseInTrayMenu(*form, form->Pause1);
+        EXPECT_TRUE(w.ClockRunning());
+        EXPECT_EQ(w.Timer1->interval(), 300);
+        clock.now_us = 11000000;
+        w.Timer1Timer(w.Timer1);
+        EXPECT_EQ(Text(w.Label5), "00:00:01");
+        // The tray's Exit question holds the clock too.
+        clock.now_us = 11500000;
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        ChooseInTrayMenu(*form, form->Exit2);
+        EXPECT_EQ(w.Timer1->interval(), 500);
+        ChooseInTrayMenu(*form, form->OpenWindow1);
+        clock.now_us = 12000000;
+        w.Timer1Timer(w.Timer1);
+        EXPECT_EQ(Text(w.Label5), "00:00:02");
+        EXPECT_TRUE(w.ClockRunning());
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Button_cancelClick(w.Button_cancel);
+        return mrNone;
+    });
+    Form_Convert->ClockNow = nullptr;
+}
+
+// After a merge group the batch's output is the joined file, never a
+// member's temporary one, and a paused batch starts no join pass.
+TEST_F(BatchWindowTest, AMergeGroupsOutputIsTheJoinedFileAndAPausedBatchJoinsNothing)
+{
+    AddFiles({"h264_aac.mp4", "mpeg4_mp3.avi"});
+    MakeMergeGroup("Holiday", {0, 1}, "MP3 Audio (*.mp3)");
+    for (int i = 0; i < 2; ++i)
+        Root(i)->SetCheckedQuietly(false);
+    Form_Preferences->ComboBox1->setCurrentIndex(2);  // open the folder when done
+    const std::string joined = OutputFolder() + "Holiday_(new).mp3";
+    StartBatch([&](TForm_Convert& w) {
+        // The member round is over; the join pass is due.
+        EXPECT_TRUE(RunEventsUntil([this] { return form->Timer_merge->isActive(); }));
+        form->Timer_merge->stop();
+        EXPECT_EQ(form->LastOutputFile.find(Folder() + "Merge"), std::string::npos) << form->LastOutputFile;
+        w.Button_SPClick(w.Button_SP);  // pause
+        form->Timer_merge->start();
+        form->Timer_mergeTimer(form->Timer_merge);
+        EXPECT_TRUE(form->Timer_merge->isActive());
+        EXPECT_EQ(form->Converter().TasksCount(), 2);  // still the members
+        w.Button_SPClick(w.Button_SP);  // resume
+        form->Timer_mergeTimer(form->Timer_merge);
+        EXPECT_FALSE(form->Timer_merge->isActive());
+        EXPECT_EQ(form->Converter().TasksCount(), 1);
+        EXPECT_TRUE(RunEventsUntil([&] { return Finished(w); }));
+        return mrOk;
+    });
+    EXPECT_EQ(form->LastOutputFile, joined);
+    ASSERT_EQ(script->ShellRequests().size(), 1u);
+    EXPECT_EQ(script->ShellRequests()[0].Action, TShellAction::saShowFile);
+    EXPECT_EQ(script->ShellRequests()[0].Target, joined);
 }
 
 }  // namespace
