@@ -91,13 +91,15 @@ public:
     // user had paused it; true when the user chose to stop.
     bool ConfirmStop();
     bool AskingToStop() const { return askingToStop_; }
-    // The preview box.
+    // The preview box, drawn in the device pixels it has.
     void PaintPreviewBlack();
     void DrawPreviewFitted(const TBitmap& bitmap);
-    // A frame from a task's thread, which waits meanwhile: only copied here,
-    // and fitted into the box once that thread runs again. A newer frame
-    // taken before then replaces it; a black box drops it.
+    // A frame from a task's thread, which waits meanwhile: only sampled into
+    // a picture of the box's size here (the frame is not copied), and shown
+    // in the box once that thread runs again. A newer frame taken before
+    // then replaces it; a black box drops it.
     void TakePreviewFrame(const TBitmap& bitmap);
+    // The box's picture, at the box's device pixel ratio.
     const QImage& PreviewCanvas() const { return previewCanvas_; }
     // A gauge's value with its text.
     static void SetGauge(TSkinGauge* gauge, int value, const std::string& text);
@@ -130,6 +132,12 @@ private:
     void CreateComponents();
     void ShowPreviewCanvas();
     void DrawTakenPreviewFrame();
+    // The box's size in device pixels; the canvas made again at it when it changed.
+    QSize PreviewPixels() const;
+    void FitCanvasToBox();
+    // Samples Bitmap into the rectangle of Into that FitRect gives it; that
+    // rectangle, empty when nothing was drawn.
+    static TRect SampleFitted(const TBitmap& bitmap, QImage& into);
     bool startPending_ = false;
     bool askingToStop_ = false;
     // The running clock's last start or tick, and the time it ran since its
@@ -138,7 +146,9 @@ private:
     int64_t clockCarry_us_ = 0;
     int64_t Now_us() const;
     QImage previewCanvas_;
-    TBitmap takenFrame_;
+    // The last frame handed over, sampled to the box; its fitted rectangle.
+    QImage takenPicture_;
+    TRect takenRect_;
     bool takenFramePending_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "rules/texts/TimeTexts.h"
@@ -27,7 +28,6 @@ constexpr int64_t kClockTick_us = 1000000;
 
 void TForm_Convert::FormCreate(QObject*)
 {
-    previewCanvas_ = QImage(Image_preview->width(), Image_preview->height(), QImage::Format_RGB32);
     PaintPreviewBlack();
     PREVIEW_CHECK->setChecked(true);
     if (Hooks.Converter)
@@ -309,41 +309,76 @@ bool TForm_Convert::Paused() const { return Button_SP->text() == "Resume"; }
 
 void TForm_Convert::PressStateButton() { Button_SPClick(Button_SP); }
 
+QSize TForm_Convert::PreviewPixels() const
+{
+    const qreal ratio = Image_preview->devicePixelRatioF();
+    return QSize(qRound(Image_preview->width() * ratio), qRound(Image_preview->height() * ratio));
+}
+
+void TForm_Convert::FitCanvasToBox()
+{
+    // The box in the device pixels it has: at a display scale above 100 %
+    // the picture is sampled at that scale, not drawn at 1x and enlarged.
+    const QSize pixels = PreviewPixels();
+    const qreal ratio = Image_preview->devicePixelRatioF();
+    if (previewCanvas_.size() == pixels && previewCanvas_.devicePixelRatio() == ratio)
+        return;
+    previewCanvas_ = QImage(pixels, QImage::Format_RGB32);
+    previewCanvas_.setDevicePixelRatio(ratio);
+    previewCanvas_.fill(Qt::black);
+    takenPicture_ = QImage();
+    takenFramePending_ = false;
+}
+
 void TForm_Convert::PaintPreviewBlack()
 {
+    FitCanvasToBox();
     takenFramePending_ = false;
     previewCanvas_.fill(Qt::black);
     ShowPreviewCanvas();
 }
 
-void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
+TRect TForm_Convert::SampleFitted(const TBitmap& bitmap, QImage& into)
 {
     const int sw = bitmap.Width(), sh = bitmap.Height();
-    if (sw * sh == 0)
-        return;
-    const TRect target = FitRect({0, 0, sw, sh}, {0, 0, previewCanvas_.width(), previewCanvas_.height()});
+    if (sw <= 0 || sh <= 0)
+        return {};
+    const TRect target = FitRect({0, 0, sw, sh}, {0, 0, into.width(), into.height()});
     const int tw = target.Width(), th = target.Height();
     if (tw <= 0 || th <= 0)
-        return;
-    // Only the box's own pixels are sampled (nearest neighbour).
+        return {};
+    // Only the box's own pixels are sampled (nearest neighbour), so the cost
+    // follows the box, not the frame.
     std::vector<int> columns(static_cast<size_t>(tw));
     for (int x = 0; x < tw; ++x)
         columns[static_cast<size_t>(x)] = 3 * static_cast<int>(static_cast<int64_t>(x) * sw / tw);
     for (int y = 0; y < th; ++y) {
         const uint8_t* in = bitmap.ScanLine(static_cast<int>(static_cast<int64_t>(y) * sh / th));
-        auto* out = reinterpret_cast<QRgb*>(previewCanvas_.scanLine(target.Top + y)) + target.Left;
+        auto* out = reinterpret_cast<QRgb*>(into.scanLine(target.Top + y)) + target.Left;
         for (int x = 0; x < tw; ++x) {
             const uint8_t* p = in + columns[static_cast<size_t>(x)];
             out[x] = qRgb(p[2], p[1], p[0]);
         }
     }
-    ShowPreviewCanvas();
+    return target;
+}
+
+void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
+{
+    FitCanvasToBox();
+    const TRect target = SampleFitted(bitmap, previewCanvas_);
+    if (target.Width() > 0)
+        ShowPreviewCanvas();
 }
 
 void TForm_Convert::TakePreviewFrame(const TBitmap& bitmap)
 {
-    takenFrame_.Assign(bitmap);
-    if (takenFramePending_)
+    FitCanvasToBox();
+    if (takenPicture_.size() != previewCanvas_.size())
+        takenPicture_ = QImage(previewCanvas_.size(), QImage::Format_RGB32);
+    // A newer frame replaces one not drawn yet.
+    takenRect_ = SampleFitted(bitmap, takenPicture_);
+    if (takenRect_.Width() <= 0 || takenFramePending_)
         return;
     takenFramePending_ = true;
     QMetaObject::invokeMethod(this, [this] { DrawTakenPreviewFrame(); }, Qt::QueuedConnection);
@@ -354,7 +389,13 @@ void TForm_Convert::DrawTakenPreviewFrame()
     if (!takenFramePending_)
         return;
     takenFramePending_ = false;
-    DrawPreviewFitted(takenFrame_);
+    if (takenPicture_.size() != previewCanvas_.size())
+        return;
+    const size_t rowBytes = static_cast<size_t>(takenRect_.Width()) * sizeof(QRgb);
+    for (int y = takenRect_.Top; y < takenRect_.Bottom; ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(previewCanvas_.scanLine(y)) + takenRect_.Left,
+                    reinterpret_cast<const QRgb*>(takenPicture_.constScanLine(y)) + takenRect_.Left, rowBytes);
+    ShowPreviewCanvas();
 }
 
 void TForm_Convert::ShowPreviewCanvas() { Image_preview->setPixmap(QPixmap::fromImage(previewCanvas_)); }

@@ -41,6 +41,13 @@ std::string GaugeText(const TSkinGauge* g) { return g->format().toStdString(); }
 
 bool Finished(const TForm_Convert& w) { return Text(w.Button_SP) == "Finish"; }
 
+// What the heap holds, mapped blocks included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The program's style and sheet for one test, put back after it.
 class TProgramLook {
 public:
@@ -194,8 +201,8 @@ TEST_F(BatchWindowTest, APreviewFrameIsFittedIntoTheBox)
     EXPECT_EQ(qGray(canvas.pixel(100, 209)), 0);
 }
 
-// The task's thread waits while its frame is handed over: that takes a copy,
-// and the box is drawn from the copy afterwards.
+// The task's thread waits while its frame is handed over: that samples it
+// into a picture of the box's size, and the box shows it afterwards.
 TEST_F(BatchWindowTest, APreviewFrameIsCopiedAtTheHandOffAndDrawnAfterIt)
 {
     TForm_Convert& w = *Form_Convert;
@@ -218,6 +225,26 @@ TEST_F(BatchWindowTest, APreviewFrameIsCopiedAtTheHandOffAndDrawnAfterIt)
     w.ShowTaskFinished();
     QCoreApplication::processEvents();
     EXPECT_EQ(centre(), 0);
+}
+
+// The task waits while its frame is handed over: the hand-off samples it
+// into the box's size and keeps nothing of the frame's own size.
+TEST_F(BatchWindowTest, APreviewHandOffKeepsNothingOfTheFramesSize)
+{
+    TForm_Convert& w = *Form_Convert;
+    TBitmap frame(3840, 2160);  // 25 MB
+    frame.Clear(0xFFFFFF);
+    w.PaintPreviewBlack();
+    const size_t before = HeapInUse();
+    w.TakePreviewFrame(frame);
+    QCoreApplication::processEvents();
+    const size_t after = HeapInUse();
+    EXPECT_LT(after > before ? after - before : 0, size_t{4} << 20) << before << " " << after;
+    // Fitted as drawn: 3840 x 2160 spans the box's width, centred.
+    const QImage& canvas = w.PreviewCanvas();
+    EXPECT_EQ(qGray(canvas.pixel(139, 105)), 255);
+    EXPECT_EQ(qGray(canvas.pixel(139, 10)), 0);
+    EXPECT_EQ(qGray(canvas.pixel(139, 199)), 0);
 }
 
 TEST_F(BatchWindowTest, ProgressFillsTheGaugesTheTrayAndTheCancelButton)
