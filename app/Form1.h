@@ -293,6 +293,9 @@ private:
     // Shell.
     bool created_ = false;
     bool startupShown_ = false;  // the show handler's start-up work has run
+    bool closed_ = false;        // the close handler has run
+    // After a batch: the engine's events detached, its tasks stopped, the probe freed.
+    void StopEngineForClose();
     // Player panel (Form1Player.cpp).
     bool ClipDialogShowing() const;
     void ClipPlayerPosition(int64_t pts);
@@ -331,8 +334,13 @@ private:
     // released (their empty outputs removed) before the warning shows.
     void AbandonBatchStart(const char* message);
     void FinishBatch(bool withAfterDone);
+    // Runs the finished batch's action once no failure notice or stop
+    // question holds it back, unless the user stopped the batch.
+    void RunPendingAfterDone();
     // Tray.
     bool inTray_ = false;
+    // The tray's "Exit" closes the progress window; the main window follows it.
+    bool exitRequested_ = false;
     int trayImage_ = 0;
     std::array<QIcon, 11> trayIcons_;  // the tray images, made on first use
 };

@@ -8,13 +8,10 @@
 
 #include <filesystem>
 
-#include "app/batch/ProgressWindow.h"
 #include "media/converter/FFConverter.h"
 #include "forms/Form_Convert.h"
 #include "forms/Form_Preferences.h"
 #include "platform/core/MainThread.h"
-#include "platform/ui/MessageService.h"
-#include "platform/ui/ModalResult.h"
 #include "platform/ui/PowerService.h"
 #include "platform/ui/ShellService.h"
 #include "platform/ui/WindowPlacement.h"
@@ -139,6 +136,8 @@ void TForm1::SendToTray()
 
 void TForm1::OpenWindow1Click(QObject*)
 {
+    if (closed_)
+        return;
     inTray_ = false;
     showNormal();
     TrayIcon1->hide();
@@ -169,7 +168,8 @@ void TForm1::TrayIcon1MouseUp(QObject*)
 
 void TForm1::Pause1Click(QObject*)
 {
-    if (!Form_Convert)
+    // While the stop question is up the batch stays held until it is answered.
+    if (!Form_Convert || Form_Convert->AskingToStop())
         return;
     if (Pause1->text() == "Pause") {
         Pause1->setText("Resume");
@@ -184,21 +184,23 @@ void TForm1::Pause1Click(QObject*)
 
 void TForm1::Exit2Click(QObject*)
 {
-    if (FFConverter->Tag != 1 || !Form_Convert) {
+    // The progress window's loop ends first; the main window closes once it
+    // has (the start command closes it), so the program ends from any state.
+    const bool batchShown = Form_Convert && Form_Convert->InModalLoop();
+    if (!batchShown) {
         close();
         return;
     }
-    // A batch the user had paused stays paused when he thinks better of it.
-    const bool wasPaused = Form_Convert->Paused();
-    FFConverter->Pause();
-    if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
-        if (!wasPaused)
-            FFConverter->Resume();
-        return;
+    if (Form_Convert->AskingToStop())
+        return;  // one question at a time
+    if (FFConverter->Tag == 1) {
+        if (!Form_Convert->ConfirmStop())
+            return;
+        Batch.StopConfirmed();
+        Form_Convert->SetClockRunning(false);
+        FFConverter->Stop(false);
     }
-    Batch.StopConfirmed();
-    Form_Convert->SetClockRunning(false);
-    FFConverter->Stop(false);
+    exitRequested_ = true;
     Form_Convert->Close();
 }
 

@@ -3,6 +3,8 @@
 // groups.
 #include "app/Form1.h"
 
+#include <QMetaObject>
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -180,12 +182,22 @@ void TForm1::BindProgressWindow()
     hooks.Converter = FFConverter.get();
     hooks.EnableMainWindow = [this](bool enabled) { setEnabled(enabled); };
     hooks.StopConfirmed = [this] { Batch.StopConfirmed(); };
-    hooks.Closed = [this] { RemoveFiles(Batch.Close()); };
-    hooks.InTray = [this] { return InTray(); };
+    hooks.Closed = [this] {
+        // No join pass follows a closed window, and no pause is left to give.
+        Timer_merge->stop();
+        Pause1->setEnabled(false);
+        RemoveFiles(Batch.Close());
+    };
+    // Leaving through the tray's "Exit" closes the window as the tray does.
+    hooks.InTray = [this] { return InTray() || exitRequested_; };
     hooks.SendToTray = [this] { SendToTray(); };
     hooks.SetTrayPauseItem = [this](const std::string& caption, bool enabled) {
         Pause1->setText(QString::fromStdString(caption));
         Pause1->setEnabled(enabled);
+    };
+    // After the close query that asked has returned: the action may close the window.
+    hooks.StopDeclined = [this] {
+        QMetaObject::invokeMethod(this, [this] { RunPendingAfterDone(); }, Qt::QueuedConnection);
     };
 }
 
@@ -290,7 +302,7 @@ bool TForm1::RunBatchModally()
     Form_Convert->DisableCancel();
     CentreOnScreen(*Form_Convert);
     Form_Convert->ShowModal();
-    if (InTray()) {
+    if (InTray() || exitRequested_) {
         close();
         return false;
     }
@@ -391,7 +403,8 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
     const int index = info.TaskIndex;
     if (index >= 0 && info.Finished) {
         window.ShowTaskFinished();
-        LastOutputFile = FirstOutputFile(*FFConverter, index);
+        if (Batch.RemembersOutput(index))
+            LastOutputFile = FirstOutputFile(*FFConverter, index);
         if (const std::optional<int32_t> id = Batch.EngineTaskIds.At(index))
             if (TTaskNode* node = NodeOfTaskId(*id)) {
                 node->Data.State = Batch.FinishedState(node->Data.IsMergeGroup);
@@ -412,11 +425,7 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
         ++failureNoticesOpen_;
         SystemMessageBox(kConversionFailedText, ApplicationTitle(), TMsgIcon::miWarning, TMsgButtons::mbOK);
         --failureNoticesOpen_;
-        // The batch ended while the notice was open: its action waited for it.
-        if (failureNoticesOpen_ == 0 && afterDonePending_) {
-            afterDonePending_ = false;
-            RunAfterDoneAction();
-        }
+        RunPendingAfterDone();
     }
 }
 
@@ -433,12 +442,20 @@ void TForm1::ShowBatchFinished()
 void TForm1::FinishBatch(bool withAfterDone)
 {
     ShowBatchFinished();
-    // Never after the user stopped the batch; after an open failure notice.
+    // Never after the user stopped the batch; after an open failure notice
+    // or the stop question (which may yet stop it).
     if (!withAfterDone || Batch.UserStopped())
         return;
-    if (failureNoticesOpen_ > 0)
-        afterDonePending_ = true;
-    else
+    afterDonePending_ = true;
+    RunPendingAfterDone();
+}
+
+void TForm1::RunPendingAfterDone()
+{
+    if (!afterDonePending_ || failureNoticesOpen_ > 0 || (Form_Convert && Form_Convert->AskingToStop()))
+        return;
+    afterDonePending_ = false;
+    if (!Batch.UserStopped())
         RunAfterDoneAction();
 }
 
@@ -446,6 +463,9 @@ void TForm1::FinishBatch(bool withAfterDone)
 
 void TForm1::Timer_mergeTimer(QObject*)
 {
+    // A held batch starts no new pass: paused, or the stop question is up.
+    if (Form_Convert && (Form_Convert->Paused() || Form_Convert->AskingToStop()))
+        return;  // tried again in 500 ms
     try {
         FFConverter->ClearTasks();
     } catch (...) {

@@ -122,9 +122,24 @@ void TForm1::FormActivate(QObject*) {}
 
 void TForm1::FormClose(QObject*)
 {
-    FFPlayer->AudioVolume = 0;
-    if (FFConverter->Tag == -1)
+    // Once closed the window stays closed: its engine and probe may be gone,
+    // so neither the tray nor a second start brings it back.
+    if (closed_)
         return;
+    closed_ = true;
+    TrayIcon1->hide();
+    Timer_merge->stop();
+    Timer_close->stop();
+    FFPlayer->AudioVolume = 0;
+    if (FFConverter->Tag != -1)
+        StopEngineForClose();
+    // The program ends with its main window, also when the window sat hidden
+    // in the tray (Qt ends it only when the last shown window closes).
+    TerminateApplication();
+}
+
+void TForm1::StopEngineForClose()
+{
     FFConverter->OnCustomHook = nullptr;
     FFConverter->OnProgress = nullptr;
     FFConverter->OnTerminate = nullptr;
@@ -202,6 +217,8 @@ void TForm1::video_nameChange(QObject*) {}
 
 void TForm1::BringForward()
 {
+    if (closed_)
+        return;
     // Sent to the tray: back the way the tray's "Open Window" brings it, with
     // the progress window and the in-tray state.
     if (InTray())

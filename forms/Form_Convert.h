@@ -35,6 +35,9 @@ struct TConvertHooks {
     std::function<void()> SendToTray;
     // The tray menu's "Pause" item: its caption ("Pause" or "Resume") and enabled state.
     std::function<void(const std::string& caption, bool enabled)> SetTrayPauseItem;
+    // The user answered the stop question with Cancel: what the question held
+    // back (the after-done action of a batch that ended meanwhile) may run.
+    std::function<void()> StopDeclined;
 };
 
 class TForm_Convert : public TForm {
@@ -63,6 +66,8 @@ public:
     int64_t ElapsedTime = 0;
     std::optional<int64_t> RemainingTime;
     int32_t DotsPhase = 1;
+    // Steady time in microseconds for the clock's part seconds; tests set their own.
+    std::function<int64_t()> ClockNow;
 
     void FormCreate(QObject* sender);
     void FormActivate(QObject* sender);
@@ -77,16 +82,24 @@ public:
     // Readies the window for a batch: gauges at 0 with no text, "Start";
     // the next activation starts the batch.
     void PrepareBatch();
-    // The clock.
+    // The clock. Stopped and started again it keeps the part of a second it
+    // had run: the next tick comes when the batch has run a whole second.
     void SetClockRunning(bool running);
     bool ClockRunning() const { return Timer1->isActive(); }
-    // The preview box.
+    // The stop question, with the batch held while it is up: the running
+    // task waits and the clock stops. Cancel lets the batch go on unless the
+    // user had paused it; true when the user chose to stop.
+    bool ConfirmStop();
+    bool AskingToStop() const { return askingToStop_; }
+    // The preview box, drawn in the device pixels it has.
     void PaintPreviewBlack();
     void DrawPreviewFitted(const TBitmap& bitmap);
-    // A frame from a task's thread, which waits meanwhile: only copied here,
-    // and fitted into the box once that thread runs again. A newer frame
-    // taken before then replaces it; a black box drops it.
+    // A frame from a task's thread, which waits meanwhile: only sampled into
+    // a picture of the box's size here (the frame is not copied), and shown
+    // in the box once that thread runs again. A newer frame taken before
+    // then replaces it; a black box drops it.
     void TakePreviewFrame(const TBitmap& bitmap);
+    // The box's picture, at the box's device pixel ratio.
     const QImage& PreviewCanvas() const { return previewCanvas_; }
     // A gauge's value with its text.
     static void SetGauge(TSkinGauge* gauge, int value, const std::string& text);
@@ -119,9 +132,23 @@ private:
     void CreateComponents();
     void ShowPreviewCanvas();
     void DrawTakenPreviewFrame();
+    // The box's size in device pixels; the canvas made again at it when it changed.
+    QSize PreviewPixels() const;
+    void FitCanvasToBox();
+    // Samples Bitmap into the rectangle of Into that FitRect gives it; that
+    // rectangle, empty when nothing was drawn.
+    static TRect SampleFitted(const TBitmap& bitmap, QImage& into);
     bool startPending_ = false;
+    bool askingToStop_ = false;
+    // The running clock's last start or tick, and the time it ran since its
+    // last tick before it was stopped (microseconds).
+    int64_t clockSince_us_ = 0;
+    int64_t clockCarry_us_ = 0;
+    int64_t Now_us() const;
     QImage previewCanvas_;
-    TBitmap takenFrame_;
+    // The last frame handed over, sampled to the box; its fitted rectangle.
+    QImage takenPicture_;
+    TRect takenRect_;
     bool takenFramePending_ = false;
 };
 

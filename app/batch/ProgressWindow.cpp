@@ -5,6 +5,9 @@
 #include <QMetaObject>
 #include <QPixmap>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "rules/texts/TimeTexts.h"
@@ -17,10 +20,14 @@
 #include "platform/ui/ModalResult.h"
 
 namespace tessaro {
+namespace {
+
+constexpr int64_t kClockTick_us = 1000000;
+
+}  // namespace
 
 void TForm_Convert::FormCreate(QObject*)
 {
-    previewCanvas_ = QImage(Image_preview->width(), Image_preview->height(), QImage::Format_RGB32);
     PaintPreviewBlack();
     PREVIEW_CHECK->setChecked(true);
     if (Hooks.Converter)
@@ -55,6 +62,7 @@ void TForm_Convert::FormActivate(QObject*)
     Label1->setText(QString::fromStdString(
         ShortenClipText("Current Clip [1/" + std::to_string(converter.TasksCount()) + "]: " + first)));
     ElapsedTime = 0;
+    clockCarry_us_ = 0;
     RemainingTime.reset();
     Label5->setText(QString::fromStdString(FormatClock(0)));
     Label7->setText(QString::fromStdString(FormatClock(0)));
@@ -64,12 +72,58 @@ void TForm_Convert::FormActivate(QObject*)
         converter.SetPreviewBitmap(true);
 }
 
+int64_t TForm_Convert::Now_us() const
+{
+    if (ClockNow)
+        return ClockNow();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void TForm_Convert::SetClockRunning(bool running)
 {
-    if (running)
-        Timer1->start();
-    else
+    if (running == Timer1->isActive())
+        return;
+    const int64_t now = Now_us();
+    if (running) {
+        // A restart with a full second would drop the part already run.
+        const int64_t left_us = std::clamp<int64_t>(kClockTick_us - clockCarry_us_, 0, kClockTick_us);
+        clockSince_us_ = now;
+        Timer1->start(static_cast<int>((left_us + 999) / 1000));
+    } else {
+        clockCarry_us_ = std::clamp<int64_t>(clockCarry_us_ + now - clockSince_us_, 0, kClockTick_us);
         Timer1->stop();
+    }
+}
+
+bool TForm_Convert::ConfirmStop()
+{
+    // A batch the user had paused stays paused when he thinks better of it.
+    const bool running = Button_SP->text() == "Pause";
+    if (running) {
+        Hooks.Converter->Pause();
+        SetClockRunning(false);
+    }
+    askingToStop_ = true;
+    int answer = mrCancel;
+    try {
+        answer = MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel);
+    } catch (...) {
+        askingToStop_ = false;
+        throw;
+    }
+    askingToStop_ = false;
+    if (answer == mrOk)
+        return true;
+    // Unless the batch ended meanwhile.
+    if (running && Button_SP->text() == "Pause") {
+        Hooks.Converter->Resume();
+        SetClockRunning(true);
+    }
+    if (Hooks.StopDeclined)
+        Hooks.StopDeclined();
+    return false;
 }
 
 void TForm_Convert::Button_SPClick(QObject*)
@@ -111,7 +165,14 @@ void TForm_Convert::Button_cancelClick(QObject*) { Close(); }
 
 void TForm_Convert::Timer1Timer(QObject*)
 {
-    ElapsedTime += 1000000;
+    clockCarry_us_ = 0;
+    if (Timer1->isActive()) {
+        // After a part second the ticks go back to whole seconds.
+        clockSince_us_ = Now_us();
+        if (Timer1->interval() != 1000)
+            Timer1->start(1000);
+    }
+    ElapsedTime += kClockTick_us;
     Label5->setText(QString::fromStdString(FormatClock(ElapsedTime)));
     RemainingTime = RemainingTimeEstimate(Main_Gauge->maximum(), Main_Gauge->value(), ElapsedTime, RemainingTime);
     Label7->setText(QString::fromStdString(RemainingTimeText(RemainingTime)));
@@ -141,7 +202,7 @@ void TForm_Convert::FormCloseQuery(QObject*, bool& canClose)
             canClose = true;
             return;
         }
-        if (MessageDlg(kStopQuestionText, TMsgKind::mtWarning, TMsgButtons::mbOKCancel) != mrOk) {
+        if (!ConfirmStop()) {
             canClose = false;
             return;
         }
@@ -248,41 +309,76 @@ bool TForm_Convert::Paused() const { return Button_SP->text() == "Resume"; }
 
 void TForm_Convert::PressStateButton() { Button_SPClick(Button_SP); }
 
+QSize TForm_Convert::PreviewPixels() const
+{
+    const qreal ratio = Image_preview->devicePixelRatioF();
+    return QSize(qRound(Image_preview->width() * ratio), qRound(Image_preview->height() * ratio));
+}
+
+void TForm_Convert::FitCanvasToBox()
+{
+    // The box in the device pixels it has: at a display scale above 100 %
+    // the picture is sampled at that scale, not drawn at 1x and enlarged.
+    const QSize pixels = PreviewPixels();
+    const qreal ratio = Image_preview->devicePixelRatioF();
+    if (previewCanvas_.size() == pixels && previewCanvas_.devicePixelRatio() == ratio)
+        return;
+    previewCanvas_ = QImage(pixels, QImage::Format_RGB32);
+    previewCanvas_.setDevicePixelRatio(ratio);
+    previewCanvas_.fill(Qt::black);
+    takenPicture_ = QImage();
+    takenFramePending_ = false;
+}
+
 void TForm_Convert::PaintPreviewBlack()
 {
+    FitCanvasToBox();
     takenFramePending_ = false;
     previewCanvas_.fill(Qt::black);
     ShowPreviewCanvas();
 }
 
-void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
+TRect TForm_Convert::SampleFitted(const TBitmap& bitmap, QImage& into)
 {
     const int sw = bitmap.Width(), sh = bitmap.Height();
-    if (sw * sh == 0)
-        return;
-    const TRect target = FitRect({0, 0, sw, sh}, {0, 0, previewCanvas_.width(), previewCanvas_.height()});
+    if (sw <= 0 || sh <= 0)
+        return {};
+    const TRect target = FitRect({0, 0, sw, sh}, {0, 0, into.width(), into.height()});
     const int tw = target.Width(), th = target.Height();
     if (tw <= 0 || th <= 0)
-        return;
-    // Only the box's own pixels are sampled (nearest neighbour).
+        return {};
+    // Only the box's own pixels are sampled (nearest neighbour), so the cost
+    // follows the box, not the frame.
     std::vector<int> columns(static_cast<size_t>(tw));
     for (int x = 0; x < tw; ++x)
         columns[static_cast<size_t>(x)] = 3 * static_cast<int>(static_cast<int64_t>(x) * sw / tw);
     for (int y = 0; y < th; ++y) {
         const uint8_t* in = bitmap.ScanLine(static_cast<int>(static_cast<int64_t>(y) * sh / th));
-        auto* out = reinterpret_cast<QRgb*>(previewCanvas_.scanLine(target.Top + y)) + target.Left;
+        auto* out = reinterpret_cast<QRgb*>(into.scanLine(target.Top + y)) + target.Left;
         for (int x = 0; x < tw; ++x) {
             const uint8_t* p = in + columns[static_cast<size_t>(x)];
             out[x] = qRgb(p[2], p[1], p[0]);
         }
     }
-    ShowPreviewCanvas();
+    return target;
+}
+
+void TForm_Convert::DrawPreviewFitted(const TBitmap& bitmap)
+{
+    FitCanvasToBox();
+    const TRect target = SampleFitted(bitmap, previewCanvas_);
+    if (target.Width() > 0)
+        ShowPreviewCanvas();
 }
 
 void TForm_Convert::TakePreviewFrame(const TBitmap& bitmap)
 {
-    takenFrame_.Assign(bitmap);
-    if (takenFramePending_)
+    FitCanvasToBox();
+    if (takenPicture_.size() != previewCanvas_.size())
+        takenPicture_ = QImage(previewCanvas_.size(), QImage::Format_RGB32);
+    // A newer frame replaces one not drawn yet.
+    takenRect_ = SampleFitted(bitmap, takenPicture_);
+    if (takenRect_.Width() <= 0 || takenFramePending_)
         return;
     takenFramePending_ = true;
     QMetaObject::invokeMethod(this, [this] { DrawTakenPreviewFrame(); }, Qt::QueuedConnection);
@@ -293,7 +389,13 @@ void TForm_Convert::DrawTakenPreviewFrame()
     if (!takenFramePending_)
         return;
     takenFramePending_ = false;
-    DrawPreviewFitted(takenFrame_);
+    if (takenPicture_.size() != previewCanvas_.size())
+        return;
+    const size_t rowBytes = static_cast<size_t>(takenRect_.Width()) * sizeof(QRgb);
+    for (int y = takenRect_.Top; y < takenRect_.Bottom; ++y)
+        std::memcpy(reinterpret_cast<QRgb*>(previewCanvas_.scanLine(y)) + takenRect_.Left,
+                    reinterpret_cast<const QRgb*>(takenPicture_.constScanLine(y)) + takenRect_.Left, rowBytes);
+    ShowPreviewCanvas();
 }
 
 void TForm_Convert::ShowPreviewCanvas() { Image_preview->setPixmap(QPixmap::fromImage(previewCanvas_)); }

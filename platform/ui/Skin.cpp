@@ -33,6 +33,7 @@ QTabBar::tab:selected { background: #ffffff; }
 QMenuBar { background: #dfe7ef; }
 QMenu { background: #ffffff; border: 1px solid #8aa2ba; }
 QMenu::item:selected { background: #2876d4; color: #ffffff; }
+QMenu::item:disabled { color: #a0aab4; }
 QGroupBox { border: 1px solid #8aa2ba; border-radius: 3px; margin-top: 8px; }
 QGroupBox::title { subcontrol-origin: margin; left: 8px; }
 )");

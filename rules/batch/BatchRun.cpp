@@ -77,6 +77,13 @@ const char* TBatchRun::FinishedState(bool mergeGroup) const
     return mergeGroup && !JoinPass ? kStateWaiting : kStateDone;
 }
 
+bool TBatchRun::RemembersOutput(int index) const
+{
+    // The join pass's tasks have no planned task: they write the joined files.
+    const TPlannedTask* task = PlannedTaskAt(index);
+    return !task || task->Group < 0;
+}
+
 TBatchEnd TBatchRun::AllEnded() const
 {
     return !MergeTemp.empty() && !JoinPass ? TBatchEnd::beStartJoinPass : TBatchEnd::beFinish;

@@ -70,6 +70,10 @@ public:
     void TaskEnded(int index, bool failed);
     // The state a finished task's node takes.
     const char* FinishedState(bool mergeGroup) const;
+    // Whether engine task Index's output is one the user asked for (a file's
+    // or a joined group's) and so the batch's output to show; a merge
+    // member's temporary file never is.
+    bool RemembersOutput(int index) const;
     TBatchEnd AllEnded() const;
 
     // The join pass: every group, in order.

@@ -6,7 +6,10 @@
 #include <QMenu>
 #include <QTest>
 
+#include <QStyleFactory>
+
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <fstream>
@@ -14,8 +17,10 @@
 #include "app/batch/ProgressWindow.h"
 #include "media/converter/FFmpeg.h"
 #include "media/sound/CompletionSound.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ModalResult.h"
 #include "platform/ui/ShellService.h"
+#include "platform/ui/Skin.h"
 
 namespace tessaro::test {
 namespace {
@@ -33,6 +38,50 @@ std::string Text(const QWidget* w)
     return {};
 }
 std::string GaugeText(const TSkinGauge* g) { return g->format().toStdString(); }
+
+bool Finished(const TForm_Convert& w) { return Text(w.Button_SP) == "Finish"; }
+
+// What the heap holds, mapped blocks included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The program's style and sheet for one test, put back after it.
+class TProgramLook {
+public:
+    TProgramLook() : style_(qApp->style()->name()), sheet_(qApp->styleSheet()) { ApplySkin(*qApp); }
+    ~TProgramLook()
+    {
+        qApp->setStyleSheet(sheet_);
+        qApp->setStyle(QStyleFactory::create(style_));
+    }
+    TProgramLook(const TProgramLook&) = delete;
+    TProgramLook& operator=(const TProgramLook&) = delete;
+
+private:
+    QString style_, sheet_;
+};
+
+// The darkest grey in a row of a picture: where its text is.
+int DarkestGrey(const QImage& image, const QRect& row)
+{
+    int darkest = 255;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// A clock the test moves by hand, in microseconds.
+struct TTestClock {
+    int64_t now_us = 0;
+    std::function<int64_t()> Source()
+    {
+        return [this] { return now_us; };
+    }
+};
 
 // The descriptors the process holds; -1 when none is left to look.
 int OpenDescriptors()
@@ -110,6 +159,35 @@ TEST_F(BatchWindowTest, TheClockCountsAndEstimatesAndAnimatesUntilTheFirstReport
     EXPECT_EQ(w.Gauge->value(), 40);
 }
 
+// Stopped and started again, the clock keeps the part of a second it ran:
+// the next tick comes once the batch has run a whole second.
+TEST_F(BatchWindowTest, TheClockKeepsThePartOfASecondItRanAcrossAPause)
+{
+    TForm_Convert& w = *Form_Convert;
+    TTestClock clock;
+    w.ClockNow = clock.Source();
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    clock.now_us = 600000;
+    w.SetClockRunning(false);
+    clock.now_us = 5000000;  // paused for 4.4 s
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 400);
+    clock.now_us = 5250000;
+    w.SetClockRunning(false);
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 150);
+    clock.now_us = 5400000;
+    w.Timer1Timer(w.Timer1);
+    EXPECT_EQ(Text(w.Label5), "00:00:01");
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    // A pause right after a tick keeps nothing of the second before it.
+    w.SetClockRunning(false);
+    w.SetClockRunning(true);
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    w.SetClockRunning(false);
+}
+
 TEST_F(BatchWindowTest, APreviewFrameIsFittedIntoTheBox)
 {
     TBitmap frame(320, 240);
@@ -123,8 +201,8 @@ TEST_F(BatchWindowTest, APreviewFrameIsFittedIntoTheBox)
     EXPECT_EQ(qGray(canvas.pixel(100, 209)), 0);
 }
 
-// The task's thread waits while its frame is handed over: that takes a copy,
-// and the box is drawn from the copy afterwards.
+// The task's thread waits while its frame is handed over: that samples it
+// into a picture of the box's size, and the box shows it afterwards.
 TEST_F(BatchWindowTest, APreviewFrameIsCopiedAtTheHandOffAndDrawnAfterIt)
 {
     TForm_Convert& w = *Form_Convert;
@@ -147,6 +225,26 @@ TEST_F(BatchWindowTest, APreviewFrameIsCopiedAtTheHandOffAndDrawnAfterIt)
     w.ShowTaskFinished();
     QCoreApplication::processEvents();
     EXPECT_EQ(centre(), 0);
+}
+
+// The task waits while its frame is handed over: the hand-off samples it
+// into the box's size and keeps nothing of the frame's own size.
+TEST_F(BatchWindowTest, APreviewHandOffKeepsNothingOfTheFramesSize)
+{
+    TForm_Convert& w = *Form_Convert;
+    TBitmap frame(3840, 2160);  // 25 MB
+    frame.Clear(0xFFFFFF);
+    w.PaintPreviewBlack();
+    const size_t before = HeapInUse();
+    w.TakePreviewFrame(frame);
+    QCoreApplication::processEvents();
+    const size_t after = HeapInUse();
+    EXPECT_LT(after > before ? after - before : 0, size_t{4} << 20) << before << " " << after;
+    // Fitted as drawn: 3840 x 2160 spans the box's width, centred.
+    const QImage& canvas = w.PreviewCanvas();
+    EXPECT_EQ(qGray(canvas.pixel(139, 105)), 255);
+    EXPECT_EQ(qGray(canvas.pixel(139, 10)), 0);
+    EXPECT_EQ(qGray(canvas.pixel(139, 199)), 0);
 }
 
 TEST_F(BatchWindowTest, ProgressFillsTheGaugesTheTrayAndTheCancelButton)
@@ -558,6 +656,279 @@ TEST_F(BatchWindowTest, TheTraysExitWithoutABatchClosesTheProgram)
     form->show();
     form->Exit2Click(form->Exit2);
     EXPECT_FALSE(form->isVisible());
+}
+
+// The tray's "Exit" in each state of the program: the progress window's loop
+// ends, the main window closes and the program ends; nothing brings the
+// window back, whose engine and probe are gone.
+struct TTrayExitCase {
+    const char* Name;
+    const char* Clip;
+    bool SendToTray;
+    // Inside the progress window's loop: brings the batch into its state.
+    std::function<void(BatchWindowTest&, TForm1&, TForm_Convert&, TUiScript&)> Before;
+    bool AsksToStop;
+    bool QuickAudio;
+};
+
+void PrintTo(const TTrayExitCase& c, std::ostream* os) { *os << c.Name; }
+
+class TrayExitTest : public BatchWindowTest, public ::testing::WithParamInterface<TTrayExitCase> {
+public:
+    using BatchWindowTest::RunEventsUntil;
+};
+
+TEST_P(TrayExitTest, EndsTheProgramAndNothingBringsTheWindowBack)
+{
+    const TTrayExitCase& c = GetParam();
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    bool loopEnding = false;
+    if (c.Clip) {
+        AddFiles({c.Clip});
+        if (c.QuickAudio)
+            ApplyProfileTo(Task(0), "MP3 Audio (*.mp3)");  // done in a moment
+        StartBatch([&](TForm_Convert& w) {
+            if (c.SendToTray)
+                w.Button2Click(w.Button2);
+            c.Before(*this, *form, w, *script);
+            if (c.AsksToStop)
+                script->ExpectMessage(kStopQuestionText, mrOk);
+            if (c.SendToTray)
+                ChooseInTrayMenu(*form, form->Exit2);
+            else
+                form->Exit2Click(form->Exit2);
+            loopEnding = w.ModalResult() != mrNone;
+            // Ends the loop should "Exit" have left it running.
+            return loopEnding ? mrNone : mrCancel;
+        });
+        EXPECT_TRUE(loopEnding);
+    } else {
+        form->Exit2Click(form->Exit2);
+    }
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    EXPECT_TRUE(ApplicationTerminated());  // the program's loop ends with status 0
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->TrayIcon1->isVisible());
+    form->OpenWindow1Click(form->OpenWindow1);
+    form->TrayIcon1DblClick(form->TrayIcon1);
+    form->BringForward();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Form_Convert->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryState, TrayExitTest,
+    ::testing::Values(
+        TTrayExitCase{"NoBatch", nullptr, false, {}, false, false},
+        TTrayExitCase{"Running", "long_6s.mp4", true, [](auto&, TForm1&, TForm_Convert&, TUiScript&) {}, true,
+                      false},
+        TTrayExitCase{"Paused", "long_6s.mp4", true,
+                      [](auto&, TForm1& form, TForm_Convert& w, TUiScript&) {
+                          ChooseInTrayMenu(form, form.Pause1);
+                          EXPECT_TRUE(w.Paused());
+                      },
+                      true, false},
+        TTrayExitCase{"FinishedInTheTray", "h264_aac.mp4", true,
+                      [](BatchWindowTest& t, TForm1&, TForm_Convert& w, TUiScript&) {
+                          EXPECT_TRUE(static_cast<TrayExitTest&>(t).RunEventsUntil([&] { return Finished(w); }));
+                      },
+                      false, true},
+        TTrayExitCase{"FinishedWithTheWindowShown", "h264_aac.mp4", false,
+                      [](BatchWindowTest& t, TForm1&, TForm_Convert& w, TUiScript&) {
+                          EXPECT_TRUE(static_cast<TrayExitTest&>(t).RunEventsUntil([&] { return Finished(w); }));
+                      },
+                      false, true}),
+    [](const ::testing::TestParamInfo<TTrayExitCase>& info) { return std::string(info.param.Name); });
+
+// A finished batch leaves the tray's "Pause" disabled, and the menu shows it so.
+TEST_F(BatchWindowTest, AtTheBatchsEndTheTraysPauseIsDisabledAndLooksIt)
+{
+    TProgramLook look;
+    AddFiles({"h264_aac.mp4"});
+    ApplyProfileTo(Task(0), "MP3 Audio (*.mp3)");
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    StartBatch([this](TForm_Convert& w) {
+        EXPECT_TRUE(form->Pause1->isEnabled());
+        w.Button2Click(w.Button2);
+        EXPECT_TRUE(RunEventsUntil([&] { return Finished(w); }));
+        EXPECT_FALSE(form->Pause1->isEnabled());
+        form->TrayIcon1MouseUp(form->TrayIcon1);
+        QMenu* menu = form->TrayPopupMenu2;
+        EXPECT_TRUE(menu->isVisible());
+        const QImage shot = menu->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        auto row = [&](QAction* item) {
+            const QRect r = menu->actionGeometry(item);
+            return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toRect().adjusted(2, 2, -2, -2);
+        };
+        const int pause = DarkestGrey(shot, row(form->Pause1));
+        const int exit = DarkestGrey(shot, row(form->Exit2));
+        EXPECT_GT(pause, exit + 40) << "Pause " << pause << ", Exit " << exit;
+        menu->hide();
+        return mrOk;
+    });
+}
+
+// While the stop question is up the batch is held: its task waits, the clock
+// stops. Cancel lets it go on unless the user had paused it, and the
+// after-done action runs only after the answer.
+TEST_F(BatchWindowTest, WhileTheStopQuestionIsUpTheBatchIsHeld)
+{
+    AddFiles({"long_6s.mp4", "h264_aac.mp4"});
+    Form_Preferences->ComboBox1->setCurrentIndex(2);  // open the folder when done
+    StartBatch([this](TForm_Convert& w) {
+        TFFConverter& engine = form->Converter();
+        EXPECT_TRUE(RunEventsUntil([&] { return engine.Tasks.Items(0)->Running.load(); }));
+        int asked = 0;
+        TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+            ++asked;
+            EXPECT_TRUE(w.AskingToStop());
+            EXPECT_TRUE(engine.Tasks.Items(0)->Paused());
+            EXPECT_FALSE(w.ClockRunning());
+            return scripted(m);
+        });
+        // From the window's Cancel (its close), then from the tray's Exit.
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Close();
+        w.Button2Click(w.Button2);
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        form->Exit2Click(form->Exit2);
+        SetMessageHandler(scripted);
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(w.AskingToStop());
+        EXPECT_FALSE(engine.Tasks.Items(0)->Paused());
+        EXPECT_TRUE(w.ClockRunning());
+        EXPECT_EQ(Text(w.Button_SP), "Pause");
+        form->OpenWindow1Click(form->OpenWindow1);
+
+        // Paused by the user, the batch stays paused after Cancel.
+        w.Button_SPClick(w.Button_SP);
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Close();
+        EXPECT_TRUE(engine.Tasks.Items(0)->Paused());
+        EXPECT_FALSE(w.ClockRunning());
+        EXPECT_EQ(Text(w.Button_SP), "Resume");
+        w.Button_SPClick(w.Button_SP);
+
+        // The batch ends while the question is up: "Finish" shows at once,
+        // the action waits for the answer.
+        TMessageHandler scripted2 = SetMessageHandler([&](const TMessage& m) {
+            TTerminateInfo end;
+            end.TaskIndex = -1;
+            end.Finished = true;
+            form->FFConverterTerminate(&engine, end);
+            EXPECT_TRUE(Finished(w));
+            EXPECT_TRUE(script->ShellRequests().empty());
+            return scripted2(m);
+        });
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Close();
+        SetMessageHandler(scripted2);
+        EXPECT_TRUE(RunEventsUntil([&] { return !script->ShellRequests().empty(); }));
+        EXPECT_TRUE(w.InModalLoop());
+        return mrOk;
+    });
+    EXPECT_EQ(script->ShellRequests().size(), 1u);
+}
+
+// The user says stop while the question's batch already ended: no action.
+TEST_F(BatchWindowTest, AStopConfirmedAfterTheBatchEndedRunsNoAfterDoneAction)
+{
+    AddFiles({"long_6s.mp4"});
+    Form_Preferences->ComboBox1->setCurrentIndex(2);
+    StartBatch([this](TForm_Convert& w) {
+        TFFConverter& engine = form->Converter();
+        TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+            TTerminateInfo end;
+            end.TaskIndex = -1;
+            end.Finished = true;
+            form->FFConverterTerminate(&engine, end);
+            return scripted(m);
+        });
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Close();
+        SetMessageHandler(scripted);
+        return mrNone;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(script->ShellRequests().empty());
+}
+
+// The elapsed time after a tray round trip: paused and resumed from the tray,
+// sent there and brought back, the clock counts every part of a second the
+// batch ran and none it was paused.
+TEST_F(BatchWindowTest, TheElapsedTimeAfterATrayRoundTripCountsTheSecondsTheBatchRan)
+{
+    AddFiles({"long_6s.mp4"});
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    TTestClock clock;
+    Form_Convert->ClockNow = clock.Source();
+    StartBatch([&](TForm_Convert& w) {
+        EXPECT_TRUE(w.ClockRunning());
+        clock.now_us = 700000;
+        w.Button2Click(w.Button2);
+        ChooseInTrayMenu(*form, form->Pause1);
+        EXPECT_FALSE(w.ClockRunning());
+        clock.now_us = 10700000;  // paused ten seconds
+        ChooseInTrayMenu(*form, form->Pause1);
+        EXPECT_TRUE(w.ClockRunning());
+        EXPECT_EQ(w.Timer1->interval(), 300);
+        clock.now_us = 11000000;
+        w.Timer1Timer(w.Timer1);
+        EXPECT_EQ(Text(w.Label5), "00:00:01");
+        // The tray's Exit question holds the clock too.
+        clock.now_us = 11500000;
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        ChooseInTrayMenu(*form, form->Exit2);
+        EXPECT_EQ(w.Timer1->interval(), 500);
+        ChooseInTrayMenu(*form, form->OpenWindow1);
+        clock.now_us = 12000000;
+        w.Timer1Timer(w.Timer1);
+        EXPECT_EQ(Text(w.Label5), "00:00:02");
+        EXPECT_TRUE(w.ClockRunning());
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Button_cancelClick(w.Button_cancel);
+        return mrNone;
+    });
+    Form_Convert->ClockNow = nullptr;
+}
+
+// After a merge group the batch's output is the joined file, never a
+// member's temporary one, and a paused batch starts no join pass.
+TEST_F(BatchWindowTest, AMergeGroupsOutputIsTheJoinedFileAndAPausedBatchJoinsNothing)
+{
+    AddFiles({"h264_aac.mp4", "mpeg4_mp3.avi"});
+    MakeMergeGroup("Holiday", {0, 1}, "MP3 Audio (*.mp3)");
+    for (int i = 0; i < 2; ++i)
+        Root(i)->SetCheckedQuietly(false);
+    Form_Preferences->ComboBox1->setCurrentIndex(2);  // open the folder when done
+    const std::string joined = OutputFolder() + "Holiday_(new).mp3";
+    StartBatch([&](TForm_Convert& w) {
+        // The member round is over; the join pass is due.
+        EXPECT_TRUE(RunEventsUntil([this] { return form->Timer_merge->isActive(); }));
+        form->Timer_merge->stop();
+        EXPECT_EQ(form->LastOutputFile.find(Folder() + "Merge"), std::string::npos) << form->LastOutputFile;
+        w.Button_SPClick(w.Button_SP);  // pause
+        form->Timer_merge->start();
+        form->Timer_mergeTimer(form->Timer_merge);
+        EXPECT_TRUE(form->Timer_merge->isActive());
+        EXPECT_EQ(form->Converter().TasksCount(), 2);  // still the members
+        w.Button_SPClick(w.Button_SP);  // resume
+        form->Timer_mergeTimer(form->Timer_merge);
+        EXPECT_FALSE(form->Timer_merge->isActive());
+        EXPECT_EQ(form->Converter().TasksCount(), 1);
+        EXPECT_TRUE(RunEventsUntil([&] { return Finished(w); }));
+        return mrOk;
+    });
+    EXPECT_EQ(form->LastOutputFile, joined);
+    ASSERT_EQ(script->ShellRequests().size(), 1u);
+    EXPECT_EQ(script->ShellRequests()[0].Action, TShellAction::saShowFile);
+    EXPECT_EQ(script->ShellRequests()[0].Target, joined);
 }
 
 }  // namespace

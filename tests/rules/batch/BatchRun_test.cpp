@@ -101,6 +101,33 @@ TEST(BatchRunTest, AFailedMemberFailsItsGroupOnly)
     }
 }
 
+// The output the batch shows when done: a file's or a joined group's,
+// never a member's temporary file, also once the user stopped the batch.
+TEST(BatchRunTest, OnlyAFilesOrAJoinTasksOutputIsRemembered)
+{
+    const struct {
+        const char* name;
+        int index;
+        void (*then)(TBatchRun&);
+        bool remembered;
+    } cases[] = {
+        {"a file", 0, [](TBatchRun&) {}, true},
+        {"a member of 7", 1, [](TBatchRun&) {}, false},
+        {"the last member of 8", 4, [](TBatchRun&) {}, false},
+        {"a member after a stop", 3, [](TBatchRun& r) { r.StopConfirmed(); }, false},
+        {"the join task", 0, [](TBatchRun& r) { r.JoinPassReady(); }, true},
+        {"a second join task", 1, [](TBatchRun& r) { r.JoinPassReady(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBatchRun run;
+        run.Begin(ThreeRoots());
+        AddTasks(run);
+        c.then(run);
+        EXPECT_EQ(run.RemembersOutput(c.index), c.remembered);
+    }
+}
+
 TEST(BatchRunTest, AFinishedGroupWaitsForTheJoinPassAndIsDoneAfterIt)
 {
     const struct {
