@@ -2,13 +2,18 @@
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/FittingFont.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Skin.h"
 
 namespace tessaro {
 namespace {
@@ -129,6 +134,32 @@ TSkinSpinEdit::TSkinSpinEdit(const QString& name, QWidget* parent) : QSpinBox(pa
     setObjectName(name);
     setMaximum(1 << 30);
     connect(this, &QSpinBox::valueChanged, this, [this] { Raise(OnChange, this); });
+}
+
+void TSkinSpinEdit::paintEvent(QPaintEvent* event)
+{
+    QSpinBox::paintEvent(event);
+    if (buttonSymbols() == QAbstractSpinBox::NoButtons)
+        return;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const auto arrow = [&](QStyle::SubControl part, bool up, bool usable) {
+        const QRectF r = style()->subControlRect(QStyle::CC_SpinBox, &option, part, this);
+        const qreal half = std::min((r.width() - 7) / 2, (r.height() - 3) / 1.5);
+        if (half < 1)
+            return;
+        const QPointF c = r.center();
+        const qreal tip = up ? -half / 2 : half / 2;
+        const QPointF points[] = {{c.x() - half, c.y() - tip}, {c.x() + half, c.y() - tip}, {c.x(), c.y() + tip}};
+        painter.setBrush(QColor::fromRgb(usable ? skin::kText : skin::kDisabledText));
+        painter.drawPolygon(points, 3);
+    };
+    const bool usable = isEnabled() && !isReadOnly();
+    arrow(QStyle::SC_SpinBoxUp, true, usable && (stepEnabled() & StepUpEnabled));
+    arrow(QStyle::SC_SpinBoxDown, false, usable && (stepEnabled() & StepDownEnabled));
 }
 
 TSkinSlider::TSkinSlider(const QString& name, QWidget* parent) : QSlider(Qt::Horizontal, parent)

@@ -72,11 +72,14 @@ public:
     TNotifyEvent OnChange;
 };
 
-// The numeric and track edits.
+// The numeric and track edits; the skin's spin buttons get their arrows here.
 class TSkinSpinEdit : public QSpinBox {
 public:
     TSkinSpinEdit(const QString& name, QWidget* parent);
     TNotifyEvent OnChange;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The sliders and track bars; OnMouseDown and OnMouseUp let a seek bar know it is held.
