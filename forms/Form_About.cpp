@@ -67,6 +67,7 @@ void TForm_About::CreateComponents()
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(246, 148, 90, 26);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
 }
 
 }  // namespace tessaro

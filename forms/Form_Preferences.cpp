@@ -131,6 +131,7 @@ void TForm_Preferences::CreateComponents()
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(264, 398, 90, 26);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
     button_cancel = new TSkinButton("button_cancel", "Cancel", this);
     button_cancel->setGeometry(360, 398, 90, 26);
     button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };

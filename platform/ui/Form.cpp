@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/Application.h"
@@ -161,10 +163,54 @@ void TForm::done(int result) { SetModalResult(result); }
 
 void TForm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous()) {
+        ArmDefaultButton();
+        KeepFocusOffOtherButtons();
+    }
     QDialog::showEvent(event);
     // A restore from the taskbar is a spontaneous show: only explicit shows run OnShow.
     if (!event->spontaneous())
         CallHandler(OnShow, this);
+}
+
+void TForm::ArmDefaultButton()
+{
+    // The form's buttons take Enter while focused (Qt's auto-default) only
+    // where a default button takes it otherwise; without one, Enter on a
+    // control that does not use it does nothing, as before.
+    if (defaultButton_)
+        return;
+    const QList<TSkinButton*> buttons = findChildren<TSkinButton*>();
+    const auto found = std::find_if(buttons.begin(), buttons.end(), [this](const TSkinButton* b) {
+        return b->window() == this && b->isDefault();
+    });
+    if (found == buttons.end())
+        return;
+    defaultButton_ = *found;
+    for (TSkinButton* button : buttons)
+        if (button->window() == this)
+            button->setAutoDefault(true);
+}
+
+void TForm::KeepFocusOffOtherButtons()
+{
+    // A button that holds the focus takes Enter itself: the form opens with
+    // the focus where it was or on its first control, but never on a button
+    // other than the default one, so that Enter presses the default.
+    QAbstractButton* byDefault = defaultButton_;
+    if (!byDefault || !byDefault->isVisibleTo(this) || !byDefault->isEnabled())
+        return;
+    QWidget* next = focusWidget();
+    if (!next) {
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->window() == this && w->isVisibleTo(this) && w->isEnabled()) {
+                next = w;
+                break;
+            }
+        }
+    }
+    if (qobject_cast<QPushButton*>(next) && next != byDefault)
+        byDefault->setFocus();
 }
 
 void TForm::Activate()

@@ -1,6 +1,7 @@
 #include "platform/ui/SkinControls.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -19,6 +20,8 @@ namespace tessaro {
 namespace {
 
 void Raise(const TNotifyEvent& handler, QObject* sender) { CallHandler(handler, sender); }
+
+bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 void RaiseMouse(const TMouseEvent& handler, QObject* sender, QMouseEvent* e)
 {
@@ -129,11 +132,30 @@ TSkinEdit::TSkinEdit(const QString& name, QWidget* parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, [this] { Raise(OnChange, this); });
 }
 
+void TSkinEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (IsEnter(event) && EnterButton && isModified() && EnterButton->isVisible() && EnterButton->isEnabled()) {
+        EnterButton->click();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 TSkinSpinEdit::TSkinSpinEdit(const QString& name, QWidget* parent) : QSpinBox(parent)
 {
     setObjectName(name);
     setMaximum(1 << 30);
     connect(this, &QSpinBox::valueChanged, this, [this] { Raise(OnChange, this); });
+}
+
+void TSkinSpinEdit::keyPressEvent(QKeyEvent* event)
+{
+    // QAbstractSpinBox takes the typed number on Enter, then passes the key on.
+    const bool typed = IsEnter(event) && !isReadOnly() && cleanText() != textFromValue(value());
+    QSpinBox::keyPressEvent(event);
+    if (typed)
+        event->accept();
 }
 
 void TSkinSpinEdit::paintEvent(QPaintEvent* event)

@@ -1,0 +1,78 @@
+// Every dialog of the program opened as the main window opens it, for the
+// selected task: Enter where the dialog opens with the focus presses its OK,
+// Esc its Cancel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/window/WindowTest.h"
+
+namespace tessaro::test {
+namespace {
+
+// The effect dialog reads the Old Film lines when it is created.
+class DialogKeysTest : public WindowTest {
+protected:
+    DialogKeysTest() : WindowTest("dialog_keys", {.OldFilm = true}) {}
+};
+
+struct TDialogCase {
+    const char* form;
+    std::function<void(TForm1&)> open;
+};
+
+const std::vector<TDialogCase>& Dialogs()
+{
+    static const std::vector<TDialogCase> dialogs = {
+        {"Form_seting", [](TForm1& w) { w.Button_setClick(w.Button_set); }},
+        {"Form_SavePro", [](TForm1& w) { w.Saveprofileas1Click(nullptr); }},
+        {"Form_effect", [](TForm1& w) { w.button_effectClick(w.button_effect); }},
+        {"Form_crop", [](TForm1& w) { w.Button_CropClick(w.Button_Crop); }},
+        {"Form_clip", [](TForm1& w) { w.button_clipClick(w.button_clip); }},
+        {"Form_Merge", [](TForm1& w) { w.button_mergeClick(w.button_merge); }},
+        {"Form_info", [](TForm1& w) { w.Information1Click(nullptr); }},
+        {"Form_Preferences", [](TForm1& w) { w.N5671Click(nullptr); }},
+        {"Form_About", [](TForm1& w) { w.About1Click(nullptr); }},
+    };
+    return dialogs;
+}
+
+// The key as a person presses it: to the control that has the focus once
+// the dialog is the active window (the offscreen platform reports only a
+// form's first activation: later, the control the form gives the focus to),
+// which may pass it on to the dialog.
+void Press(TForm& dialog, Qt::Key key)
+{
+    (void)QTest::qWaitForWindowActive(&dialog);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != &dialog)
+        focus = dialog.focusWidget();
+    QTest::keyClick(focus ? focus : static_cast<QWidget*>(&dialog), key);
+}
+
+TEST_F(DialogKeysTest, EnterPressesOkAndEscCancel_InEveryDialog)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    for (const TDialogCase& dialog : Dialogs()) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(dialog.form) + (key == Qt::Key_Return ? " Enter" : " Esc"));
+            form->Tree1->SelectOnly(Root(0));
+            int result = -1;
+            script->OnModal(dialog.form, [&](TForm& f) {
+                Press(f, key);
+                result = f.ModalResult();
+                return result == mrNone ? mrCancel : mrNone;
+            });
+            dialog.open(*form);
+            EXPECT_EQ(result, key == Qt::Key_Return ? mrOk : mrCancel);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tessaro::test
