@@ -164,6 +164,13 @@ void TForm::done(int result) { SetModalResult(result); }
 void TForm::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
+        // QDialog centres itself over its owner at every showing, and places
+        // the frame by a guess that holds only before the window system has
+        // framed it once: shown again, the form stays where it was last (or
+        // where code has put it since).
+        if (shownBefore_)
+            setAttribute(Qt::WA_Moved);
+        shownBefore_ = true;
         ArmDefaultButton();
         KeepFocusOffOtherButtons();
     }

@@ -4,7 +4,7 @@
 // a Cancel button (TSkinButton::Cancel) takes Esc as a click on it; a form
 // with a default button (setDefault) takes Enter as a click on the focused
 // button, or else on the default one, and opens with the focus on no other
-// button.
+// button. Shown again, a form keeps its place.
 #pragma once
 
 #include <QDialog>
@@ -69,6 +69,7 @@ private:
     QEventLoop* loop_ = nullptr;
     bool closing_ = false;
     bool active_ = false;  // activation already reported, no deactivation since
+    bool shownBefore_ = false;
     QPointer<QAbstractButton> defaultButton_;  // the one the layout made default
 };
 
