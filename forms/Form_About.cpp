@@ -36,7 +36,9 @@ void TForm_About::CreateComponents()
     setObjectName("Form_About");
     setWindowTitle("About");
     setFixedSize(360, 190);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // A fixed dialog border: the close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
 
     auto* title = new TSkinLabel("Title", "Tessaro", this);
     title->setGeometry(24, 18, 312, 30);

@@ -44,6 +44,9 @@ void TForm_Preferences::CreateComponents()
     setObjectName("Form_Preferences");
     setWindowTitle("Preferences");
     setFixedSize(470, 440);
+    // The close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     OnActivate = [this](QObject* s) { FormActivate(s); };
 
     Label1 = AddLabel(this, "Label1", "After Done:", 16, 14, 110);

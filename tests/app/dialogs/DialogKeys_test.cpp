@@ -1,6 +1,6 @@
 // Every dialog of the program opened as the main window opens it, for the
 // selected task: Enter where the dialog opens with the focus presses its OK,
-// Esc its Cancel.
+// Esc its Cancel; and the border buttons each window has.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "editing/clip/ClipDialog.h"
+#include "editing/crop/CropDialog.h"
+#include "editing/effect/EffectDialog.h"
+#include "editing/merge/MergeDialog.h"
+#include "forms/Form_About.h"
+#include "forms/Form_Convert.h"
+#include "forms/Form_Preferences.h"
+#include "forms/Form_SavePro.h"
+#include "forms/Form_Update.h"
+#include "forms/Form_info.h"
+#include "forms/Form_seting.h"
 #include "support/window/WindowTest.h"
 
 namespace tessaro::test {
@@ -71,6 +82,38 @@ TEST_F(DialogKeysTest, EnterPressesOkAndEscCancel_InEveryDialog)
             dialog.open(*form);
             EXPECT_EQ(result, key == Qt::Key_Return ? mrOk : mrCancel);
         }
+    }
+}
+
+// No window but the main one minimises or maximises; a dialog without
+// caption buttons has no close button either, and moves only by its title.
+TEST_F(DialogKeysTest, EveryDialogHasTheBorderButtonsOfItsKind)
+{
+    const struct {
+        const char* name;
+        const QWidget* window;
+        bool closes;
+    } windows[] = {
+        {"Form_seting", form->SettingsDialog(), false},  {"Form_SavePro", form->SaveProfileDialog(), false},
+        {"Form_effect", Form_effect, false},              {"Form_crop", Form_crop, false},
+        {"Form_info", Form_info, false},                  {"Form_clip", Form_clip, true},
+        {"Form_Merge", Form_Merge, true},                 {"Form_Preferences", Form_Preferences, true},
+        {"Form_About", Form_About, true},                 {"Form_Update", Form_Update, true},
+        {"Form_Convert", Form_Convert, true},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.window, nullptr);
+        const Qt::WindowFlags flags = w.window->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), w.closes);
+        // Fixed in size, so that a window system offers no maximising either.
+        EXPECT_EQ(w.window->minimumSize(), w.window->maximumSize());
     }
 }
 
