@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -172,7 +172,6 @@ void TForm::showEvent(QShowEvent* event)
             setAttribute(Qt::WA_Moved);
         shownBefore_ = true;
         ArmDefaultButton();
-        KeepFocusOffOtherButtons();
     }
     QDialog::showEvent(event);
     // A restore from the taskbar is a spontaneous show: only explicit shows run OnShow.
@@ -201,9 +200,11 @@ void TForm::ArmDefaultButton()
 
 void TForm::KeepFocusOffOtherButtons()
 {
-    // A button that holds the focus takes Enter itself: the form opens with
-    // the focus where it was or on its first control, but never on a button
-    // other than the default one, so that Enter presses the default.
+    // A button that holds the focus takes Enter itself. Whenever the form
+    // becomes active (it opens, or a message or prompt it showed closes),
+    // the focus is where it was or on the first control, but on no button
+    // other than the default: Qt moves the focus on to the next button when
+    // the focused one is disabled, and back to the button that opened a prompt.
     QAbstractButton* byDefault = defaultButton_;
     if (!byDefault || !byDefault->isVisibleTo(this) || !byDefault->isEnabled())
         return;
@@ -225,6 +226,7 @@ void TForm::Activate()
     if (active_ || !isVisible())
         return;
     active_ = true;
+    KeepFocusOffOtherButtons();
     CallHandler(OnActivate, this);
 }
 

@@ -3,8 +3,8 @@
 // it), and Esc and the close button go through the close query. A form with
 // a Cancel button (TSkinButton::Cancel) takes Esc as a click on it; a form
 // with a default button (setDefault) takes Enter as a click on the focused
-// button, or else on the default one, and opens with the focus on no other
-// button. Shown again, a form keeps its place.
+// button, or else on the default one, and becomes active with the focus on
+// no other button. Shown again, a form keeps its place.
 #pragma once
 
 #include <QDialog>

@@ -288,6 +288,19 @@ TEST_F(DefaultButtonFormTest, EnterClicksTheDefault_OrTheFocusedButton)
     EXPECT_EQ(opened, ok);
 }
 
+// Back from a message or prompt it showed, Enter presses the default again,
+// not the button that opened it or that the focus moved on to.
+TEST_F(DefaultButtonFormTest, BackFromAMessage_EnterPressesTheDefault)
+{
+    EXPECT_EQ(EnterAfter([&](TForm& f) {
+                  cancel->setFocus();
+                  QEvent away(QEvent::WindowDeactivate), back(QEvent::WindowActivate);
+                  QCoreApplication::sendEvent(&f, &away);
+                  QCoreApplication::sendEvent(&f, &back);
+              }),
+              mrOk);
+}
+
 TEST_F(DefaultButtonFormTest, WithoutADefault_EnterInAControlDoesNothing)
 {
     ok->setDefault(false);
