@@ -33,6 +33,7 @@ void TBandPictureLayout::CreateButtons(int buttonsTop)
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(427, buttonsTop, 84, 27);
     Button_OK->OnClick = [this](QObject* s) { Button_OKClick(s); };
+    Button_OK->setDefault(true);
     button_cancel = new TSkinButton("button_cancel", "Cancel", this);
     button_cancel->setGeometry(519, buttonsTop, 84, 27);
     button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };

@@ -36,7 +36,9 @@ void TForm_About::CreateComponents()
     setObjectName("Form_About");
     setWindowTitle("About");
     setFixedSize(360, 190);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // A fixed dialog border: the close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
 
     auto* title = new TSkinLabel("Title", "Tessaro", this);
     title->setGeometry(24, 18, 312, 30);
@@ -67,6 +69,7 @@ void TForm_About::CreateComponents()
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(246, 148, 90, 26);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
 }
 
 }  // namespace tessaro

@@ -103,6 +103,7 @@ void TForm_MergeLayout::CreateComponents()
 
     Button_OK = AddButton(this, "Button_OK", "OK", 590, 346);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
     button_cancel = AddButton(this, "button_cancel", "Cancel", 676, 346);
     button_cancel->ModalResult = mrCancel;
 

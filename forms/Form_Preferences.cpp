@@ -44,6 +44,9 @@ void TForm_Preferences::CreateComponents()
     setObjectName("Form_Preferences");
     setWindowTitle("Preferences");
     setFixedSize(470, 440);
+    // The close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     OnActivate = [this](QObject* s) { FormActivate(s); };
 
     Label1 = AddLabel(this, "Label1", "After Done:", 16, 14, 110);
@@ -131,6 +134,7 @@ void TForm_Preferences::CreateComponents()
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(264, 398, 90, 26);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
     button_cancel = new TSkinButton("button_cancel", "Cancel", this);
     button_cancel->setGeometry(360, 398, 90, 26);
     button_cancel->OnClick = [this](QObject* s) { button_cancelClick(s); };

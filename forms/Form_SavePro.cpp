@@ -23,6 +23,7 @@ TForm_SavePro::TForm_SavePro(QWidget* parent) : TForm(parent)
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(148, 78, 78, 26);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
 
     bsSkinButton2 = new TSkinButton("bsSkinButton2", "Cancel", this);
     bsSkinButton2->setGeometry(236, 78, 78, 26);

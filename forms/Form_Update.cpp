@@ -17,7 +17,9 @@ void TForm_Update::CreateComponents()
     setObjectName("Form_Update");
     setWindowTitle("Updating");
     setFixedSize(380, 150);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // The close button only; Cancel is its only button, so no default.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     OnShow = [this](QObject* s) { FormShow(s); };
     OnClose = [this](QObject* s) { FormClose(s); };
     OnCloseQuery = [this](QObject* s, bool& canClose) { FormCloseQuery(s, canClose); };

@@ -97,6 +97,7 @@ void TForm_clipLayout::CreateComponents()
     bsSkinButton1 = new TSkinButton("bsSkinButton1", "OK", this);
     bsSkinButton1->setGeometry(206, 422, 40, 22);
     bsSkinButton1->OnClick = [this](QObject* s) { bsSkinButton1Click(s); };
+    Edit1->EnterButton = bsSkinButton1;
 
     Label2 = AddLabel(this, "Label2", "End Time:", 22, 452, 76);
     Edit2 = new TSkinEdit("Edit2", this);
@@ -105,6 +106,7 @@ void TForm_clipLayout::CreateComponents()
     bsSkinButton2 = new TSkinButton("bsSkinButton2", "OK", this);
     bsSkinButton2->setGeometry(206, 450, 40, 22);
     bsSkinButton2->OnClick = [this](QObject* s) { bsSkinButton2Click(s); };
+    Edit2->EnterButton = bsSkinButton2;
 
     // The two small buttons grow to the right, toward "Reset", to show "OK" whole.
     WidenToCaption(*bsSkinButton1);
@@ -119,6 +121,7 @@ void TForm_clipLayout::CreateComponents()
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(266, 488, 78, 26);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
     button_cancel = new TSkinButton("button_cancel", "Cancel", this);
     button_cancel->setGeometry(352, 488, 78, 26);
     button_cancel->ModalResult = mrCancel;

@@ -74,6 +74,7 @@ void TForm_info::CreateComponents()
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(272, 510, 90, 26);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
     bsSkinButton2 = new TSkinButton("bsSkinButton2", "Cancel", this);
     bsSkinButton2->setGeometry(368, 510, 90, 26);
     bsSkinButton2->ModalResult = mrCancel;

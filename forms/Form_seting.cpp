@@ -67,6 +67,7 @@ void TForm_seting::CreateComponents()
     Button_OK = new TSkinButton("Button_OK", "OK", this);
     Button_OK->setGeometry(222, 346, 86, 27);
     Button_OK->ModalResult = mrOk;
+    Button_OK->setDefault(true);
     bsSkinButton2 = new TSkinButton("bsSkinButton2", "Cancel", this);
     bsSkinButton2->setGeometry(314, 346, 86, 27);
     bsSkinButton2->ModalResult = mrCancel;

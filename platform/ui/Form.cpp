@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/Application.h"
@@ -161,6 +163,16 @@ void TForm::done(int result) { SetModalResult(result); }
 
 void TForm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous()) {
+        // QDialog centres itself over its owner at every showing, and places
+        // the frame by a guess that holds only before the window system has
+        // framed it once: shown again, the form stays where it was last (or
+        // where code has put it since).
+        if (shownBefore_)
+            setAttribute(Qt::WA_Moved);
+        shownBefore_ = true;
+        ArmDefaultButton();
+    }
     QDialog::showEvent(event);
     // A restore from the taskbar is a spontaneous show: only explicit shows
     // run OnShow and begin a new showing.
@@ -170,12 +182,55 @@ void TForm::showEvent(QShowEvent* event)
     }
 }
 
+void TForm::ArmDefaultButton()
+{
+    // The form's buttons take Enter while focused (Qt's auto-default) only
+    // where a default button takes it otherwise; without one, Enter on a
+    // control that does not use it does nothing, as before.
+    if (defaultButton_)
+        return;
+    const QList<TSkinButton*> buttons = findChildren<TSkinButton*>();
+    const auto found = std::find_if(buttons.begin(), buttons.end(), [this](const TSkinButton* b) {
+        return b->window() == this && b->isDefault();
+    });
+    if (found == buttons.end())
+        return;
+    defaultButton_ = *found;
+    for (TSkinButton* button : buttons)
+        if (button->window() == this)
+            button->setAutoDefault(true);
+}
+
+void TForm::KeepFocusOffOtherButtons()
+{
+    // A button that holds the focus takes Enter itself. Whenever the form
+    // becomes active (it opens, or a message or prompt it showed closes),
+    // the focus is where it was or on the first control, but on no button
+    // other than the default: Qt moves the focus on to the next button when
+    // the focused one is disabled, and back to the button that opened a prompt.
+    QAbstractButton* byDefault = defaultButton_;
+    if (!byDefault || !byDefault->isVisibleTo(this) || !byDefault->isEnabled())
+        return;
+    QWidget* next = focusWidget();
+    if (!next) {
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->window() == this && w->isVisibleTo(this) && w->isEnabled()) {
+                next = w;
+                break;
+            }
+        }
+    }
+    if (qobject_cast<QPushButton*>(next) && next != byDefault)
+        byDefault->setFocus();
+}
+
 void TForm::Activate()
 {
     if (active_ || !isVisible())
         return;
     active_ = true;
     ++activations_;
+    KeepFocusOffOtherButtons();
     CallHandler(OnActivate, this);
 }
 

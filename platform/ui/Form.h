@@ -1,10 +1,14 @@
 // A form with the VCL's modal behaviour: ShowModal answers the modal result,
 // the modal loop ends only on a modal result (hiding the window does not end
 // it), and Esc and the close button go through the close query. A form with
-// a Cancel button (TSkinButton::Cancel) takes Esc as a click on it.
+// a Cancel button (TSkinButton::Cancel) takes Esc as a click on it; a form
+// with a default button (setDefault) takes Enter as a click on the focused
+// button, or else on the default one, and becomes active with the focus on
+// no other button. Shown again, a form keeps its place.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -63,12 +67,16 @@ protected:
 
 private:
     void Activate();
+    void ArmDefaultButton();
+    void KeepFocusOffOtherButtons();
 
     int modalResult_ = 0;
     QEventLoop* loop_ = nullptr;
     bool closing_ = false;
     bool active_ = false;  // activation already reported, no deactivation since
     int activations_ = 0;  // activations reported since the form was last shown from code
+    bool shownBefore_ = false;
+    QPointer<QAbstractButton> defaultButton_;  // the one the layout made default
 };
 
 // What a test does with a form when it shows modally: the action runs inside

@@ -1,19 +1,27 @@
 #include "platform/ui/SkinControls.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/FittingFont.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Skin.h"
 
 namespace tessaro {
 namespace {
 
 void Raise(const TNotifyEvent& handler, QObject* sender) { CallHandler(handler, sender); }
+
+bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 void RaiseMouse(const TMouseEvent& handler, QObject* sender, QMouseEvent* e)
 {
@@ -124,11 +132,56 @@ TSkinEdit::TSkinEdit(const QString& name, QWidget* parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, [this] { Raise(OnChange, this); });
 }
 
+void TSkinEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (IsEnter(event) && EnterButton && isModified() && EnterButton->isVisible() && EnterButton->isEnabled()) {
+        EnterButton->click();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 TSkinSpinEdit::TSkinSpinEdit(const QString& name, QWidget* parent) : QSpinBox(parent)
 {
     setObjectName(name);
     setMaximum(1 << 30);
     connect(this, &QSpinBox::valueChanged, this, [this] { Raise(OnChange, this); });
+}
+
+void TSkinSpinEdit::keyPressEvent(QKeyEvent* event)
+{
+    // QAbstractSpinBox takes the typed number on Enter, then passes the key on.
+    const bool typed = IsEnter(event) && !isReadOnly() && cleanText() != textFromValue(value());
+    QSpinBox::keyPressEvent(event);
+    if (typed)
+        event->accept();
+}
+
+void TSkinSpinEdit::paintEvent(QPaintEvent* event)
+{
+    QSpinBox::paintEvent(event);
+    if (buttonSymbols() == QAbstractSpinBox::NoButtons)
+        return;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const auto arrow = [&](QStyle::SubControl part, bool up, bool usable) {
+        const QRectF r = style()->subControlRect(QStyle::CC_SpinBox, &option, part, this);
+        const qreal half = std::min((r.width() - 7) / 2, (r.height() - 3) / 1.5);
+        if (half < 1)
+            return;
+        const QPointF c = r.center();
+        const qreal tip = up ? -half / 2 : half / 2;
+        const QPointF points[] = {{c.x() - half, c.y() - tip}, {c.x() + half, c.y() - tip}, {c.x(), c.y() + tip}};
+        painter.setBrush(QColor::fromRgb(usable ? skin::kText : skin::kDisabledText));
+        painter.drawPolygon(points, 3);
+    };
+    const bool usable = isEnabled() && !isReadOnly();
+    arrow(QStyle::SC_SpinBoxUp, true, usable && (stepEnabled() & StepUpEnabled));
+    arrow(QStyle::SC_SpinBoxDown, false, usable && (stepEnabled() & StepDownEnabled));
 }
 
 TSkinSlider::TSkinSlider(const QString& name, QWidget* parent) : QSlider(Qt::Horizontal, parent)

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,13 +71,25 @@ class TSkinEdit : public QLineEdit {
 public:
     TSkinEdit(const QString& name, QWidget* parent);
     TNotifyEvent OnChange;
+    // The button that takes what was typed: Enter clicks it while the text
+    // holds typing it has not taken yet, and the form does not see that Enter.
+    QPointer<QAbstractButton> EnterButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The numeric and track edits.
+// The numeric and track edits; the skin's spin buttons get their arrows here.
+// Enter that takes a typed number (one not yet the value) ends there; any
+// other Enter goes on to the form's default button.
 class TSkinSpinEdit : public QSpinBox {
 public:
     TSkinSpinEdit(const QString& name, QWidget* parent);
     TNotifyEvent OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The sliders and track bars; OnMouseDown and OnMouseUp let a seek bar know it is held.

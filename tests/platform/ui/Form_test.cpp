@@ -3,10 +3,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QShowEvent>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/SkinControls.h"
@@ -233,6 +236,142 @@ TEST_F(FormTest, OnClose_RunsOnlyWhenTheQueryAllows)
     form.Close();
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(form.isVisible());
+}
+
+// What the tests answer for a form that was still open after the key.
+constexpr int kStayedOpen = mrNo;
+
+// The window system's activation of a form shown modally, which the
+// offscreen platform reports only at a form's first showing.
+void WaitUntilActive(TForm& f) { (void)QTest::qWaitForWindowActive(&f); }
+
+// The control a key goes to: the one with the focus, or the one the form
+// gives it to when it becomes active.
+QWidget* FocusOf(TForm& f)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != &f)
+        focus = f.focusWidget();
+    return focus ? focus : &f;
+}
+
+// A form with a default button as a person meets it: the key goes to the
+// control that has the focus once the form is the active window.
+class DefaultButtonFormTest : public FormTest {
+protected:
+    DefaultButtonFormTest()
+    {
+        other = new TSkinButton("other", "Other", &form);  // first in the tab order
+        other->setGeometry(0, 0, 60, 24);
+        edit = new TSkinEdit("edit", &form);
+        edit->setGeometry(0, 30, 100, 22);
+        ok = new TSkinButton("ok", "OK", &form);
+        ok->setGeometry(70, 70, 60, 24);
+        ok->ModalResult = mrOk;
+        ok->setDefault(true);
+        cancel = new TSkinButton("cancel", "Cancel", &form);
+        cancel->setGeometry(135, 70, 60, 24);
+        cancel->ModalResult = mrCancel;
+        other->OnClick = [this](QObject*) { ++otherClicks; };
+    }
+    static void Press(TForm& f, Qt::Key key) { QTest::keyClick(FocusOf(f), key); }
+    // Shows the form; Before runs once it is active, then Enter; the result.
+    int EnterAfter(const std::function<void(TForm&)>& before)
+    {
+        script.OnModal("Form_test", [&](TForm& f) {
+            WaitUntilActive(f);
+            before(f);
+            Press(f, Qt::Key_Return);
+            return f.ModalResult() == mrNone ? kStayedOpen : mrNone;
+        });
+        return form.ShowModal();
+    }
+    TSkinButton* other;
+    TSkinEdit* edit;
+    TSkinButton* ok;
+    TSkinButton* cancel;
+    int otherClicks = 0;
+};
+
+TEST_F(DefaultButtonFormTest, EnterClicksTheDefault_OrTheFocusedButton)
+{
+    // The form opens with the focus on its default rather than on another button.
+    QWidget* opened = nullptr;
+    EXPECT_EQ(EnterAfter([&](TForm& f) { opened = FocusOf(f); }), mrOk);
+    EXPECT_EQ(opened, ok);
+    EXPECT_EQ(EnterAfter([&](TForm&) { edit->setFocus(); }), mrOk);
+    EXPECT_EQ(EnterAfter([&](TForm&) { cancel->setFocus(); }), mrCancel);
+    EXPECT_EQ(EnterAfter([&](TForm&) { other->setFocus(); }), kStayedOpen);
+    EXPECT_EQ(otherClicks, 1);
+    // Shown again after a close from another button, it opens on its default again.
+    EXPECT_EQ(EnterAfter([&](TForm& f) { opened = FocusOf(f); }), mrOk);
+    EXPECT_EQ(opened, ok);
+}
+
+// Back from a message or prompt it showed, Enter presses the default again,
+// not the button that opened it or that the focus moved on to.
+TEST_F(DefaultButtonFormTest, BackFromAMessage_EnterPressesTheDefault)
+{
+    EXPECT_EQ(EnterAfter([&](TForm& f) {
+                  cancel->setFocus();
+                  QEvent away(QEvent::WindowDeactivate), back(QEvent::WindowActivate);
+                  QCoreApplication::sendEvent(&f, &away);
+                  QCoreApplication::sendEvent(&f, &back);
+              }),
+              mrOk);
+}
+
+TEST_F(DefaultButtonFormTest, WithoutADefault_EnterInAControlDoesNothing)
+{
+    ok->setDefault(false);
+    EXPECT_EQ(EnterAfter([&](TForm&) { edit->setFocus(); }), kStayedOpen);
+    EXPECT_EQ(otherClicks, 0);
+}
+
+// An edit whose Enter takes what was typed: that comes first and the form
+// stays; an Enter with nothing to take goes on to the default button.
+TEST_F(DefaultButtonFormTest, EnterThatTakesTypingStaysInTheForm)
+{
+    auto* take = new TSkinButton("take", "OK", &form);
+    take->setGeometry(110, 30, 40, 22);
+    edit->EnterButton = take;
+    int taken = 0;
+    take->OnClick = [&](QObject*) {
+        ++taken;
+        edit->setText(edit->text().toUpper());  // what the dialog shows once it took the text
+    };
+    auto* spin = new TSkinSpinEdit("spin", &form);
+    spin->setGeometry(0, 100, 70, 22);
+    spin->setRange(0, 1000);
+    spin->setKeyboardTracking(false);
+    int firstResult = -1;
+    script.OnModal("Form_test", [&](TForm& f) {
+        WaitUntilActive(f);
+        edit->setFocus();
+        QTest::keyClicks(edit, "abc");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(edit->text(), "ABC");
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, "42");
+        EXPECT_EQ(spin->value(), 0);
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(spin->value(), 42);
+        firstResult = f.ModalResult();
+        QTest::keyClick(spin, Qt::Key_Return);  // nothing left to take
+        return f.ModalResult() == mrNone ? kStayedOpen : mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(firstResult, mrNone);
+    script.OnModal("Form_test", [&](TForm& f) {
+        WaitUntilActive(f);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);  // shown by the dialog, not typed
+        return f.ModalResult() == mrNone ? kStayedOpen : mrNone;
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(taken, 1);
 }
 
 TEST(WindowPlatformTest, XcbChosenOnlyWhenUnsetWithADisplay)

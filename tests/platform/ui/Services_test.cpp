@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +54,31 @@ TEST(MessageServiceTest, ExpectedMessageNeverShown_Fails)
         script.ExpectMessage("Never", mrOk);
     };
     EXPECT_NONFATAL_FAILURE(scriptWithUnmetExpectation(), "expected message never shown: \"Never\"");
+}
+
+// The real box: Enter where it opens with the focus presses its OK (Yes).
+TEST(MessageServiceTest, EnterInARealBox_PressesItsOk)
+{
+    const TMessageHandler script = SetMessageHandler({});
+    const struct {
+        TMsgButtons buttons;
+        int answer;
+    } cases[] = {{TMsgButtons::mbOK, mrOk}, {TMsgButtons::mbOKCancel, mrOk}, {TMsgButtons::mbYesNo, mrYes}};
+    for (const auto& c : cases) {
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&press] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible())
+                return;
+            press.stop();
+            (void)QTest::qWaitForWindowActive(box);
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == box ? focus : box, Qt::Key_Return);
+        });
+        press.start(10);
+        EXPECT_EQ(MessageDlg("Delete?", TMsgKind::mtConfirmation, c.buttons), c.answer);
+    }
+    SetMessageHandler(script);
 }
 
 TEST(ApplicationTest, ExceptionInAHandler_IsReportedAndTheProgramGoesOn)
