@@ -101,7 +101,7 @@ void TForm1::SetTrayImage(int index, const std::string& hint)
     // Made once: the hint changes with every report, the image ten times a batch.
     if (trayIcons_[0].isNull())
         for (size_t i = 0; i < trayIcons_.size(); ++i)
-            trayIcons_[i] = QIcon(QPixmap::fromImage(ProgramListImage("Tray_icon", static_cast<int>(i))));
+            trayIcons_[i] = ProgramIcon(ProgramListImage("Tray_icon", static_cast<int>(i)));
     const int image = std::clamp(index, 0, 10);
     if (image != trayImage_ || TrayIcon1->icon().isNull()) {
         trayImage_ = image;

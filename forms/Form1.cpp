@@ -177,7 +177,7 @@ void TForm1Layout::CreateMenus()
     Exit2 = item(TrayPopupMenu2, "Exit2", "Exit", &TForm1Layout::Exit2Click);
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
-    TrayIcon1->setIcon(QIcon(QPixmap::fromImage(ProgramListImage("Tray_icon", 0))));
+    TrayIcon1->setIcon(ProgramIcon(ProgramListImage("Tray_icon", 0)));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
             CallHandler([this] { TrayIcon1DblClick(TrayIcon1); });

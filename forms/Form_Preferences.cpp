@@ -12,14 +12,26 @@ TForm_Preferences* Form_Preferences = nullptr;
 
 namespace {
 
-// The picture buttons show the normal slice of their four-slice strip.
+QPixmap NormalSlice(const QImage& strip)
+{
+    QPixmap slice = QPixmap::fromImage(strip.copy(0, 0, strip.width() / 4, strip.height()));
+    slice.setDevicePixelRatio(strip.devicePixelRatio());
+    return slice;
+}
+
+// The picture buttons show the normal slice of their four-slice strip, the
+// sharper strip's too for scaled displays.
 void SetPictureOf(TSkinButton* button, const QString& picture)
 {
-    QImage strip = ProgramPicture(picture);
+    const QImage strip = ProgramPicture(picture);
     if (strip.isNull())
         return;
+    QIcon icon(NormalSlice(strip));
+    const QImage sharp = ProgramPictureFor(strip, 2);
+    if (sharp.devicePixelRatio() != strip.devicePixelRatio())
+        icon.addPixmap(NormalSlice(sharp));
     button->setText({});
-    button->setIcon(QPixmap::fromImage(strip.copy(0, 0, strip.width() / 4, strip.height())));
+    button->setIcon(icon);
     button->setIconSize(QSize(strip.width() / 4, strip.height()));
 }
 

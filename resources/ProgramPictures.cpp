@@ -1,5 +1,7 @@
 #include "resources/ProgramPictures.h"
 
+#include <QPixmap>
+
 #include <cmath>
 
 namespace tessaro {
@@ -53,6 +55,15 @@ QImage ProgramPictureAt(const QImage& picture, qreal ratio)
     if (ratio == 1)
         return picture;
     return AtDevicePixels(ProgramPictureFor(picture, ratio), picture.size(), ratio);
+}
+
+QIcon ProgramIcon(const QImage& picture)
+{
+    QIcon icon(QPixmap::fromImage(picture));
+    const QImage sharp = ProgramPictureFor(picture, 2);
+    if (sharp.devicePixelRatio() != picture.devicePixelRatio())
+        icon.addPixmap(QPixmap::fromImage(sharp));
+    return icon;
 }
 
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 // The pictures compiled into the program, by the names the windows use.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -23,5 +24,8 @@ QImage AtDevicePixels(const QImage& image, QSize size, qreal ratio);
 // Picture (one of the program's) at Ratio device pixels to a pixel, keeping
 // its size in points: the sharpest shipped version brought to that ratio.
 QImage ProgramPictureAt(const QImage& picture, qreal ratio);
+// An icon of Picture (one of the program's) that holds its sharper version
+// too, for windows and trays on scaled displays.
+QIcon ProgramIcon(const QImage& picture);
 
 }  // namespace tessaro

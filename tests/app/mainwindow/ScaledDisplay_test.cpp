@@ -88,5 +88,16 @@ TEST_F(ScaledDisplayTest, TheStartPictureAndTheSoundPicturesAreMadeAtTheDisplays
     }
 }
 
+TEST_F(ScaledDisplayTest, TheTrayIconHoldsItsSharperPicture)
+{
+    form->SetTrayImage(5, "hint");
+    const QImage own = ProgramListImage("Tray_icon", 5);
+    const QImage sharp = ProgramPictureFor(own, 2);
+    ASSERT_EQ(sharp.devicePixelRatio(), 2);
+    const QPixmap shown = form->TrayIcon1->icon().pixmap(own.size(), 2.0);
+    EXPECT_EQ(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+              sharp.convertToFormat(QImage::Format_ARGB32));
+}
+
 }  // namespace
 }  // namespace tessaro::test
