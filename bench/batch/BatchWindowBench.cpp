@@ -23,7 +23,7 @@
 #include "ScratchProgramFolder.h"
 #include "TestMedia.h"
 #include "app/Form1.h"
-#include "bench/batch/BenchClip.h"
+#include "bench/support/BenchClip.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/transcode/pipeline/FrameStage.h"
 #include "forms/Form_Convert.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ScratchProgramFolder.h"
-#include "bench/batch/BenchClip.h"
+#include "bench/support/BenchClip.h"
 #include "TestExports.h"
 #include "TestMedia.h"
 #include "app/Form1.h"

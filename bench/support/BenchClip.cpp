@@ -1,4 +1,4 @@
-#include "bench/batch/BenchClip.h"
+#include "bench/support/BenchClip.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,7 +21,7 @@ bool Check(int result, const char* what)
 }
 
 // A moving gradient with a sweeping bar, and a 440 Hz tone.
-bool MakeSource(const std::string& path)
+bool MakeSource(const TBenchClipShape& shape, const std::string& path)
 {
     AVFormatContext* oc = nullptr;
     if (!Check(testff::avformat_alloc_output_context2(&oc, nullptr, "mp4", path.c_str()), "output"))
@@ -32,16 +32,18 @@ bool MakeSource(const std::string& path)
     if (!vcodec || !acodec)
         return false;
     AVCodecContextPtr venc(ff::avcodec_alloc_context3(vcodec));
-    venc->width = kClipWidth;
-    venc->height = kClipHeight;
+    venc->width = shape.Width;
+    venc->height = shape.Height;
     venc->pix_fmt = AV_PIX_FMT_YUV420P;
-    venc->time_base = {1, kClipFps};
-    venc->framerate = {kClipFps, 1};
-    venc->gop_size = 50;
-    venc->bit_rate = 5000000;
+    venc->time_base = {1, shape.Fps};
+    venc->framerate = {shape.Fps, 1};
+    venc->gop_size = shape.KeyInterval;
+    venc->bit_rate = shape.VideoBitRate;
     venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* vopts = nullptr;
     ff::av_dict_set(&vopts, "preset", "veryfast", 0);
+    if (!shape.SceneCutKeys)
+        ff::av_dict_set(&vopts, "x264-params", "scenecut=0", 0);
     int result = ff::avcodec_open2(venc.get(), vcodec, &vopts);
     ff::av_dict_free(&vopts);
     if (!Check(result, "video encoder"))
@@ -75,24 +77,24 @@ bool MakeSource(const std::string& path)
     AVFramePtr picture(ff::av_frame_alloc());
     AVFramePtr sound(ff::av_frame_alloc());
     int64_t samples = 0;
-    for (int i = 0; i < kClipSeconds * kClipFps; ++i) {
+    for (int i = 0; i < shape.Seconds * shape.Fps; ++i) {
         ff::av_frame_unref(picture.get());
-        picture->width = kClipWidth;
-        picture->height = kClipHeight;
+        picture->width = shape.Width;
+        picture->height = shape.Height;
         picture->format = AV_PIX_FMT_YUV420P;
         ff::av_frame_get_buffer(picture.get(), 0);
-        for (int y = 0; y < kClipHeight; ++y) {
+        for (int y = 0; y < shape.Height; ++y) {
             uint8_t* row = picture->data[0] + y * picture->linesize[0];
-            for (int x = 0; x < kClipWidth; ++x)
+            for (int x = 0; x < shape.Width; ++x)
                 row[x] = static_cast<uint8_t>(x + y + i * 3 + ((x / 40 + i) % 48 == 0 ? 120 : 0));
         }
         for (int p = 1; p < 3; ++p)
-            for (int y = 0; y < kClipHeight / 2; ++y)
-                std::memset(picture->data[p] + y * picture->linesize[p], (p * 60 + y + i) & 0xFF, kClipWidth / 2);
+            for (int y = 0; y < shape.Height / 2; ++y)
+                std::memset(picture->data[p] + y * picture->linesize[p], (p * 60 + y + i) & 0xFF, shape.Width / 2);
         picture->pts = i;
         ff::avcodec_send_frame(venc.get(), picture.get());
         drain(venc.get(), vst);
-        while (samples * kClipFps < static_cast<int64_t>(i + 1) * kSampleRate) {
+        while (samples * shape.Fps < static_cast<int64_t>(i + 1) * kSampleRate) {
             ff::av_frame_unref(sound.get());
             sound->nb_samples = aenc->frame_size;
             sound->format = AV_SAMPLE_FMT_FLTP;
@@ -121,20 +123,31 @@ bool MakeSource(const std::string& path)
 
 }  // namespace
 
-std::string Clip720p10s()
+std::string BenchClip(const TBenchClipShape& shape)
 {
     namespace fs = std::filesystem;
     const std::string media = TESSARO_BENCH_MEDIA_DIR;
     fs::create_directories(media);
-    const std::string clip = media + "/source_720p25_10s.mp4";
+    const std::string clip = media + "/" + shape.FileName;
     if (!fs::exists(clip)) {
         std::printf("generating %s ...\n", clip.c_str());
         std::fflush(stdout);
-        if (!MakeSource(clip + ".part"))
+        if (!MakeSource(shape, clip + ".part"))
             return {};
         fs::rename(clip + ".part", clip);
     }
     return clip;
+}
+
+std::string Clip720p10s()
+{
+    TBenchClipShape shape;
+    shape.FileName = "source_720p25_10s.mp4";
+    shape.Width = kClipWidth;
+    shape.Height = kClipHeight;
+    shape.Fps = kClipFps;
+    shape.Seconds = kClipSeconds;
+    return BenchClip(shape);
 }
 
 }  // namespace tessaro::bench
