@@ -1,4 +1,5 @@
 #include "support/window/BatchWindowFixture.h"
+#include "support/window/ProgramLook.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -47,22 +48,6 @@ size_t HeapInUse()
     const struct mallinfo2 info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
 }
-
-// The program's style and sheet for one test, put back after it.
-class TProgramLook {
-public:
-    TProgramLook() : style_(qApp->style()->name()), sheet_(qApp->styleSheet()) { ApplySkin(*qApp); }
-    ~TProgramLook()
-    {
-        qApp->setStyleSheet(sheet_);
-        qApp->setStyle(QStyleFactory::create(style_));
-    }
-    TProgramLook(const TProgramLook&) = delete;
-    TProgramLook& operator=(const TProgramLook&) = delete;
-
-private:
-    QString style_, sheet_;
-};
 
 // The darkest grey in a row of a picture: where its text is.
 int DarkestGrey(const QImage& image, const QRect& row)

@@ -30,6 +30,7 @@
 #include "forms/Form_info.h"
 #include "forms/Form_seting.h"
 #include "support/window/MainWindowFixture.h"
+#include "support/window/ProgramLook.h"
 #include "platform/core/IniFile.h"
 #include "platform/ui/Skin.h"
 
@@ -638,20 +639,6 @@ TEST_F(MainWindowTest, TheStartPictureCoversTheWholeEmptyList)
     // Its add button sits inside the panel.
     EXPECT_TRUE(QRect(QPoint(0, 0), logo.size()).contains(form->ZofButton_add->geometry()));
 }
-
-// The program's style and sheet for one test, put back after it.
-class TProgramLook {
-public:
-    TProgramLook() : style_(qApp->style()->name()), sheet_(qApp->styleSheet()) { ApplySkin(*qApp); }
-    ~TProgramLook()
-    {
-        qApp->setStyleSheet(sheet_);
-        qApp->setStyle(QStyleFactory::create(style_));
-    }
-
-private:
-    QString style_, sheet_;
-};
 
 // At the shipped size: the list's type at most a point under the window's,
 // the headers and short columns whole, names too long for their columns

@@ -27,11 +27,13 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
+#include <optional>
 #include <set>
 
 #include "platform/ui/Skin.h"
 #include "rules/profiles/Profiles.h"
 #include "support/window/MainWindowFixture.h"
+#include "support/window/ProgramLook.h"
 
 namespace tessaro::test {
 namespace {
@@ -41,16 +43,13 @@ class WindowTextsTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        style_ = qApp->style()->name();
-        sheet_ = qApp->styleSheet();
-        ApplySkin(*qApp);
+        look_.emplace();
         MainWindowTest::SetUp();
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        qApp->setStyleSheet(sheet_);
-        qApp->setStyle(QStyleFactory::create(style_));
+        look_.reset();
     }
 
     // The program's windows: every top-level widget that is not a menu.
@@ -64,7 +63,7 @@ protected:
     }
 
 private:
-    QString style_, sheet_;
+    std::optional<TProgramLook> look_;
 };
 
 // A text a window shows and the font it shows it in.
