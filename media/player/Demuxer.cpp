@@ -413,6 +413,10 @@ void DemuxThread(TPlaybackState& playback)
             Sleep_ms(100);
     }
     CloseDemuxInput(playback);
+    // SDL keeps an error text per thread (a device that did not open leaves
+    // one); this thread is not SDL's, so SDL would never free it.
+    if (ff::SDL_TLSCleanup)
+        ff::SDL_TLSCleanup();
 }
 
 int OpenStreamComponent(TPlaybackState& playback, int index)
