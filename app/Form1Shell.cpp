@@ -2,6 +2,8 @@
 // File and Help menus.
 #include "app/Form1.h"
 
+#include <QGuiApplication>
+
 #include <filesystem>
 
 #include "rules/profiles/ProfileCatalogue.h"
@@ -46,6 +48,10 @@ bool LoadLibrariesOf(Component& component, const std::string& folder)
 void TForm1::FormCreate(QObject*)
 {
     created_ = false;
+    // The program ends when this window closes (FormClose), not when its last
+    // shown window does: sitting in the tray every window is hidden, and a
+    // message closing then would end the program under a running batch.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     Today = CurrentScheduleDate;
     CentreOnScreen(*this);
     OpenDialog1.Kind = TPromptKind::pkOpenFiles;

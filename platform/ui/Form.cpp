@@ -80,9 +80,11 @@ int TForm::ShowModal()
                 SetModalResult(result);
         }
     });
-    // A hidden modal form keeps its loop; an ending application ends it.
+    // A hidden modal form keeps its loop; an ending application ends it. So
+    // does a quit that Qt was asked for: every loop then returns at once, -1.
     while (self && modalResult_ == mrNone && !ApplicationTerminated())
-        loop.exec(QEventLoop::DialogExec);
+        if (loop.exec(QEventLoop::DialogExec) == -1)
+            break;
     std::erase(Loops(), &loop);
     if (!self)
         return mrCancel;

@@ -2,10 +2,12 @@
 #include "support/window/ProgramLook.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <QStyleFactory>
 
@@ -641,6 +643,50 @@ TEST_F(BatchWindowTest, TheTraysExitWithoutABatchClosesTheProgram)
     form->show();
     form->Exit2Click(form->Exit2);
     EXPECT_FALSE(form->isVisible());
+}
+
+// Whether a quit was asked of the application: every event loop then returns
+// at once.
+bool QuitAsked()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(1); });
+    return probe.exec() == -1;
+}
+
+// In the tray every window is hidden; a window that closes then (the box of
+// a question answered Cancel) is not the program's last: the batch goes on.
+TEST_F(BatchWindowTest, AWindowClosingWhileTheProgramSitsInTheTrayEndsNothing)
+{
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    AddFiles({"long_6s.mp4"});
+    bool quitAsked = true, stillRunning = false;
+    QTimer::singleShot(0, [&] {
+        StartBatch([&](TForm_Convert& w) {
+            w.Button2Click(w.Button2);
+            {
+                QWidget box;
+                box.show();
+                QCoreApplication::processEvents();
+                box.close();
+            }
+            QCoreApplication::processEvents();
+            quitAsked = QuitAsked();
+            stillRunning = w.InModalLoop() && Text(w.Button_SP) == "Pause";
+            if (!quitAsked) {
+                script->ExpectMessage(kStopQuestionText, mrOk);
+                ChooseInTrayMenu(*form, form->Exit2);
+            }
+            return mrNone;
+        });
+    });
+    // The program's own loop: only there does Qt end a program whose last
+    // window closed. The tray's Exit ends it.
+    QCoreApplication::exec();
+    EXPECT_FALSE(quitAsked);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_TRUE(ApplicationTerminated());
 }
 
 // The tray's "Exit" in each state of the program: the progress window's loop

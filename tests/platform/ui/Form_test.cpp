@@ -145,6 +145,20 @@ TEST_F(FormTest, TerminatingTheApplication_EndsTheModalLoop)
     ResetApplicationTerminated();
 }
 
+// Once Qt's own loop is told to end, every event loop returns at once: the
+// modal loop ends instead of turning on the spot.
+TEST_F(FormTest, AnEndingQtLoop_EndsTheModalLoop)
+{
+    script.OnModal("Form_test", [](TForm&) {
+        QCoreApplication::exit(0);
+        return mrNone;
+    });
+    int result = mrNone;
+    QTimer::singleShot(0, [&] { result = form.ShowModal(); });
+    QCoreApplication::exec();
+    EXPECT_EQ(result, mrCancel);
+}
+
 TEST_F(FormTest, UnexpectedModalForm_FailsTheTest)
 {
     TForm other;
