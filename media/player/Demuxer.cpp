@@ -141,6 +141,7 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
             player.PictureQueued.ResetEvent();
         }
         playback.SeekCarriedOutAt = NowSeconds();
+        playback.SeekTarget_us = byTime ? target : AV_NOPTS_VALUE;
         playback.SeekCount = generation;
         // The sound before the target is left out as its pictures are. The
         // packets read from the key frame on hold earlier sound, and so does

@@ -193,6 +193,9 @@ struct TPlaybackState {
     // picture last shown (play thread): until the picture of the latest seek
     // is shown, the video clock still runs on the old time line.
     std::atomic<int> SeekCount{0};
+    // The latest seek's target by time (microseconds, start time included),
+    // set before SeekCount moves; AV_NOPTS_VALUE for a seek of another kind.
+    std::atomic<int64_t> SeekTarget_us{AV_NOPTS_VALUE};
     std::atomic<int> ShownSeekGeneration{0};
     // Wall-clock second the latest seek was carried out (demuxing thread).
     std::atomic<double> SeekCarriedOutAt{0};

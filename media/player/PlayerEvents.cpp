@@ -179,7 +179,16 @@ void TCustomPlayer::UpdatePosition(TPlaybackState& playback)
     } else if (playback.HasVideo()) {
         position = std::llrint(GetVideoClock(playback) * 1000000.0) - playback.StartTime;
     } else if (playback.HasAudio()) {
-        position = std::llrint(GetAudioClock(playback) * 1000000.0) - playback.StartTime;
+        if (playback.AudioClockSeekGeneration < playback.SeekCount) {
+            // No sound of the latest seek has played yet (none does while
+            // paused): the sound's clock still tells the old time line.
+            const int64_t target = playback.SeekTarget_us;
+            if (target == AV_NOPTS_VALUE)
+                return;
+            position = target - playback.StartTime;
+        } else {
+            position = std::llrint(GetAudioClock(playback) * 1000000.0) - playback.StartTime;
+        }
         if (playback.AudioDuration > 0 && position >= playback.AudioDuration && playback.Duration > position)
             position = playback.Duration;
     } else {

@@ -411,6 +411,19 @@ TEST_F(PlayerClips, AudioOnly_CurrentFrameIsEmptyWhileThePositionAdvances)
     EXPECT_GT(player.CurrentPosition, 200000);
 }
 
+// Paused, an audio-only file plays no sound of a seek: its position is the
+// seek's target all the same, as the end's seek back to the start shows.
+TEST_F(PlayerClips, AudioOnly_PausedSeekReportsTheTarget)
+{
+    ASSERT_TRUE(player.Open(MediaPath("audio.mp3"), 0, true)) << player.LastErrMsg();
+    for (int64_t target : {1500000, 600000, 0}) {
+        player.Seek(0, target);
+        ASSERT_TRUE(PumpUntil([&] { return std::llabs(log.LastPosition() - target) <= 1000; }, 5000))
+            << "target " << target << ": position " << log.LastPosition();
+        EXPECT_TRUE(player.Paused());
+    }
+}
+
 // No sound device: SDL's audio does not start at all (a driver name that
 // does not exist), or it starts and no device opens (the disk driver writing
 // into a folder that does not exist).
