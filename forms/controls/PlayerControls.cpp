@@ -47,6 +47,7 @@ void TPlayerControls::CreateSeekSlider(QWidget* parent, const QRect& at)
     bsSkinSlider2->setGeometry(at);
     bsSkinSlider2->setRange(0, at.width());
     bsSkinSlider2->setEnabled(false);
+    bsSkinSlider2->JumpsToClick = true;
     bsSkinSlider2->OnChange = [this](QObject* s) { bsSkinSlider2Change(s); };
     bsSkinSlider2->OnMouseDown = [this](QObject* s, Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
         bsSkinSlider2MouseDown(s, b, m, x, y);

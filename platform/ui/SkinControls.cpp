@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
 #include <QStylePainter>
 
@@ -193,6 +194,19 @@ TSkinSlider::TSkinSlider(const QString& name, QWidget* parent) : QSlider(Qt::Hor
 void TSkinSlider::mousePressEvent(QMouseEvent* event)
 {
     RaiseMouse(OnMouseDown, this, event);
+    if (JumpsToClick && event->button() == Qt::LeftButton && orientation() == Qt::Horizontal) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const QPoint at = event->position().toPoint();
+        if (!handle.contains(at)) {
+            const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+            const int span = groove.width() - handle.width();
+            const int x = at.x() - groove.x() - handle.width() / 2;
+            setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), x, std::max(span, 1), option.upsideDown));
+            // The press then lands on the knob under the pointer: a drag from there.
+        }
+    }
     QSlider::mousePressEvent(event);
 }
 

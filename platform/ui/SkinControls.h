@@ -96,6 +96,9 @@ protected:
 class TSkinSlider : public QSlider {
 public:
     TSkinSlider(const QString& name, QWidget* parent);
+    // A left click beside the knob puts the knob there and holds it, as a
+    // player's seek bar does, instead of stepping a page towards the click.
+    bool JumpsToClick = false;
     TNotifyEvent OnChange;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;

@@ -1,6 +1,9 @@
 // The main window's player panel on a generated clip, headless: Qt offscreen,
 // SDL's offscreen video and dummy audio.
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -247,6 +250,35 @@ TEST_F(PlayerPanel, DragIntoALongGroupOfPictures_ShowsThePictureAtTheTarget)
         w.ZofButton_stopClick(nullptr);
         ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
     }
+}
+
+// A click on the seek bar beside its knob seeks to the time under the
+// pointer, as a drag there does, and playing goes on from it.
+TEST_F(PlayerPanel, AClickOnTheSeekBarSeeksToTheTimeUnderThePointer)
+{
+    Preview("long_gop.mp4");
+    TForm1& w = Window();
+    w.ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0 && Position() > "00:00:00.200"; }));
+    TSkinSlider& slider = *w.bsSkinSlider2;
+    const QPoint at(slider.width() * 3 / 4, slider.height() / 2);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, at);
+    // The knob stands under the pointer.
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = option.sliderValue = slider.value();
+    option.subControls = QStyle::SC_SliderHandle;
+    const QRect knob = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+    EXPECT_LE(std::abs(knob.center().x() - at.x()), 2) << knob.center().x();
+    const int64_t target = SeekTargetForSliderValue(PreviewDuration, slider.value(), slider.maximum());
+    EXPECT_FALSE(Player().Paused());
+    EXPECT_GE(ParseTimeMs(Position()), target - 41000) << Position();
+    EXPECT_TRUE(WaitFor([&] { return ParseTimeMs(Position()) > target + 200000; })) << Position();
+    w.ZofButton_stopClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
 }
 
 // Edit > Clear empties the list: nothing is loaded, and the panel's times
