@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "TestExports.h"
+#include "tests/support/TestExports.h"
 #include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro::bench {
@@ -40,6 +40,7 @@ bool MakeSource(const TBenchClipShape& shape, const std::string& path)
     venc->gop_size = shape.KeyInterval;
     venc->bit_rate = shape.VideoBitRate;
     venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    venc->thread_count = shape.EncoderThreads;
     AVDictionary* vopts = nullptr;
     ff::av_dict_set(&vopts, "preset", "veryfast", 0);
     if (!shape.SceneCutKeys)

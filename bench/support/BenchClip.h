@@ -14,6 +14,7 @@ struct TBenchClipShape {
     // Without them the key frames stand only where the interval puts them.
     bool SceneCutKeys = true;
     int VideoBitRate = 5000000;
+    int EncoderThreads = 1;  // 0: as many as the encoder likes
 };
 
 // The clip's path, made first when it is missing; empty when it cannot be made.

@@ -25,8 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/codec/FFmpegPtr.h"
-#include "tests/support/TestExports.h"
+#include "bench/support/BenchClip.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
@@ -37,122 +36,6 @@ using namespace tessaro;
 namespace fs = std::filesystem;
 
 constexpr int SourceSeconds = 60;
-constexpr int Width = 1920, Height = 1080, Fps = 30;
-constexpr int SampleRate = 48000;
-
-bool Check(int result, const char* what)
-{
-    if (result < 0)
-        std::fprintf(stderr, "%s failed: %s\n", what, ff::ErrorText(result).c_str());
-    return result >= 0;
-}
-
-// A moving gradient with a sweeping bar, and a 440 Hz tone.
-bool MakeSource(const std::string& path)
-{
-    AVFormatContext* oc = nullptr;
-    if (!Check(testff::avformat_alloc_output_context2(&oc, nullptr, "mp4", path.c_str()), "output"))
-        return false;
-    AVFormatContextOutputPtr owner(oc);
-    const AVCodec* vcodec = ff::avcodec_find_encoder_by_name("libx264");
-    const AVCodec* acodec = ff::avcodec_find_encoder_by_name("aac");
-    if (!vcodec || !acodec)
-        return false;
-    AVCodecContextPtr venc(ff::avcodec_alloc_context3(vcodec));
-    venc->width = Width;
-    venc->height = Height;
-    venc->pix_fmt = AV_PIX_FMT_YUV420P;
-    venc->time_base = {1, Fps};
-    venc->framerate = {Fps, 1};
-    venc->gop_size = 60;
-    venc->bit_rate = 8000000;
-    venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    venc->thread_count = 0;
-    AVDictionary* vopts = nullptr;
-    ff::av_dict_set(&vopts, "preset", "veryfast", 0);
-    int result = ff::avcodec_open2(venc.get(), vcodec, &vopts);
-    ff::av_dict_free(&vopts);
-    if (!Check(result, "video encoder"))
-        return false;
-    AVCodecContextPtr aenc(ff::avcodec_alloc_context3(acodec));
-    aenc->sample_rate = SampleRate;
-    aenc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    ff::av_channel_layout_default(&aenc->ch_layout, 2);
-    aenc->bit_rate = 128000;
-    aenc->time_base = {1, SampleRate};
-    aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (!Check(ff::avcodec_open2(aenc.get(), acodec, nullptr), "audio encoder"))
-        return false;
-    AVStream* vst = ff::avformat_new_stream(oc, nullptr);
-    AVStream* ast = ff::avformat_new_stream(oc, nullptr);
-    ff::avcodec_parameters_from_context(vst->codecpar, venc.get());
-    ff::avcodec_parameters_from_context(ast->codecpar, aenc.get());
-    vst->time_base = venc->time_base;
-    ast->time_base = aenc->time_base;
-    if (!Check(testff::avio_open2(&oc->pb, path.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr), "open") ||
-        !Check(ff::avformat_write_header(oc, nullptr), "header"))
-        return false;
-    AVPacketPtr packet(ff::av_packet_alloc());
-    auto drain = [&](AVCodecContext* enc, AVStream* st) {
-        while (ff::avcodec_receive_packet(enc, packet.get()) >= 0) {
-            ff::av_packet_rescale_ts(packet.get(), enc->time_base, st->time_base);
-            packet->stream_index = st->index;
-            ff::av_interleaved_write_frame(oc, packet.get());
-        }
-    };
-    AVFramePtr picture(ff::av_frame_alloc());
-    picture->width = Width;
-    picture->height = Height;
-    picture->format = AV_PIX_FMT_YUV420P;
-    AVFramePtr sound(ff::av_frame_alloc());
-    sound->nb_samples = aenc->frame_size;
-    sound->format = AV_SAMPLE_FMT_FLTP;
-    sound->sample_rate = SampleRate;
-    ff::av_channel_layout_default(&sound->ch_layout, 2);
-    int64_t samples = 0;
-    for (int i = 0; i < SourceSeconds * Fps; ++i) {
-        ff::av_frame_unref(picture.get());
-        picture->width = Width;
-        picture->height = Height;
-        picture->format = AV_PIX_FMT_YUV420P;
-        ff::av_frame_get_buffer(picture.get(), 0);
-        for (int y = 0; y < Height; ++y) {
-            uint8_t* row = picture->data[0] + y * picture->linesize[0];
-            for (int x = 0; x < Width; ++x)
-                row[x] = static_cast<uint8_t>(x + y + i * 3 + ((x / 40 + i) % 48 == 0 ? 120 : 0));
-        }
-        for (int p = 1; p < 3; ++p)
-            for (int y = 0; y < Height / 2; ++y)
-                std::memset(picture->data[p] + y * picture->linesize[p], (p * 60 + y + i) & 0xFF, Width / 2);
-        picture->pts = i;
-        ff::avcodec_send_frame(venc.get(), picture.get());
-        drain(venc.get(), vst);
-        while (samples * Fps < static_cast<int64_t>(i + 1) * SampleRate) {
-            ff::av_frame_unref(sound.get());
-            sound->nb_samples = aenc->frame_size;
-            sound->format = AV_SAMPLE_FMT_FLTP;
-            sound->sample_rate = SampleRate;
-            ff::av_channel_layout_default(&sound->ch_layout, 2);
-            ff::av_frame_get_buffer(sound.get(), 0);
-            for (int c = 0; c < 2; ++c) {
-                auto* data = reinterpret_cast<float*>(sound->data[c]);
-                for (int s = 0; s < sound->nb_samples; ++s)
-                    data[s] = 0.3f * std::sin(2 * M_PI * 440.0 * (samples + s) / SampleRate);
-            }
-            sound->pts = samples;
-            samples += sound->nb_samples;
-            ff::avcodec_send_frame(aenc.get(), sound.get());
-            drain(aenc.get(), ast);
-        }
-    }
-    ff::avcodec_send_frame(venc.get(), nullptr);
-    drain(venc.get(), vst);
-    ff::avcodec_send_frame(aenc.get(), nullptr);
-    drain(aenc.get(), ast);
-    ff::av_write_trailer(oc);
-    ff::avio_closep(&oc->pb);
-    return true;
-}
 
 double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
@@ -263,14 +146,18 @@ int main(int argc, char** argv)
     }
     FFLogger()->SetLogLevel(llError);
     fs::create_directories(TESSARO_BENCH_MEDIA_DIR);
-    const std::string source = std::string(TESSARO_BENCH_MEDIA_DIR) + "/source_1080p30_60s.mp4";
-    if (!fs::exists(source)) {
-        std::printf("generating %s ...\n", source.c_str());
-        std::fflush(stdout);
-        if (!MakeSource(source + ".part"))
-            return 1;
-        fs::rename(source + ".part", source);
-    }
+    bench::TBenchClipShape shape;
+    shape.FileName = "source_1080p30_60s.mp4";
+    shape.Width = 1920;
+    shape.Height = 1080;
+    shape.Fps = 30;
+    shape.Seconds = SourceSeconds;
+    shape.KeyInterval = 60;
+    shape.VideoBitRate = 8000000;
+    shape.EncoderThreads = 0;
+    const std::string source = bench::BenchClip(shape);
+    if (source.empty())
+        return 1;
     const std::string media = std::string(TESSARO_BENCH_MEDIA_DIR) + "/";
     if (one) {
         for (const TCase& c : Cases)
