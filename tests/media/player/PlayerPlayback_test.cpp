@@ -450,6 +450,16 @@ protected:
         ::setenv("SDL_AUDIODRIVER", savedDriver_.c_str(), 1);
         ::unsetenv("SDL_DISKAUDIOFILE");
     }
+    // Over a second of the wall clock the reported position moves about a second.
+    void ExpectTheClockToRunInRealTime()
+    {
+        const auto start = Clock::now();
+        const int64_t from = log.LastPosition();
+        PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
+        const int64_t ran = log.LastPosition() - from;
+        EXPECT_GT(ran, 700000);
+        EXPECT_LT(ran, 1300000);
+    }
     std::string savedDriver_;
 };
 
@@ -460,12 +470,7 @@ TEST_P(PlayerWithoutSound, AudioOnlyFile_PlaysOnTheTimerWithItsWaveform)
     ASSERT_TRUE(player.Open(MediaPath("audio.mp3"), 0, false)) << player.LastErrMsg();
     EXPECT_GE(player.AudioStreamIndex(), 0);
     ASSERT_TRUE(PumpUntil([&] { return log.LastPosition() > 0; }, 3000));
-    const auto start = Clock::now();
-    const int64_t from = log.LastPosition();
-    PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
-    const int64_t ran = log.LastPosition() - from;
-    EXPECT_GT(ran, 700000);
-    EXPECT_LT(ran, 1300000);
+    ExpectTheClockToRunInRealTime();
     EXPECT_TRUE(TPlayerTestAccess::WaveformHasSound(player));
     // Pause holds the clock; the end comes as with a device.
     player.Pause();
@@ -482,12 +487,7 @@ TEST_P(PlayerWithoutSound, VideoFile_PlaysInRealTime)
 {
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0 && log.LastPosition() > 0; }, 5000));
-    const auto start = Clock::now();
-    const int64_t from = log.LastPosition();
-    PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
-    const int64_t ran = log.LastPosition() - from;
-    EXPECT_GT(ran, 700000);
-    EXPECT_LT(ran, 1300000);
+    ExpectTheClockToRunInRealTime();
     EXPECT_GT(FramePts(), 500000);
 }
 
