@@ -29,6 +29,13 @@ void TCustomFFConverter::StartTask(int threadCount)
         AllDone = false;
         allDoneRaised_ = false;
         Threaded = threadCount > 0;
+        progressHandled_ = static_cast<bool>(OnProgress);
+        previewHandled_ = static_cast<bool>(OnPreviewBitmap);
+        terminateHandled_ = static_cast<bool>(OnTerminate);
+        {
+            std::lock_guard hookLock(HookLock);
+            batchHook_ = OnCustomHook;
+        }
         Working = true;
         {
             std::lock_guard pauseLock(pauseMutex_);
@@ -106,7 +113,7 @@ void TCustomFFConverter::DoTerminate(TCustomFFmpeg* sender)
     // lock once before it frees the tasks, so no end reads the list meanwhile.
     if (destroying_)
         return;
-    if (OnTerminate) {
+    if (terminateHandled_) {
         TerminateInfo.TaskIndex = Tasks.IndexOf(sender);
         TerminateInfo.Finished = sender->Finished;
         TerminateInfo.Exception = sender->ExceptionRaised;

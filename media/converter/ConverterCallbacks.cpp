@@ -1,6 +1,7 @@
 // The hook, preview and progress callbacks that every task calls on its thread.
 #include "media/converter/CustomFFConverter.h"
 
+#include "engine/logger/FFLogger.h"
 #include "platform/core/MainThread.h"
 
 namespace tessaro {
@@ -8,9 +9,11 @@ namespace tessaro {
 void TCustomFFConverter::DoCustomHook(TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber, int64_t pts,
                                       bool& update, bool& stopHook)
 {
-    if (destroying_ || !OnCustomHook)
+    if (destroying_)
         return;
     std::lock_guard lock(HookLock);
+    if (!batchHook_)
+        return;
     HookInfo.TaskIndex = Tasks.IndexOf(sender);
     HookInfo.Bitmap = bitmap;
     HookInfo.FrameNumber = frameNumber;
@@ -23,7 +26,7 @@ void TCustomFFConverter::DoCustomHook(TCustomFFmpeg* sender, TBitmap* bitmap, in
         std::unique_lock<TBitmap> canvas;
         if (bitmap)
             canvas = std::unique_lock<TBitmap>(*bitmap);
-        OnCustomHook(this, &HookInfo);
+        batchHook_(this, &HookInfo);
     }
     update = HookInfo.Update;
     stopHook = HookInfo.StopHook;
@@ -31,7 +34,7 @@ void TCustomFFConverter::DoCustomHook(TCustomFFmpeg* sender, TBitmap* bitmap, in
 
 void TCustomFFConverter::DoPreviewBitmap(TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber, int64_t pts)
 {
-    if (destroying_ || !OnPreviewBitmap)
+    if (destroying_ || !previewHandled_)
         return;
     // Held across the delivery: deliveries of several tasks are serialised.
     std::lock_guard lock(PreviewEventLock);
@@ -53,7 +56,7 @@ void TCustomFFConverter::DoProgress(TCustomFFmpeg* sender, int fileIndex, int fr
                                     float bitRate, int64_t currentSize, int64_t currentDuration,
                                     int64_t totalDuration)
 {
-    if (destroying_ || !OnProgress)
+    if (destroying_ || !progressHandled_)
         return;
     std::lock_guard lock(ProgressLock);
     ProgressInfo.TaskIndex = Tasks.IndexOf(sender);
@@ -66,14 +69,23 @@ void TCustomFFConverter::DoProgress(TCustomFFmpeg* sender, int fileIndex, int fr
     ProgressInfo.CurrentDuration = currentDuration;
     ProgressInfo.TotalDuration = totalDuration;
     if (!triggerEventInMainThread_ || IsMainThread()) {
-        OnProgress(this, &ProgressInfo);
+        if (OnProgress)
+            OnProgress(this, &ProgressInfo);
         return;
     }
     // The task goes on at once: the main thread gets a copy, behind every
-    // event raised before it (the task's own end included).
+    // event raised before it (the task's own end included). Nobody waits for
+    // the call, so what the handler raises goes to the log.
     PostToMainThread([this, alive = alive_, info = ProgressInfo]() mutable {
-        if (*alive && !destroying_ && OnProgress)
+        if (!*alive || destroying_ || !OnProgress)
+            return;
+        try {
             OnProgress(this, &info);
+        } catch (const std::exception& e) {
+            FFLogger()->LogFmt(this, llError, "Progress event handler failed: %s", e.what());
+        } catch (...) {
+            FFLogger()->Log(this, llError, "Progress event handler failed");
+        }
     });
 }
 

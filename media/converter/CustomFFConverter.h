@@ -94,11 +94,14 @@ protected:
     bool TriggerEventInMainThread() const { return triggerEventInMainThread_; }
     void SetTriggerEventInMainThread(bool value) { triggerEventInMainThread_ = value; }
 
-    // Assigned before a batch starts; read by the task and delivery threads.
-    // OnPreviewBitmap runs while the task thread waits inside the call: it
-    // must never wait on the engine (Stop(True), ClearTasks). OnProgress gets
-    // a copy of the record on the main thread, in the order raised, unless
-    // the component has gone meanwhile.
+    // Assigned before a batch starts; a batch raises the events that had a
+    // handler at its start. Raised on the main thread, a handler may be
+    // cleared there while tasks run; the hook, run on the task threads, is
+    // the one taken at the start. OnPreviewBitmap runs while the task thread
+    // waits inside the call: it must never wait on the engine (Stop(True),
+    // ClearTasks). OnProgress gets a copy of the record on the main thread,
+    // in the order raised, unless the component has gone meanwhile; what it
+    // raises is logged.
     TCustomHookEvent OnCustomHook;
     TPreviewBitmapEvent OnPreviewBitmap;
     TProgressEvent OnProgress;
@@ -151,6 +154,16 @@ private:
     std::atomic<int> progressInterval_{500};  // ms
     std::atomic<TThreadPriority> threadPriority_{TThreadPriority::tpNormal};
     std::atomic<bool> triggerEventInMainThread_{true};
+
+    // Taken from the handlers by StartTask. The task and delivery threads
+    // decide on these and never read a handler: the main thread may clear one
+    // while tasks run (the main window does at its close), and a handler is
+    // read only on the thread it runs on.
+    std::atomic<bool> progressHandled_{false};
+    std::atomic<bool> previewHandled_{false};
+    std::atomic<bool> terminateHandled_{false};
+    // The hook runs on the task threads: they call this copy, taken at StartTask.
+    TCustomHookEvent batchHook_;
 
     // Set first thing by the destructor: from then on no handler is called.
     std::atomic<bool> destroying_{false};

@@ -77,7 +77,7 @@ void TCustomFFConverter::Deliver(const TPendingTerminate& pending)
         std::lock_guard lock(TerminateLock);
         AllDone = true;
     }
-    if (destroying_ || !OnTerminate)
+    if (destroying_ || !terminateHandled_)
         return;
     try {
         if (triggerEventInMainThread_)

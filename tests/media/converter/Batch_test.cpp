@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +335,78 @@ TEST_F(ConverterTest, ProgressLeavesTheTaskRunningAndArrivesInOrderBeforeItsEnd)
     ASSERT_TRUE(PumpUntil([&] { return AllDoneSeen(); }));
     EXPECT_EQ(reached, (std::vector<int64_t>{1000, 2000, 3000}));
     EXPECT_EQ(endsBeforeReports, 0u);
+}
+
+// Nobody waits for a posted report, so what its handler raises is logged,
+// and the batch goes on.
+TEST_F(ConverterTest, AProgressHandlerThatRaisesIsLoggedAndTheBatchGoesOn)
+{
+    ASSERT_EQ(AddConvertibleTask(), 0);
+    converter->Tasks.Items(0)->TranscodeBody = [](TCustomFFmpeg& job) {
+        job.ProgressCallback(&job, 0, 1, 25.0f, 2.0f, 100.0f, 10, 1000, 2000);
+        job.Finished = true;
+    };
+    converter->OnProgress = [](TCustomFFConverter*, PProgressInfo) { throw std::runtime_error("gauge gone"); };
+    std::vector<std::pair<TLogLevel, std::string>> logged;
+    FFLogger()->OnLog = [&](const void*, uint32_t, TLogLevel level, const std::string& msg) {
+        logged.push_back({level, msg});
+    };
+    converter->StartTask(1);
+    const bool ended = PumpUntil([&] { return AllDoneSeen(); });
+    FFLogger()->OnLog = nullptr;
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(Terminates().front().Info.Finished);
+    const bool found = std::any_of(logged.begin(), logged.end(), [](const auto& line) {
+        return line.first == llError && line.second.find("gauge gone") != std::string::npos;
+    });
+    EXPECT_TRUE(found);
+}
+
+// The window's close clears the handlers while tasks still raise events and
+// then stops the batch: the tasks decide on what the batch started with and
+// never read a handler the main thread changes (ThreadSanitizer sees it), and
+// no report reaches a cleared handler.
+TEST_F(ConverterTest, HandlersClearedWhileTasksRunAreNeverReadByTheTasks)
+{
+    ASSERT_EQ(AddConvertibleTask(), 0);
+    ASSERT_EQ(AddConvertibleTask(), 1);
+    for (int i = 0; i < 2; ++i)
+        converter->Tasks.Items(i)->TranscodeBody = [](TCustomFFmpeg& job) {
+            TBitmap frame(4, 4);
+            bool update = true, stop = false;
+            for (int n = 0; !job.StopRequested; ++n) {
+                job.ProgressCallback(&job, 0, n, 25.0f, 2.0f, 100.0f, 10, n, 1000000);
+                job.PreviewCallback(&job, &frame, n, n);
+                if (job.HookCallback)
+                    job.HookCallback(&job, &frame, n, n, update, stop);
+                std::this_thread::yield();
+            }
+        };
+    std::atomic<bool> cleared{false};
+    std::atomic<int> progress{0}, previews{0}, lateCalls{0};
+    converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo) {
+        ++progress;
+        lateCalls += cleared;
+    };
+    converter->OnPreviewBitmap = [&](TCustomFFConverter*, const TPreviewInfo&) {
+        ++previews;
+        lateCalls += cleared;
+    };
+    converter->OnCustomHook = [](TCustomFFConverter*, PHookInfo) {};
+    converter->StartTask(2);
+    ASSERT_TRUE(PumpUntil([&] { return progress > 10 && previews > 10; }));
+    cleared = true;
+    converter->OnCustomHook = nullptr;
+    converter->OnProgress = nullptr;
+    converter->OnTerminate = nullptr;
+    converter->OnPreviewBitmap = nullptr;
+    converter->Stop(true);
+    // Posted calls run in order: once this one has run, every report posted
+    // before it has been handled.
+    bool drained = false;
+    PostToMainThread([&] { drained = true; });
+    ASSERT_TRUE(PumpUntil([&] { return drained; }));
+    EXPECT_EQ(lateCalls, 0);
 }
 
 TEST_F(ConverterTest, HookRunsOnTheTaskThreadAndReturnsItsFlags)
