@@ -46,6 +46,12 @@ void TCompletionSound::WaitForEnd()
     idle_.wait(lock, [this] { return !playing_ && !pending_; });
 }
 
+bool TCompletionSound::WaitUntilStarted(int count, int limit_ms)
+{
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(limit_ms), [this, count] { return started_ >= count; });
+}
+
 void TCompletionSound::Run()
 {
     // SDL keeps an error text per thread; this thread is not SDL's, so SDL
@@ -91,6 +97,11 @@ void TCompletionSound::PlayFile(const std::string& file)
         if (device != 0) {
             ff::SDL_QueueAudio(device, samples, length);
             ff::SDL_PauseAudioDevice(device, 0);
+            {
+                std::lock_guard lock(mutex_);
+                ++started_;
+            }
+            idle_.notify_all();
             bool interrupted = false;
             {
                 // SDL tells no end of a queue: look every 20 ms, or at once when asked.

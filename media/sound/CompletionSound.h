@@ -31,8 +31,11 @@ public:
     void Stop();
     // Waits until the sounds asked for have played to their end.
     void WaitForEnd();
-    // How many sounds played to their end (tests).
+    // How many sounds played to their end, and how many began to play (tests).
     int PlayedCount() const { return played_; }
+    int StartedCount() const { return started_; }
+    // Waits until Count sounds have begun to play; false after Limit_ms (tests).
+    bool WaitUntilStarted(int count, int limit_ms);
 
 private:
     void Run();
@@ -42,13 +45,14 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;  // the sound's thread waits on it
-    std::condition_variable idle_;  // Stop and WaitForEnd wait on it
+    std::condition_variable idle_;  // Stop, WaitForEnd and WaitUntilStarted wait on it
     std::optional<std::string> pending_;
     bool quit_ = false;
     bool cut_ = false;
     bool playing_ = false;
     std::thread thread_;  // started by the first Play
     std::atomic<int> played_{0};
+    std::atomic<int> started_{0};
 };
 
 }  // namespace tessaro

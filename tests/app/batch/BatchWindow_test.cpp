@@ -203,6 +203,13 @@ TEST_F(BatchWindowTest, APreviewFrameIsCopiedAtTheHandOffAndDrawnAfterIt)
     QCoreApplication::processEvents();
     EXPECT_EQ(centre(), 255);
 
+    // Frames that come faster than the box is drawn: the newest shows.
+    w.TakePreviewFrame(frame);
+    frame.Clear(0x404040);
+    w.TakePreviewFrame(frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(centre(), 0x40);
+
     // A task that ends before its last frame was drawn leaves the box black.
     w.TakePreviewFrame(frame);
     w.PaintPreviewBlack();

@@ -1,6 +1,11 @@
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +16,11 @@
 namespace tessaro {
 namespace {
 
-// A silent 16-bit mono WAV file of Seconds at 44.1 kHz.
-std::string SilentWav(const std::string& name, double seconds)
+// A silent 16-bit mono WAV file of Seconds at Rate.
+std::string SilentWav(const std::string& name, double seconds, uint32_t rate = 44100)
 {
     const std::string path = test::MakeScratchFolder("completion-sound") + "/" + name;
-    const uint32_t rate = 44100, bytes = static_cast<uint32_t>(seconds * rate) * 2;
+    const uint32_t bytes = static_cast<uint32_t>(seconds * rate) * 2;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -35,6 +40,21 @@ std::string SilentWav(const std::string& name, double seconds)
     return path;
 }
 
+// Two minutes: a sound that is not cut off outlasts every limit below.
+std::string LongSound() { return SilentWav("long.wav", 120, 8000); }
+
+// Runs Action on a thread of its own; true when it returned within Limit_ms
+// (the thread is joined either way).
+bool EndsWithin(const std::function<void()>& action, int limit_ms = 10000)
+{
+    std::packaged_task<void()> task(action);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool ended = done.wait_for(std::chrono::milliseconds(limit_ms)) == std::future_status::ready;
+    runner.join();
+    return ended;
+}
+
 class CompletionSoundTest : public ::testing::Test {
 protected:
     void SetUp() override { test::BindPlayerLibraries(); }
@@ -52,28 +72,35 @@ TEST_F(CompletionSoundTest, EachSoundPlaysToItsEndOnce)
     EXPECT_EQ(sound.PlayedCount(), 2);
 }
 
-// Tasks end faster than the chime lasts: each new one cuts off the last.
+// Tasks end faster than the chime lasts: each new one cuts off the one
+// playing.
 TEST_F(CompletionSoundTest, ANewSoundCutsOffTheOneStillPlaying)
 {
-    const std::string longSound = SilentWav("long.wav", 30);
+    const std::string longSound = LongSound();
     TCompletionSound sound;
     sound.Play(longSound);
+    ASSERT_TRUE(sound.WaitUntilStarted(1, 10000));
     sound.Play(longSound);
+    ASSERT_TRUE(sound.WaitUntilStarted(2, 10000));
     sound.Play(SilentWav("chime.wav", 0.05));
-    sound.WaitForEnd();
+    ASSERT_TRUE(EndsWithin([&] { sound.WaitForEnd(); }));
+    EXPECT_EQ(sound.StartedCount(), 3);
     EXPECT_EQ(sound.PlayedCount(), 1);
 }
 
+// Stop, and the sound's end with its owner, cut off a sound that plays.
 TEST_F(CompletionSoundTest, StopAndTheEndCutOffAPlayingSound)
 {
-    const std::string longSound = SilentWav("long.wav", 30);
-    {
-        TCompletionSound sound;
-        sound.Play(longSound);
-        sound.Stop();
-        EXPECT_EQ(sound.PlayedCount(), 0);
-        sound.Play(longSound);
-    }  // returns without waiting half a minute
+    const std::string longSound = LongSound();
+    auto sound = std::make_unique<TCompletionSound>();
+    sound->Play(longSound);
+    ASSERT_TRUE(sound->WaitUntilStarted(1, 10000));
+    EXPECT_TRUE(EndsWithin([&] { sound->Stop(); }));
+    EXPECT_EQ(sound->PlayedCount(), 0);
+    sound->Play(longSound);
+    ASSERT_TRUE(sound->WaitUntilStarted(2, 10000));
+    EXPECT_TRUE(EndsWithin([&] { sound.reset(); }));
+
     TCompletionSound unused;
     unused.Stop();
     unused.WaitForEnd();
