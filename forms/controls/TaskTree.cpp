@@ -344,6 +344,18 @@ void TTaskTree::FitColumns(const QStringList& profileNames)
         const int text0 = std::min(need[0], std::max(room / 2, room - need[1]));
         widths[0] = fixed[0] + text0;
         widths[3] = fixed[1] + room - text0;
+        // Neither goes below its header, the other giving up what it can
+        // spare above its own; where the headers need more than the row
+        // has, the list scrolls sideways.
+        const int floor0 = std::max(header()->sectionSizeHint(0), fixed[0]);
+        const int floor3 = std::max(header()->sectionSizeHint(3), fixed[1]);
+        if (widths[0] < floor0) {
+            widths[3] = std::max(floor3, widths[3] - (floor0 - widths[0]));
+            widths[0] = floor0;
+        } else if (widths[3] < floor3) {
+            widths[0] = std::max(floor0, widths[0] - (floor3 - widths[3]));
+            widths[3] = floor3;
+        }
     }
     // Room left over brings columns back to their design widths, left first;
     // then "Profile" takes it, and "States" the rest of the row.

@@ -63,7 +63,9 @@ public:
     // headers and the short texts show whole: a size, a duration, a state;
     // a file name of 25 characters and the longest of ProfileNames too where
     // there is room, else these two columns share the rest and names are
-    // elided. A column keeps its design width where there is room.
+    // elided, neither column narrower than its header (the list scrolls
+    // sideways where the headers need more than its width). A column keeps
+    // its design width where there is room.
     void FitColumns(const QStringList& profileNames);
     // The text of Node's cell as the list shows it at the column's present
     // width: the whole text, or elided (a file name in its middle).

@@ -66,10 +66,8 @@ void TSkinComboBox::FitItems()
     FitCurrentItem();
 }
 
-void TSkinComboBox::FitCurrentItem()
+const TSkinComboBox::TFit& TSkinComboBox::Fitted() const
 {
-    if (!fitItems_)
-        return;
     // The font and the field's margins are the sheet's once polished.
     ensurePolished();
     QStyleOptionComboBox option;
@@ -77,12 +75,40 @@ void TSkinComboBox::FitCurrentItem()
     // The style draws the item a pixel inside its field on either side.
     const int room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() - 2;
     const QString text = currentText();
-    shownFont_ = FittingFont(font(), room, [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text); });
-    const QFontMetrics metrics(shownFont_);
+    if (fit_.room == room && fit_.text == text && fit_.font == font())
+        return fit_;
+    fit_.text = text;
+    fit_.font = font();
+    fit_.room = room;
+    fit_.shownFont = FittingFont(font(), room, [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text); });
+    const QFontMetrics metrics(fit_.shownFont);
     // elidedText cuts a text some tenths of a pixel sooner than it was measured.
-    shownText_ = metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
-    setToolTip(shownText_ == text ? QString() : text);
+    fit_.shownText = metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
+    return fit_;
+}
+
+void TSkinComboBox::MatchToolTip()
+{
+    const TFit& fit = Fitted();
+    const QString tip = fit.shownText == fit.text ? QString() : fit.text;
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+void TSkinComboBox::FitCurrentItem()
+{
+    if (!fitItems_)
+        return;
+    MatchToolTip();
     update();
+}
+
+bool TSkinComboBox::event(QEvent* event)
+{
+    // The tooltip shown is the one of the item shown.
+    if (event->type() == QEvent::ToolTip && fitItems_)
+        MatchToolTip();
+    return QComboBox::event(event);
 }
 
 void TSkinComboBox::changeEvent(QEvent* event)
@@ -104,14 +130,16 @@ void TSkinComboBox::paintEvent(QPaintEvent* event)
         QComboBox::paintEvent(event);
         return;
     }
+    MatchToolTip();
+    const TFit& fit = Fitted();
     // QComboBox's own painting, the item in the type and length it was fitted to.
     QStylePainter painter(this);
     painter.setPen(palette().color(QPalette::Text));
     QStyleOptionComboBox option;
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    option.currentText = shownText_;
-    painter.setFont(shownFont_);
+    option.currentText = fit.shownText;
+    painter.setFont(fit.shownFont);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 

@@ -51,20 +51,36 @@ public:
     // widest item.
     void FitItems();
     // The current item as the closed combo shows it, and the type it shows it in.
-    QString ShownText() const { return fitItems_ ? shownText_ : currentText(); }
-    QFont ShownFont() const { return fitItems_ ? shownFont_ : font(); }
+    QString ShownText() const { return fitItems_ ? Fitted().shownText : currentText(); }
+    QFont ShownFont() const { return fitItems_ ? Fitted().shownFont : font(); }
     void showPopup() override;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The current item fitted to the field: the text and type it was fitted
+    // for, and what the closed combo shows of it.
+    struct TFit {
+        QString text;
+        QFont font;
+        int room = -1;
+        QString shownText;
+        QFont shownFont;
+    };
+    // The fit of the current item as it is now. A change made while the
+    // combo's signals are blocked raises nothing, so the fit is checked
+    // against the item whenever it is asked for.
+    const TFit& Fitted() const;
+    // The whole item as the tooltip where the combo shows less of it.
+    void MatchToolTip();
+    // The tooltip and the painting brought in step with the current item.
     void FitCurrentItem();
     bool fitItems_ = false;
-    QString shownText_;
-    QFont shownFont_;
+    mutable TFit fit_;
 };
 
 class TSkinEdit : public QLineEdit {

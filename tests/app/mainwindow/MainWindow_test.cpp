@@ -16,10 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "rules/panel/PanelValues.h"
@@ -747,6 +749,94 @@ TEST_F(MainWindowTest, AtTheShippedSizeShortColumnsShowWholeAndLongNamesElideWit
     }
 }
 
+// The application's type for the scope, the one it had afterwards.
+struct TApplicationFont {
+    explicit TApplicationFont(double points)
+    {
+        QFont font = was;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~TApplicationFont() { QApplication::setFont(was); }
+    const QFont was = QApplication::font();
+};
+
+// In a larger type every header shows whole: a name column gives way down
+// to its header and no further, and where the headers need more than the
+// row has, the list scrolls sideways. The names are elided within their
+// columns, with their whole texts as tooltips.
+TEST_F(MainWindowTest, InALargerTypeEveryHeaderShowsWholeAndTheListScrollsSidewaysWhereItMust)
+{
+    const std::string longName = "Graduation_Party_at_the_Lake_with_the_Whole_Family_2019.mp4";
+    std::filesystem::copy_file(MediaPath("mpeg4_mp3.avi"), Folder() + longName);
+    bool scrolled = false;
+    for (double points : {11.0, 12.0, 14.0, 16.0, 20.0}) {
+        SCOPED_TRACE(points);
+        TApplicationFont type(points);
+        form.reset();
+        form = std::make_unique<TForm1>();
+        AddFiles({Folder() + longName});
+        form->show();
+        QCoreApplication::processEvents();
+        TTaskTree* tree = form->Tree1;
+        QHeaderView* header = tree->header();
+        const QFontMetrics metrics(header->font());
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < 6; ++c) {
+            const QString title = tree->headerItem()->text(c);
+            SCOPED_TRACE(title.toStdString());
+            EXPECT_LE(metrics.horizontalAdvance(title), header->sectionSize(c) - 2 * margin);
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
+        }
+        const bool wider = header->length() > tree->viewport()->width();
+        EXPECT_EQ(tree->horizontalScrollBar()->isVisible(), wider);
+        if (wider) {
+            // No wider than the headers make it.
+            EXPECT_EQ(header->sectionSize(0), header->sectionSizeHint(0));
+            EXPECT_EQ(header->sectionSize(3), header->sectionSizeHint(3));
+        }
+        scrolled = scrolled || wider;
+        for (int c : {0, 3}) {
+            SCOPED_TRACE(c);
+            const QString text = Root(0)->text(c), shown = tree->ShownText(Root(0), c);
+            if (c == 0)
+                EXPECT_NE(shown, text);
+            if (shown != text) {
+                // Where the cell has no room even for the ellipsis, it shows nothing.
+                EXPECT_TRUE(shown.isEmpty() || shown.contains(QChar(0x2026))) << shown.toStdString();
+                EXPECT_EQ(Root(0)->data(c, Qt::ToolTipRole).toString().toStdString(), text.toStdString());
+            }
+        }
+    }
+    EXPECT_TRUE(scrolled);
+}
+
+// In the type the program ships with, and in the application's own, the
+// columns keep the widths they have always had with the fonts the program
+// installs.
+TEST_F(MainWindowTest, InTheShippedTypeTheColumnsKeepTheirWidths)
+{
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "the program's look" : "the application's own look");
+        std::optional<TProgramLook> look;
+        if (skinned)
+            look.emplace();
+        form.reset();
+        form = std::make_unique<TForm1>();
+        AddFiles({"mpeg4_mp3.avi"});
+        form->show();
+        QCoreApplication::processEvents();
+        const QFont list = form->Tree1->font();
+        if (list.family() != "Liberation Sans Narrow" || list.pointSizeF() != 8.5)
+            GTEST_SKIP() << "list type " << list.family().toStdString() << " " << list.pointSizeF();
+        std::array<int, 6> widths{};
+        for (int c = 0; c < 6; ++c)
+            widths[c] = form->Tree1->header()->sectionSize(c);
+        EXPECT_EQ(widths, (std::array<int, 6>{160, 42, 55, 99, 68, 64}));
+        EXPECT_FALSE(form->Tree1->horizontalScrollBar()->isVisible());
+    }
+}
+
 // A marker's detail lines have no text in the columns to their right: they
 // run on over those cells and show whole; only a line longer than the whole
 // row is elided, with its tooltip.
@@ -835,6 +925,7 @@ TEST_F(MainWindowTest, AtTheShippedSizeThePanelsCombosShowTheirItemsWholeOrWithT
     Busy = false;
     EXPECT_EQ(combos, 10);
 }
+
 
 TEST_F(MainWindowTest, HelpAboutAndInformationShowTheirDialogs)
 {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QSignalBlocker>
+#include <QStringListModel>
 #include <QStyleOptionComboBox>
+
+#include <functional>
 
 #include "platform/ui/SkinControls.h"
 
@@ -102,6 +106,60 @@ TEST_F(SkinComboBoxTest, TheClosedComboFollowsItsCurrentItemAndItemsAtRunTime)
         SCOPED_TRACE(i);
         changes[i]();
         EXPECT_EQ(combo->toolTip(), expected[i]);
+        ExpectShownRightly();
+    }
+}
+
+// The panel is filled from a task with the combos' signals blocked: the
+// closed combo shows the item it has now all the same, painted and with the
+// tooltip of a combo that was given that item openly.
+TEST_F(SkinComboBoxTest, AChangeWhileItsSignalsAreBlockedShowsOnTheClosedCombo)
+{
+    const QString longer = "A much longer item than the field has room for";
+    FieldFor(QFontMetrics(combo->font()).horizontalAdvance(kLong) / 3);
+    ASSERT_EQ(combo->toolTip(), kLong);
+    TSkinComboBox reference("Reference", &window);
+    reference.setGeometry(0, 30, combo->width(), combo->height());
+    reference.FitItems();
+    reference.show();
+    auto* other = new QStringListModel({"0", longer}, combo);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString item;
+    };
+    const Case cases[] = {
+        {"another item", [&] { combo->setCurrentIndex(1); }, "255"},
+        {"the item's text", [&] { combo->setItemText(1, longer); }, longer},
+        {"the items refilled",
+         [&] {
+             combo->clear();
+             combo->addItems({kLong, "0"});
+         },
+         kLong},
+        {"no item", [&] { combo->setCurrentIndex(-1); }, ""},
+        {"another model",
+         [&] {
+             combo->setModel(other);
+             combo->setCurrentIndex(1);
+         },
+         longer},
+        {"the model's data", [&] { other->setData(other->index(1), "0"); }, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QSignalBlocker block(combo);
+            c.change();
+        }
+        ASSERT_EQ(combo->currentText().toStdString(), c.item.toStdString());
+        reference.clear();
+        if (!c.item.isEmpty())
+            reference.addItem(c.item);
+        const QImage painted = combo->grab().toImage();
+        EXPECT_TRUE(painted == reference.grab().toImage());
+        EXPECT_EQ(combo->ShownText().toStdString(), reference.ShownText().toStdString());
+        EXPECT_EQ(combo->toolTip().toStdString(), reference.toolTip().toStdString());
         ExpectShownRightly();
     }
 }
