@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/ui/Application.h"
@@ -63,7 +64,10 @@ inline void StopXvfb()
 
 }  // namespace xvfb_detail
 
-inline int RunTestsOnOwnXvfb(int argc, char** argv)
+// OnServer runs once the server is up, before the application starts; what
+// it starts, OnEnd stops before the server goes.
+inline int RunTestsOnOwnXvfb(int argc, char** argv, const std::function<void()>& onServer = {},
+                             const std::function<void()>& onEnd = {})
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Discovery lists the tests without a server.
@@ -75,6 +79,8 @@ inline int RunTestsOnOwnXvfb(int argc, char** argv)
         xvfb_detail::StopXvfb();
         return 1;
     }
+    if (onServer)
+        onServer();
     int result;
     {
         tessaro::TApplication app(argc, argv);
@@ -86,6 +92,8 @@ inline int RunTestsOnOwnXvfb(int argc, char** argv)
         }
         tessaro::SetUnexpectedReporter({});
     }
+    if (onEnd)
+        onEnd();
     xvfb_detail::StopXvfb();
     return result;
 }

@@ -170,34 +170,11 @@ TEST_F(PlacementTest, ACentredFormIsCentredWithItsFrameAtEveryShowing)
 
 }  // namespace
 
-int RunWithWindowManager(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0)
-            return RUN_ALL_TESTS();
-    if (!xvfb_detail::StartXvfb()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
-        xvfb_detail::StopXvfb();
-        return 1;
-    }
-    haveWindowManager = StartWindowManager();
-    int result;
-    {
-        TApplication app(argc, argv);
-        ApplySkin(app);
-        SetUnexpectedReporter([](const std::string& what) { ADD_FAILURE() << what; });
-        {
-            TUiScript strict;
-            result = RUN_ALL_TESTS();
-        }
-        SetUnexpectedReporter({});
-    }
-    StopWindowManager();
-    xvfb_detail::StopXvfb();
-    return result;
-}
-
 }  // namespace tessaro::test
 
-int main(int argc, char** argv) { return tessaro::test::RunWithWindowManager(argc, argv); }
+int main(int argc, char** argv)
+{
+    using namespace tessaro::test;
+    return RunTestsOnOwnXvfb(
+        argc, argv, [] { haveWindowManager = StartWindowManager(); }, [] { StopWindowManager(); });
+}
