@@ -133,7 +133,10 @@ bool TForm_MergeLayout::eventFilter(QObject* watched, QEvent* event)
         Edit1Exit(Edit1);
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == ListBox2 && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2)) {
+        // Enter renames the selected merged item; with none selected it is
+        // the dialog's, and presses OK.
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == ListBox2 && (key == Qt::Key_F2 || (enter && !ListBox2->selectedItems().isEmpty()))) {
             ListBox2ListBoxKeyDown(ListBox2, key);
             return true;
         }

@@ -2,6 +2,7 @@
 // generated clips: merging, numbering, add, remove, split, rename, OK and
 // Cancel, and the task list rebuilt after OK.
 #include <QFontMetrics>
+#include <QTest>
 
 #include <climits>
 
@@ -205,6 +206,31 @@ TEST_F(MergeDialog, RenameRefusesEmptyAndUsedNamesAndTheOutputFollowsTheNewName)
     EXPECT_EQ(g.Caption, "Holiday");
     EXPECT_EQ(g.SourceFile, "Holiday");
     EXPECT_EQ(g.OutputName, "Holiday");
+}
+
+// Enter in the merged items renames the selected one and the dialog stays;
+// with none selected Enter is the dialog's and presses OK.
+TEST_F(MergeDialog, EnterInTheMergedItemsRenamesTheSelectedOneElsePressesOk)
+{
+    AddFiles({"mpeg4_mp3.avi", "h264_aac.mp4"});
+    int result = -1;
+    Merge([&](TForm_Merge& d) {
+        MergeRows(d, {0, 1});
+        d.ListBox2->setFocus();
+        Select(d.ListBox2, {0});
+        QTest::keyClick(d.ListBox2, Qt::Key_Return);
+        EXPECT_TRUE(d.Edit1->isVisibleTo(&d));
+        QTest::keyClick(d.Edit1, Qt::Key_Return);
+        EXPECT_FALSE(d.Edit1->isVisibleTo(&d));
+        EXPECT_EQ(d.ModalResult(), mrNone);
+        Select(d.ListBox2, {});
+        QTest::keyClick(d.ListBox2, Qt::Key_Return);
+        EXPECT_FALSE(d.Edit1->isVisibleTo(&d));
+        result = d.ModalResult();
+        return result == mrOk ? mrNone : mrCancel;
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(Task(0).Caption, "Merged Item 1");
 }
 
 TEST_F(MergeDialog, AFileTheProbeCannotReadIsRefusedWithAMessage)
