@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 
 #include "rules/batch/BatchRun.h"
@@ -288,8 +289,11 @@ private:
     // the lines their items are measured for.
     QFont descriptionFont_;
     void ChooseDescriptionFont();
-    // The lines Item's description wraps onto in its item (0 for none).
+    // The lines Item's description wraps onto in its item (0 for none). Every
+    // item of a menu is measured against all of its menu, so a description's
+    // wrap is laid out once for the font.
     int DescriptionLines(const QAction* item) const;
+    mutable QHash<QString, int> descriptionLines_;
     // Shell.
     bool created_ = false;
     bool startupShown_ = false;  // the show handler's start-up work has run

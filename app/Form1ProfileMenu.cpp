@@ -80,6 +80,7 @@ int32_t ProfileOfItem(const QAction* item) { return ProfileIndexOfItemName(item-
 
 void TForm1::ChooseDescriptionFont()
 {
+    descriptionLines_.clear();
     // The largest size, the menu's own face first, at which every description
     // of the catalogue wraps into the lines its item is measured for.
     std::vector<std::pair<QString, QRect>> descriptions;
@@ -171,13 +172,17 @@ int TForm1::DescriptionLines(const QAction* item) const
     if (!ValidProfile(index) || Profiles[index].Description.empty())
         return 0;
     const QString text = WithoutAmpersands(QString::fromStdString(Profiles[index].Description));
+    if (const auto known = descriptionLines_.constFind(text); known != descriptionLines_.constEnd())
+        return *known;
     const QRect room = DescriptionRect(QRect(0, 0, kProfileItemWidth, 1 << 16));
     const QFontMetrics metrics(descriptionFont_);
     const int height =
         metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), 1 << 16)), Qt::AlignLeft | Qt::TextWordWrap,
                              text)
             .height();
-    return std::max(1, (height + metrics.lineSpacing() - 1 - metrics.leading()) / metrics.lineSpacing());
+    const int lines = std::max(1, (height + metrics.lineSpacing() - 1 - metrics.leading()) / metrics.lineSpacing());
+    descriptionLines_.insert(text, lines);
+    return lines;
 }
 
 void TForm1::MYMeasureItem(QAction* sender, int& width, int& height)

@@ -5,9 +5,9 @@
 
 #include <QFont>
 
-class QPushButton;
-
 #include <functional>
+
+class QPushButton;
 
 namespace tessaro {
 

@@ -36,10 +36,9 @@ public:
     // Raised at every step of a drag or resize by the user.
     std::function<void()> OnBandChanged;
     // During a drag: whether it moves the band (its inside was taken) rather
-    // than resizing it, where the band was when taken, and how far the
-    // pointer has gone since, in control pixels.
+    // than resizing it, and how far the pointer has gone since it was taken,
+    // in control pixels.
     bool BandMoving() const { return grab_.left && grab_.right; }
-    const TFloatRect& BandAtGrab() const { return bandAtGrab_; }
     double DragX() const { return dragX_; }
     double DragY() const { return dragY_; }
 
@@ -83,7 +82,6 @@ public:
     void SetLocation(const TFloatRect& location) { view_.SetBand(location); }
     // The drag under way, as the view reports it.
     bool Moving() const { return view_.BandMoving(); }
-    const TFloatRect& LocationAtGrab() const { return view_.BandAtGrab(); }
     double DragX() const { return view_.DragX(); }
     double DragY() const { return view_.DragY(); }
 

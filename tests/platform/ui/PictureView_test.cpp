@@ -136,7 +136,6 @@ TEST(PictureViewTest, ADragSaysWhetherItMovesAndHowFarThePointerWent)
     Drag(&view, {60, 60}, {90, 70});  // inside
     EXPECT_EQ(grabs, 1);
     EXPECT_EQ(steps, (std::vector<std::tuple<bool, double, double>>{{true, 15, 5}, {true, 30, 10}}));
-    EXPECT_DOUBLE_EQ(layer.LocationAtGrab().Left, 20.5);
     steps.clear();
     Drag(&view, {150, 109}, {170, 129});  // the bottom-right handle
     EXPECT_EQ(grabs, 2);
