@@ -104,7 +104,8 @@
     X(av_guess_frame_rate) \
     X(av_codec_get_tag2) \
     X(av_pkt_dump_log2) \
-    X(av_sdp_create)
+    X(av_sdp_create) \
+    X(av_stream_get_side_data)
 
 #define TESSARO_AVUTIL_EXPORTS(X) \
     X(av_log) \
@@ -121,6 +122,7 @@
     X(av_dict_copy) \
     X(av_dict_free) \
     X(av_dict_count) \
+    X(av_display_rotation_get) \
     X(av_opt_find) \
     X(av_opt_set) \
     X(av_opt_get) \

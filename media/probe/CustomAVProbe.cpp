@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/DisplayRotation.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/core/DateTimeUtils.h"
 #include "engine/core/FileUtils.h"
@@ -299,6 +300,7 @@ void TCustomAVProbe::GetVideoStreamInfoAt(int index, TVideoStreamInfo& info)
     info.PixelFormat = parameters->format;
     info.FrameRateNum = stream->r_frame_rate.num;
     info.FrameRateDen = stream->r_frame_rate.den;
+    info.Rotation = DisplayRotationClockwise(stream);
 }
 
 void TCustomAVProbe::AppendStreamLines(std::vector<std::string>& lines, int index) const

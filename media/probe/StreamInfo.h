@@ -49,9 +49,12 @@ struct TVideoStreamInfo {
     int32_t PixelFormat = -1;  // AVPixelFormat
     int32_t FrameRateNum = -1;
     int32_t FrameRateDen = -1;
+    // Degrees clockwise that turn the stored picture upright (0, 90, 180, 270);
+    // Width, Height and DisplayAspectRatio describe the stored picture.
+    int32_t Rotation = 0;
 };
 
-// Every number -1 (the aspect ratio -1.0), every string empty.
+// Every number -1 (the aspect ratio -1.0) but the rotation 0, every string empty.
 inline void ResetStreamInfo(TFileStreamInfo& info) { info = TFileStreamInfo{}; }
 inline void ResetStreamInfo(TAudioStreamInfo& info) { info = TAudioStreamInfo{}; }
 inline void ResetStreamInfo(TVideoStreamInfo& info) { info = TVideoStreamInfo{}; }

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 }
 
@@ -31,6 +32,8 @@ struct VideoTrackDesc {
     int gop = 12;
     // H.264 only: B-frames, and groups that refer to the group before.
     bool bFramesOpenGop = false;
+    // Degrees clockwise a player turns the stored picture, as phones write it.
+    int rotation = 0;
 };
 
 struct AudioTrackDesc {
@@ -261,6 +264,12 @@ void WriteClip(const fs::path& folder, const ClipRecipe& recipe)
         out.videoStream->time_base = out.video->time_base;
         out.videoStream->avg_frame_rate = recipe.video.fps;
         Check(avcodec_parameters_from_context(out.videoStream->codecpar, out.video), "video parameters");
+        if (recipe.video.rotation != 0) {
+            auto* matrix = reinterpret_cast<int32_t*>(
+                NotNull(av_stream_new_side_data(out.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)),
+                        "display matrix"));
+            av_display_rotation_set(matrix, recipe.video.rotation);
+        }
     }
     if (recipe.audio.encoder) {
         out.audio = OpenAudio(out, recipe.audio);
@@ -363,6 +372,8 @@ int main(int argc, char** argv)
         {"long_6s.mpg", "mpeg", {"mpeg2video", 352, 288, {25, 1}, 12}, {"mp2", 48000, 2}, 6.0},
         // One key frame every 250 pictures, as many encoders write: at 0 and 8.33 s.
         {"long_gop.mp4", "mp4", {"libx264", 320, 240, {30, 1}, 250}, {"aac", 48000, 2}, 10.0},
+        // A phone's portrait clip: stored 320x180, shown turned a quarter clockwise (180x320).
+        {"rotated_90.mp4", "mp4", {"libx264", 320, 180, {30, 1}, 30, false, 90}, {"aac", 48000, 2}, 1.0},
     };
     try {
         for (const ClipRecipe& clip : clips)

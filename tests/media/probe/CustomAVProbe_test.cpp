@@ -220,6 +220,25 @@ TEST_F(CustomAVProbeTest, AviAtNtscRateTexts)
     EXPECT_NEAR(info.DisplayAspectRatio, 4.0 / 3.0, 1e-5);  // 320x240 at SAR 1:1
 }
 
+TEST_F(CustomAVProbeTest, RotationComesFromTheDisplayMatrix)
+{
+    struct {
+        const char* file;
+        int rotation;
+    } const cases[] = {{"rotated_90.mp4", 90}, {"h264_aac.mp4", 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(probe.LoadFile(MediaPath(c.file))) << probe.LastErrMsg();
+        TVideoStreamInfo info;
+        probe.GetVideoStreamInfo(info);
+        EXPECT_EQ(info.Rotation, c.rotation) << c.file;
+        // The stored picture, not the turned one.
+        if (c.rotation == 90) {
+            EXPECT_EQ(info.Width, 320);
+            EXPECT_EQ(info.Height, 180);
+        }
+    }
+}
+
 TEST_F(CustomAVProbeTest, WavHasNoStartTimeAndNoVideo)
 {
     ASSERT_TRUE(probe.LoadFile(MediaPath("audio.wav"))) << probe.LastErrMsg();
