@@ -348,10 +348,7 @@ bool TAVProbe::AssignPictureTo(TBitmap& bitmap)
     }
     if (PictureToBitmap(pictureConverter_, picture_, picturePixelFormat_, pictureHeight_, pictureWidth_) &&
         pictureConverter_.Bitmap != nullptr) {
-        if (pictureRotation_ == 0)
-            bitmap.Assign(*pictureConverter_.Bitmap);
-        else
-            bitmap = TurnedClockwise(*pictureConverter_.Bitmap, pictureRotation_);
+        TurnClockwise(*pictureConverter_.Bitmap, pictureRotation_, bitmap);
         return true;
     }
     if (TurnSwapsSides(pictureRotation_))

@@ -42,12 +42,16 @@ TEST(BitmapTurnTest, QuarterTurnsGoClockwise)
         {-90, {"ej", "di", "ch", "bg", "af"}},
         {450, {"fa", "gb", "hc", "id", "je"}},
     };
+    // One bitmap takes every turn in a row, as a clip's pictures go into one.
+    TBitmap turned(7, 7);
     for (const auto& c : cases) {
-        const TBitmap turned = TurnedClockwise(stored, c.degrees);
+        TurnClockwise(stored, c.degrees, turned);
         EXPECT_EQ(Letters(turned), c.shown) << c.degrees;
         EXPECT_EQ(TurnSwapsSides(c.degrees), turned.Width() != stored.Width()) << c.degrees;
     }
-    EXPECT_EQ(TurnedClockwise(TBitmap(0, 3), 90).Width(), 3);
+    TurnClockwise(TBitmap(0, 3), 90, turned);
+    EXPECT_EQ(turned.Width(), 3);
+    EXPECT_EQ(turned.Height(), 0);
 }
 
 }  // namespace
