@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include "rules/texts/TimeTexts.h"
 #include "rules/profiles/Profiles.h"
 #include "rules/tasks/FolderScan.h"
@@ -27,6 +29,16 @@ constexpr const char* kOpenDialogFilter =
     "*.dvr-ms;*.rm;*.rmvb;*.flv;*.mov;*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.mp3;*.aac;*.wav;*.wma;"
     "*.cda;*.flac;*.m4a;*.mid;*.mka;*.mpa;*.mpc;*.ape;*.ofr;*.ogg;*.ra;*.wv;*.tta;*.ac3;*.dts|"
     "All Files *.*|*";
+
+// The types the profiles write, which Add Folder takes beside its own list.
+std::vector<std::string> ProfileExtensions()
+{
+    std::vector<std::string> extensions;
+    for (const TFormat& profile : Profiles)
+        if (std::find(extensions.begin(), extensions.end(), profile.Extension) == extensions.end())
+            extensions.push_back(profile.Extension);
+    return extensions;
+}
 
 // The hourglass while files are probed.
 struct TWaitCursor {
@@ -95,7 +107,7 @@ void TForm1::AddFolder(const std::string& folder)
     {
         TWaitCursor wait;
         Busy = true;
-        for (const std::string& path : MediaFilesInFolder(folder)) {
+        for (const std::string& path : MediaFilesInFolder(folder, ProfileExtensions())) {
             ProcessMessages();
             try {
                 if (TTaskNode* node = ProbeIntoNewTask(path))

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/DisplayRotation.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/io/FormatIO.h"
@@ -211,7 +212,9 @@ void TCustomFFmpeg::MakeInputDecoders(TInputFile& input)
             decoder->pkt_timebase = stream->time_base;
             switch (par->codec_type) {
             case AVMEDIA_TYPE_VIDEO:
-                TakeVideoFacts(stream, decoder.get());
+                // A cover picture is not the file's video: its facts are no defaults.
+                if (!IsAttachedPicture(stream))
+                    TakeVideoFacts(stream, decoder.get());
                 input.ForcedDecoders[i] = forcedDecoder(VideoCodecName);
                 InputCodecs.push_back(input.ForcedDecoders[i]);
                 break;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/DisplayRotation.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
@@ -99,7 +100,7 @@ bool TCustomFFmpeg::WantedOutputKinds(const AVOutputFormat* format, bool join, b
                     LastErrMsg = "check_audio_video_sub_inputs fail: invalid codec_type of input file";
                     return false;
                 }
-                hasVideo |= type == AVMEDIA_TYPE_VIDEO;
+                hasVideo |= type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(ic->streams[s]);
                 hasAudio |= type == AVMEDIA_TYPE_AUDIO;
                 hasSubtitle |= type == AVMEDIA_TYPE_SUBTITLE;
             }

@@ -1,5 +1,6 @@
 #include "media/probe/AVProbe.h"
 
+#include "engine/codec/DisplayRotation.h"
 #include "engine/codec/KeyFrameSeek.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/io/FormatIO.h"
@@ -7,6 +8,7 @@
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/logger/FFLogger.h"
 #include "media/probe/ProbeText.h"
+#include "platform/core/BitmapTurn.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 
@@ -63,6 +65,7 @@ void TAVProbe::ResetPicture()
     if (picturePosition_ != -1)
         previousPicturePosition_ = picturePosition_;
     picturePixelFormat_ = pictureWidth_ = pictureHeight_ = -1;
+    pictureRotation_ = 0;
     pictureKeyFrame_ = false;
     pictureType_ = 0;
     pictureTime_ = pictureDts_ = picturePts_ = AV_NOPTS_VALUE;
@@ -165,7 +168,7 @@ int TAVProbe::SelectVideoStream(int index)
         SetError(AV_LOG_ERROR, Format("stream index #%d is invalid.", index));
         return -1;
     }
-    if (FormatContext()->streams[index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+    if (!IsVideoStream(index)) {
         SetError(AV_LOG_ERROR, Format("stream #%d is not video stream.", index));
         return -1;
     }
@@ -296,6 +299,7 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
     picturePixelFormat_ = frame->format;
     pictureWidth_ = frame->width;
     pictureHeight_ = frame->height;
+    pictureRotation_ = DisplayRotationClockwise(FormatContext()->streams[selectedStream_]);
     pictureKeyFrame_ = frame->key_frame == 1;
     pictureType_ = frame->pict_type >= 0 && frame->pict_type <= 7 ? static_cast<int>(frame->pict_type) : 0;
 
@@ -344,10 +348,13 @@ bool TAVProbe::AssignPictureTo(TBitmap& bitmap)
     }
     if (PictureToBitmap(pictureConverter_, picture_, picturePixelFormat_, pictureHeight_, pictureWidth_) &&
         pictureConverter_.Bitmap != nullptr) {
-        bitmap.Assign(*pictureConverter_.Bitmap);
+        TurnClockwise(*pictureConverter_.Bitmap, pictureRotation_, bitmap);
         return true;
     }
-    bitmap.SetSize(pictureWidth_, pictureHeight_);
+    if (TurnSwapsSides(pictureRotation_))
+        bitmap.SetSize(pictureHeight_, pictureWidth_);
+    else
+        bitmap.SetSize(pictureWidth_, pictureHeight_);
     bitmap.Clear(0);
     ff::av_log(nullptr, AV_LOG_ERROR, "convert picture to bitmap failed\n");
     return false;

@@ -33,7 +33,8 @@ public:
     int SelectVideoStream(int index);
     // Decodes the next picture of the stream and holds it.
     bool DecodeNextFrame(int streamIndex = -1);
-    // Copies the held picture into Bitmap (24 bits).
+    // Copies the held picture into Bitmap (24 bits), upright: turned by its
+    // stream's display matrix, as players show it.
     bool AssignPictureTo(TBitmap& bitmap);
 
     int DecodeStream() const { return decodeStream_; }
@@ -46,6 +47,8 @@ public:
     int PicturePixelFormat() const { return picturePixelFormat_; }
     int PictureWidth() const { return pictureWidth_; }
     int PictureHeight() const { return pictureHeight_; }
+    // Degrees clockwise that turn the held (stored) picture upright.
+    int PictureRotation() const { return pictureRotation_; }
     bool PictureKeyFrame() const { return pictureKeyFrame_; }
     int PictureType() const { return pictureType_; }
     int64_t PictureTime() const { return pictureTime_; }  // microseconds from the stream's start
@@ -86,6 +89,7 @@ private:
     int picturePixelFormat_ = -1;
     int pictureWidth_ = -1;
     int pictureHeight_ = -1;
+    int pictureRotation_ = 0;
     bool pictureKeyFrame_ = false;
     int pictureType_ = 0;
     int64_t pictureTime_ = AV_NOPTS_VALUE;

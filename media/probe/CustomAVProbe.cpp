@@ -165,7 +165,8 @@ void TCustomAVProbe::Recount()
     for (int i = 0; i < streamCount_; ++i) {
         switch (formatContext_->streams[i]->codecpar->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
-            if (videoStreamCount_++ == 0)
+            // A cover picture is not counted at all: its file is a sound file.
+            if (IsVideoStream(i) && videoStreamCount_++ == 0)
                 firstVideoStream_ = i;
             break;
         case AVMEDIA_TYPE_AUDIO:
@@ -180,6 +181,14 @@ void TCustomAVProbe::Recount()
             break;
         }
     }
+}
+
+bool TCustomAVProbe::IsVideoStream(int index) const
+{
+    if (formatContext_ == nullptr || index < 0 || index >= static_cast<int>(formatContext_->nb_streams))
+        return false;
+    const AVStream* stream = formatContext_->streams[index];
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(stream);
 }
 
 std::string TCustomAVProbe::ContextFileName() const
@@ -241,7 +250,9 @@ int TCustomAVProbe::CheckedStreamIndex(int index, AVMediaType kind)
         SetError(AV_LOG_ERROR, Format("stream index #%d is invalid.", index));
         return -1;
     }
-    if (formatContext_->streams[index]->codecpar->codec_type != kind) {
+    const bool fits = kind == AVMEDIA_TYPE_VIDEO ? IsVideoStream(index)
+                                                 : formatContext_->streams[index]->codecpar->codec_type == kind;
+    if (!fits) {
         SetError(AV_LOG_ERROR, Format("stream #%d is not %s stream.", index, kindName));
         return -1;
     }

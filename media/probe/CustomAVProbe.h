@@ -63,6 +63,9 @@ protected:
     // Logs Text at the logger level of the FFmpeg Level and keeps it in LastErrMsg.
     void SetError(int level, const std::string& text);
     void SetLastErrMsg(const std::string& text) { lastErrMsg_ = text; }
+    // Stream Index holds moving pictures: a video stream that is not a cover
+    // picture (the attached-picture disposition).
+    bool IsVideoStream(int index) const;
     // The file name of the context, as the user gave it.
     std::string ContextFileName() const;
     // The demuxer's short name is "image2", or the one-picture "*_pipe" kind.

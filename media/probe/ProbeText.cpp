@@ -7,6 +7,7 @@
 
 #include "engine/loader/FFmpegApi.h"
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/DisplayRotation.h"
 #include "engine/codec/TimeStamps.h"
 #include "platform/core/Format.h"
 
@@ -131,7 +132,14 @@ std::string StreamLine(const AVFormatContext* context, int index)
     if (gcd == 0)
         gcd = 1;
     line += Format(", %d/%d", base.num / gcd, base.den / gcd);
-    line += ": " + CodecDescription(parameters);
+    // A cover picture is no video: its line must not read as one, and its
+    // rates (one picture) mean nothing.
+    const bool cover = IsAttachedPicture(stream);
+    std::string codec = CodecDescription(parameters);
+    const std::string videoKind = "Video: ";
+    if (cover && codec.rfind(videoKind, 0) == 0)
+        codec = "Attached pic: " + codec.substr(videoKind.size());
+    line += ": " + codec;
 
     AVRational streamRatio = stream->sample_aspect_ratio;
     if (streamRatio.num != 0 && av_cmp_q(streamRatio, parameters->sample_aspect_ratio) != 0) {
@@ -141,7 +149,7 @@ std::string StreamLine(const AVFormatContext* context, int index)
         line = Format("%s, PAR %d:%d DAR %d:%d", line, streamRatio.num, streamRatio.den, darNum, darDen);
     }
 
-    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+    if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !cover) {
         line += RateText(stream->avg_frame_rate, "fps");
         line += RateText(stream->r_frame_rate, "tbr");
         line += RateText(AVRational{base.den, base.num}, "tbn");

@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <string_view>
+
 namespace tessaro {
 namespace {
 
@@ -12,6 +14,16 @@ constexpr const char* kMediaExtensions =
     "*.avi*.avm*.avs|*.mpg*.mpeg*.m1v*.mp2*.dat|*.wmv*.wm*.asf|*.vob|*.dvr-ms|*.rm*.rmvb|*.flv|*.mov|"
     "*.mp4*.3gp*.mkv*.ogm*.ts*.tp*.ifo*.nsv*.mp3*.aac*.wav*.wma*.cda*.flac*.m4a*.mid*.mka*.mp2*.mpa*.mpc*"
     ".ape*.ofr*.ogg*.ra*.wv*.tta*.ac3*.dts";
+
+// What cameras and phones write beside the types of that list.
+constexpr const char* kCameraExtensions[] = {".m4v", ".mts", ".m2ts", ".opus"};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 }  // namespace
 
@@ -21,19 +33,22 @@ bool IsRegularFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool IsMediaExtension(const std::string& fileName)
+bool IsMediaExtension(const std::string& fileName, const std::vector<std::string>& written)
 {
     const size_t dot = fileName.find_last_of('.');
     const size_t slash = fileName.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return false;
-    std::string ext = fileName.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::string_view(kMediaExtensions).find(ext) != std::string_view::npos;
+    const std::string ext = Lower(fileName.substr(dot));
+    if (std::string_view(kMediaExtensions).find(ext) != std::string_view::npos)
+        return true;
+    for (const char* camera : kCameraExtensions)
+        if (ext == camera)
+            return true;
+    return std::any_of(written.begin(), written.end(), [&ext](const std::string& w) { return Lower(w) == ext; });
 }
 
-std::vector<std::string> MediaFilesInFolder(const std::string& folder)
+std::vector<std::string> MediaFilesInFolder(const std::string& folder, const std::vector<std::string>& written)
 {
     std::vector<std::string> files;
     std::string base = folder;
@@ -47,7 +62,7 @@ std::vector<std::string> MediaFilesInFolder(const std::string& folder)
         if (name.empty() || name[0] == '.')
             continue;
         const std::string path = base + name;
-        if (IsMediaExtension(name) && IsRegularFile(path))
+        if (IsMediaExtension(name, written) && IsRegularFile(path))
             files.push_back(path);
     }
     ::closedir(dir);

@@ -302,6 +302,97 @@ void WriteClip(const fs::path& folder, const ClipRecipe& recipe)
     Check(av_write_trailer(out.format), "trailer " + path);
 }
 
+// A file with a cover picture: one picture stream marked as an attached
+// picture (a tagger's APIC frame in MP3, the "covr" atom in MP4) after the
+// sound (and the video, when there is one).
+struct CoverArtRecipe {
+    std::string fileName;
+    const char* muxer;
+    AudioTrackDesc audio;
+    const char* coverEncoder;  // "mjpeg" or "png"
+    double seconds = 2.0;
+    VideoTrackDesc video = {};
+};
+
+AVPacket* EncodeCoverPicture(const char* encoder, AVCodecParameters* parameters)
+{
+    const AVCodec* codec = NotNull(avcodec_find_encoder_by_name(encoder), encoder);
+    AVCodecContext* c = NotNull(avcodec_alloc_context3(codec), "cover context");
+    struct ContextFreer {
+        AVCodecContext*& context;
+        ~ContextFreer() { avcodec_free_context(&context); }
+    } freeContext{c};
+    c->width = 96;
+    c->height = 96;
+    c->time_base = AVRational{1, 25};
+    c->pix_fmt = codec->id == AV_CODEC_ID_PNG ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUVJ420P;
+    Check(avcodec_open2(c, codec, nullptr), std::string("open ") + encoder);
+    AVFrame* frame = NotNull(av_frame_alloc(), "cover frame");
+    frame->format = c->pix_fmt;
+    frame->width = c->width;
+    frame->height = c->height;
+    Check(av_frame_get_buffer(frame, 0), "cover buffer");
+    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+        const int rows = plane == 0 ? frame->height : frame->height / 2;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < frame->linesize[plane]; ++x)
+                frame->data[plane][y * frame->linesize[plane] + x] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
+    }
+    frame->pts = 0;
+    AVPacket* packet = NotNull(av_packet_alloc(), "cover packet");
+    Check(avcodec_send_frame(c, frame), "send cover");
+    Check(avcodec_send_frame(c, nullptr), "flush cover");
+    Check(avcodec_receive_packet(c, packet), "receive cover");
+    av_frame_free(&frame);
+    Check(avcodec_parameters_from_context(parameters, c), "cover parameters");
+    return packet;
+}
+
+void WriteCoverArtClip(const fs::path& folder, const CoverArtRecipe& recipe)
+{
+    const std::string path = (folder / recipe.fileName).string();
+    Output out;
+    Check(avformat_alloc_output_context2(&out.format, nullptr, recipe.muxer, path.c_str()), "output " + path);
+    out.frame = NotNull(av_frame_alloc(), "frame");
+    out.packet = NotNull(av_packet_alloc(), "packet");
+    if (recipe.video.encoder) {
+        out.video = OpenVideo(out, recipe.video);
+        out.videoStream = NotNull(avformat_new_stream(out.format, nullptr), "video stream");
+        out.videoStream->time_base = out.video->time_base;
+        out.videoStream->avg_frame_rate = recipe.video.fps;
+        Check(avcodec_parameters_from_context(out.videoStream->codecpar, out.video), "video parameters");
+    }
+    out.audio = OpenAudio(out, recipe.audio);
+    out.audioStream = NotNull(avformat_new_stream(out.format, nullptr), "audio stream");
+    out.audioStream->time_base = out.audio->time_base;
+    Check(avcodec_parameters_from_context(out.audioStream->codecpar, out.audio), "audio parameters");
+    AVStream* cover = NotNull(avformat_new_stream(out.format, nullptr), "cover stream");
+    cover->disposition = AV_DISPOSITION_ATTACHED_PIC;
+    cover->time_base = AVRational{1, 90000};
+    AVPacket* picture = EncodeCoverPicture(recipe.coverEncoder, cover->codecpar);
+    Check(avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
+    Check(avformat_write_header(out.format, nullptr), "header " + path);
+    picture->stream_index = cover->index;
+    picture->pts = picture->dts = 0;
+    picture->flags |= AV_PKT_FLAG_KEY;
+    Check(av_interleaved_write_frame(out.format, picture), "write cover " + path);
+    av_packet_free(&picture);
+    const int64_t totalFrames = out.video ? std::llround(recipe.seconds * av_q2d(recipe.video.fps)) : 0;
+    const int64_t totalSamples = std::llround(recipe.seconds * recipe.audio.sampleRate);
+    while (out.videoFrames < totalFrames || out.audioSamples < totalSamples) {
+        if (out.videoFrames < totalFrames &&
+            (out.audioSamples >= totalSamples ||
+             av_compare_ts(out.videoFrames, out.video->time_base, out.audioSamples, out.audio->time_base) <= 0))
+            SendVideo(out, false);
+        else
+            SendAudio(out, false);
+    }
+    if (out.video)
+        SendVideo(out, true);
+    SendAudio(out, true);
+    Check(av_write_trailer(out.format), "trailer " + path);
+}
+
 void WriteTruncatedCopy(const fs::path& from, const fs::path& to, double fraction)
 {
     std::ifstream in(from, std::ios::binary);
@@ -378,6 +469,14 @@ int main(int argc, char** argv)
     try {
         for (const ClipRecipe& clip : clips)
             WriteClip(folder, clip);
+        // Sound files with cover art: the picture stream is no video.
+        const std::vector<CoverArtRecipe> covered = {
+            {"cover_art.m4a", "ipod", {"aac", 44100, 2}, "png", 2.0},
+            {"cover_art.mp3", "mp3", {"libmp3lame", 44100, 2}, "mjpeg", 2.0},
+            {"cover_video.mp4", "mp4", {"aac", 44100, 2}, "png", 1.0, {"mpeg4", 320, 240, {25, 1}, 12}},
+        };
+        for (const CoverArtRecipe& clip : covered)
+            WriteCoverArtClip(folder, clip);
         std::ofstream(folder / "empty.mp4", std::ios::binary | std::ios::trunc);
         std::mt19937 random(20100101);
         std::ofstream garbage(folder / "garbage.avi", std::ios::binary);

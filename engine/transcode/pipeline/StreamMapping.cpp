@@ -2,6 +2,7 @@
 // and how each output stream is prepared (stream copy or encoding).
 #include <cmath>
 
+#include "engine/codec/DisplayRotation.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
@@ -21,6 +22,12 @@ bool StreamInProgram(AVFormatContext* ic, int programId, int streamIndex)
                 return true;
     }
     return false;
+}
+
+// A stream that can feed an output stream of the kind: a cover picture is no video.
+bool OfKind(const AVStream* stream, AVMediaType type)
+{
+    return stream->codecpar->codec_type == type && !(type == AVMEDIA_TYPE_VIDEO && IsAttachedPicture(stream));
 }
 
 // A stream's parameters are usable when a decoder could start from them.
@@ -124,7 +131,7 @@ int TTranscoder::FindSourceStream(int fileIndex, AVMediaType type)
         AVFormatContext* ic = job_.InputFiles[ist.FileIndex]->Context.get();
         bool skip = job_.ProgramID != 0 && !StreamInProgram(ic, job_.ProgramID, ist.Index);
         if (ist.Discard != 1 || ist.Stream->discard == DiscardAll || skip ||
-            ist.Stream->codecpar->codec_type != type || (job_.Join && ist.FileIndex != fileIndex))
+            !OfKind(ist.Stream, type) || (job_.Join && ist.FileIndex != fileIndex))
             continue;
         if (bestOfFile[ist.FileIndex] == -2)
             bestOfFile[ist.FileIndex] = ff::av_find_best_stream(ic, type, -1, -1, nullptr, 0);
@@ -137,7 +144,7 @@ int TTranscoder::FindSourceStream(int fileIndex, AVMediaType type)
     if (found < 0 && job_.ProgramID == 0 && !job_.Join) {
         for (int j = 0; j < static_cast<int>(ist_.size()); ++j) {
             TInputStream& ist = *ist_[j];
-            if (ist.Stream->codecpar->codec_type == type && ist.Stream->discard != DiscardAll)
+            if (OfKind(ist.Stream, type) && ist.Stream->discard != DiscardAll)
                 found = j;
         }
     }

@@ -3,6 +3,9 @@
 // on one.
 #include "support/window/BatchWindowFixture.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <cmath>
 
 #include "media/probe/AVProbe.h"
@@ -115,6 +118,71 @@ TEST_F(BatchWindowTest, AClipThatDecodesToNothingFailsWithTheNoticeAndIsNotDone)
     EXPECT_EQ(Task(1).State, "Done");
     EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "zeroed_(new).mp4"));
     EXPECT_TRUE(std::filesystem::exists(OutputFolder() + "mpeg4_mp3_(new).mp4"));
+}
+
+// A profile's item in the profile menu: category caption, profile caption.
+QAction* ProfileItem(TForm1& form, const QString& category, const QString& profile)
+{
+    for (QAction* c : form.PROMenu->actions())
+        if (c->text() == category && c->menu())
+            for (QAction* p : c->menu()->actions())
+                if (p->text() == profile)
+                    return p;
+    ADD_FAILURE() << "no item " << profile.toStdString();
+    return nullptr;
+}
+
+// A cover picture (M4A's "covr", MP3's APIC) makes no video: such a file is
+// a sound file in the list, for the profiles and in the batch, as a plain
+// MP3 is.
+TEST_F(BatchWindowTest, SoundFilesWithACoverAreSoundFilesInTheListAndTheBatch)
+{
+    AddFiles({"cover_art.m4a", "cover_art.mp3", "audio.mp3"});
+    ASSERT_EQ(form->Tree1->RootCount(), 3);
+    ASSERT_GT(Profiles[DefaultProfile].Width, 0) << "the shipped default is a video profile";
+    // A video profile, the default or one picked, leaves them without a profile.
+    form->Tree1->selectAll();
+    QAction* video = ProfileItem(*form, "Common Video", "H.264 MP4 Video (*.mp4)");
+    ASSERT_NE(video, nullptr);
+    video->trigger();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(Task(i).Caption);
+        EXPECT_FALSE(Task(i).HasVideo);
+        EXPECT_TRUE(Task(i).HasAudio);
+        EXPECT_EQ(Task(i).SourceWidth, -1);
+        EXPECT_EQ(Task(i).ProfileIndex, -1);
+        EXPECT_EQ(Task(i).State, "---");
+    }
+    form->Tree1->SelectOnly(Root(0));
+    EXPECT_FALSE(form->button_effect->isEnabled());
+    EXPECT_FALSE(form->Button_Crop->isEnabled());
+
+    // Under audio profiles the covered ones convert into their sound.
+    form->Tree1->SelectOnly(Root(0));
+    ProfileItem(*form, "Common Audio", "MP3 Audio (*.mp3)")->trigger();
+    form->Tree1->SelectOnly(Root(1));
+    ProfileItem(*form, "Common Audio", "M4A Audio (*.m4a)")->trigger();
+    EXPECT_EQ(Task(0).State, "Ready");
+    EXPECT_EQ(Task(1).State, "Ready");
+    Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit: closes the window when done
+    StartBatch();
+    form->Timer_close->stop();
+    EXPECT_TRUE(script->Messages().empty());
+    EXPECT_EQ(Task(0).State, "Done");
+    EXPECT_EQ(Task(1).State, "Done");
+    EXPECT_EQ(Task(2).State, "---");  // the plain MP3 under the video profile is skipped
+    const struct {
+        std::string output, codec;
+        int task;
+    } outputs[] = {{"cover_art_(new).mp3", "mp3", 0}, {"cover_art_(new).m4a", "aac", 1}};
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.output);
+        const TProbed song = ProbeOutput(OutputFolder() + o.output);
+        EXPECT_EQ(song.videoCodec, "");
+        EXPECT_EQ(song.audioCodec.substr(0, 3), o.codec);
+        EXPECT_NEAR(song.seconds, Task(o.task).Duration / 1e6, 0.25);
+    }
+    EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "audio_(new).mp4"));
 }
 
 }  // namespace

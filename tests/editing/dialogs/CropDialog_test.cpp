@@ -359,6 +359,84 @@ TEST_F(EffectCropDialogTest, ACropConvertsToThePictureOfTheRegion)
     }
 }
 
+// A phone's portrait clip (stored 320x180, shown turned a quarter clockwise)
+// shows upright, and a band drawn or edges typed on it crop the upright picture.
+TEST_F(EffectCropDialogTest, OnATurnedClipTheCropIsDrawnOnTheUprightPicture)
+{
+    AddAndSelect("rotated_90.mp4");
+    OpenCrop([](TForm_crop& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        ASSERT_EQ(f.CropFrame.Width(), 180);
+        ASSERT_EQ(f.CropFrame.Height(), 320);
+        EXPECT_EQ(f.edit2->maximum(), 180);
+        EXPECT_EQ(f.edit4->maximum(), 320);
+        // The view shows it standing: taller than wide.
+        EXPECT_GT(f.CropViewRect.Height(), f.CropViewRect.Width());
+
+        // The lower half drawn with the band.
+        const TRect view = f.CropViewRect;
+        f.Image32->SetBand({float(view.Left), float(view.Top + view.Height() / 2.0), float(view.Right),
+                            float(view.Bottom)});
+        Drag(f.Image32, Middle(f.Image32->Band()), Middle(f.Image32->Band()) + QPointF(0.1, 0));
+        EXPECT_EQ(f.edit1->value(), 0);
+        EXPECT_EQ(f.edit2->value(), 180);
+        EXPECT_NEAR(f.edit3->value(), 160, 2);
+        EXPECT_EQ(f.edit4->value(), 320);
+
+        // Edges typed where only the standing picture has room: a bottom of 280.
+        f.edit1->setValue(20);
+        f.edit2->setValue(160);
+        f.edit3->setValue(40);
+        f.edit4->setValue(280);
+        EXPECT_EQ(f.edit_x->value(), 140);
+        EXPECT_EQ(f.edit_y->value(), 240);
+        const TBitmap& part = f.Image->Bitmap();
+        ASSERT_EQ(part.Width(), 140);
+        ASSERT_EQ(part.Height(), 240);
+        for (int y = 0; y < 240; y += 60)
+            EXPECT_EQ(std::memcmp(part.ScanLine(y), f.CropFrame.ScanLine(40 + y) + 20 * 3, 140 * 3), 0) << y;
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree& t = Task(0);
+    ASSERT_TRUE(t.HasCrop);
+    EXPECT_EQ(Lines(ChildNamed(Root(0), "Crop")),
+              (std::vector<std::string>{"Left = 20", "Right   = 160", "Top = 40", "Bottom = 280",
+                                        "Cropped area size = 140 X 240"}));
+}
+
+// The converted crop of a turned clip is that part of the upright picture.
+// Enable with the converter that turns pictures upright before it crops.
+TEST_F(EffectCropDialogTest, DISABLED_ACropOfATurnedClipConvertsToThatPartOfTheUprightPicture)
+{
+    AddAndSelect("rotated_90.mp4");
+    OpenCrop([](TForm_crop& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        f.edit1->setValue(20);
+        f.edit2->setValue(160);
+        f.edit3->setValue(40);
+        f.edit4->setValue(280);
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree t = Task(0);
+    ASSERT_TRUE(t.HasCrop);
+    EXPECT_EQ(t.SourceWidth, 180);
+    EXPECT_EQ(t.SourceHeight, 320);
+
+    Convert(140, 240);
+    const std::vector<TBitmap> out = Pictures(OutputFile(), 5);
+    const std::vector<TBitmap> in = Pictures(t.SourceFile, 5);
+    ASSERT_EQ(out.size(), 5u);
+    ASSERT_EQ(in.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(in[i].Width(), 180);
+        ASSERT_EQ(out[i].Width(), 140);
+        ASSERT_EQ(out[i].Height(), 240);
+        const TBitmap expected = CropByFilter(in[i], 20, 40, 140, 240);
+        ASSERT_EQ(expected.Width(), 140);
+        EXPECT_GT(Psnr(out[i], {0, 0, 140, 240}, expected, {0, 0, 140, 240}), 30) << "frame " << i;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::test
 

@@ -307,6 +307,36 @@ TEST_F(EffectCropDialogTest, ABandReachingPastThePictureMovesAsThePartItMarks)
     });
 }
 
+// A phone's portrait clip (stored 320x180, turned a quarter clockwise) shows
+// upright, and its region counts in the upright picture's pixels.
+TEST_F(EffectCropDialogTest, OnATurnedClipTheRegionIsDrawnOnTheUprightPicture)
+{
+    AddAndSelect("rotated_90.mp4");
+    OpenEffect([](TForm_effect& f) {
+        f.PREVIEW_CHECK->setChecked(false);
+        ASSERT_EQ(f.EffectFrame.Width(), 180);
+        ASSERT_EQ(f.EffectFrame.Height(), 320);
+        // A region low in the standing picture, below where the stored one ends.
+        const TBandScale scale{f.EffectViewRect, f.EffectRatioX, f.EffectRatioY};
+        f.Image32->SetBand(BandOfRegion({20, 200, 160, 300}, scale));
+        f.bsSkinSlider1->setValue(60);  // renders
+        // Within a control pixel: the render rounds the band there.
+        const TPictureRegion& r = f.EffectRegion;
+        EXPECT_NEAR(r.Left, 20, 2);
+        EXPECT_NEAR(r.Top, 200, 2);
+        EXPECT_NEAR(r.Right, 160, 2);
+        EXPECT_NEAR(r.Bottom, 300, 2);
+        EXPECT_NE(f.Image->Bitmap().Pixel(90, 250), f.EffectFrame.Pixel(90, 250));
+        EXPECT_EQ(f.Image->Bitmap().Pixel(90, 100), f.EffectFrame.Pixel(90, 100));
+        f.Button_OKClick(f.Button_OK);
+    });
+    const TTree& t = Task(0);
+    EXPECT_FALSE(t.EffectWholeFrame);
+    EXPECT_NEAR(t.EffectTop, 200, 2);
+    EXPECT_NEAR(t.EffectBottom, 300, 2);
+    EXPECT_NEAR(t.EffectRight, 160, 2);
+}
+
 TEST_F(EffectCropDialogTest, ThePreviewPlaysTheFileInALoopTwoPicturesATick)
 {
     AddAndSelect("mpeg4_640x480.mp4");  // 50 pictures

@@ -244,6 +244,20 @@ TEST_F(AVProbeTest, AudioOnlyFileHasNothingToDecode)
     EXPECT_EQ(probe.LastErrMsg(), "stream index #3 is invalid.");
 }
 
+TEST_F(AVProbeTest, ACoverPictureIsNotDecodedAsVideo)
+{
+    for (const char* clip : {"cover_art.m4a", "cover_art.mp3"}) {
+        SCOPED_TRACE(clip);
+        Load(clip);
+        EXPECT_EQ(probe.DecodeStream(), 0);  // the sound's time base serves seeking
+        EXPECT_FALSE(probe.DecodeNextFrame(-1));
+        EXPECT_EQ(probe.LastErrMsg(), "no video stream.");
+        EXPECT_FALSE(probe.DecodeNextFrame(1));
+        EXPECT_EQ(probe.LastErrMsg(), "stream #1 is not video stream.");
+        EXPECT_FALSE(probe.PictureReady());
+    }
+}
+
 TEST_F(AVProbeTest, AssignBeforeDecodeLeavesTheBitmapAlone)
 {
     Load("video_only.mp4");
@@ -272,6 +286,31 @@ TEST_F(AVProbeTest, AssignCopiesThePicture)
                 anyLit = bitmap.Pixel(x, y) != 0;
         EXPECT_TRUE(anyLit) << "picture came out black";
     }
+}
+
+// A phone's portrait clip is stored sideways with a display matrix: its
+// pictures come out upright, as players show them.
+TEST_F(AVProbeTest, PicturesOfATurnedClipComeUpright)
+{
+    Load("rotated_90.mp4");
+    ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+    EXPECT_EQ(probe.PictureWidth(), 320);  // the held picture is the stored one
+    EXPECT_EQ(probe.PictureHeight(), 180);
+    TBitmap upright;
+    ASSERT_TRUE(probe.AssignPictureTo(upright)) << probe.LastErrMsg();
+    ASSERT_EQ(upright.Width(), 180);
+    ASSERT_EQ(upright.Height(), 320);
+    // The clip's first picture has a bright bar down the stored left edge:
+    // turned a quarter clockwise, it runs along the top.
+    const auto rowsMean = [&upright](int from, int to) {
+        double sum = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < upright.Width(); ++x)
+                sum += (upright.Pixel(x, y) >> 8) & 0xFF;
+        return sum / ((to - from) * upright.Width());
+    };
+    EXPECT_GT(rowsMean(2, 14), rowsMean(306, 318) + 50);
+    EXPECT_GT(rowsMean(2, 14), rowsMean(150, 162) + 50);
 }
 
 TEST_F(AVProbeTest, AttachedProbeRefusesToSeekOrDecode)

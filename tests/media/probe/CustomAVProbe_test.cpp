@@ -239,6 +239,43 @@ TEST_F(CustomAVProbeTest, RotationComesFromTheDisplayMatrix)
     }
 }
 
+// A cover picture (the attached-picture disposition) is listed with the file's
+// streams but is not its video: such a file is a sound file.
+TEST_F(CustomAVProbeTest, ACoverPictureIsNoVideoStream)
+{
+    const struct {
+        const char* file;
+        const char* codec;
+    } cases[] = {{"cover_art.m4a", "png"}, {"cover_art.mp3", "mjpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(probe.LoadFile(MediaPath(c.file))) << probe.LastErrMsg();
+        EXPECT_EQ(probe.StreamCount(), 2);
+        EXPECT_EQ(probe.AudioStreamCount(), 1);
+        EXPECT_EQ(probe.FirstAudioStream(), 0);
+        EXPECT_EQ(probe.VideoStreamCount(), 0);
+        EXPECT_EQ(probe.FirstVideoStream(), -1);
+
+        TVideoStreamInfo video;
+        probe.GetVideoStreamInfo(video);
+        EXPECT_EQ(probe.LastErrMsg(), "no video stream.");
+        EXPECT_EQ(video.Width, -1);
+        probe.GetVideoStreamInfoAt(1, video);
+        EXPECT_EQ(probe.LastErrMsg(), "stream #1 is not video stream.");
+        EXPECT_EQ(video.Width, -1);
+
+        // The picture's line names what it is; no line reads as a video stream.
+        const auto lines = InfoLines();
+        const std::string picture = Starting(lines, "Stream #1");
+        EXPECT_NE(picture.find(std::string(", 1/90000: Attached pic: ") + c.codec), std::string::npos)
+            << picture;
+        EXPECT_EQ(picture.find(" tbr"), std::string::npos) << picture;
+        for (const auto& line : lines)
+            EXPECT_EQ(line.find("Video: "), std::string::npos) << line;
+        EXPECT_NE(Starting(lines, "Stream #0").find("Audio: "), std::string::npos);
+    }
+}
+
 TEST_F(CustomAVProbeTest, WavHasNoStartTimeAndNoVideo)
 {
     ASSERT_TRUE(probe.LoadFile(MediaPath("audio.wav"))) << probe.LastErrMsg();

@@ -21,6 +21,23 @@ TEST(FolderScanTest, TheExtensionTestIsASubstringTest)
         EXPECT_EQ(IsMediaExtension(c.name), c.media) << c.name;
 }
 
+// Beside that list: what cameras and phones write, and the types the
+// program's profiles write, each matched whole.
+TEST(FolderScanTest, CameraTypesAndTheProfilesTypesAreMatchedWhole)
+{
+    const std::vector<std::string> written = {".amr", ".MKA", ".webm"};
+    struct Case {
+        const char* name;
+        bool media;
+    } cases[] = {{"clip.m4v", true},  {"CAM0001.MTS", true}, {"cam.m2ts", true}, {"voice.opus", true},
+                 {"memo.amr", true},  {"film.webm", true},   {"x.mka", true},    {"phone.m2t", false},
+                 {"voice.op", false}, {"memo.am", false},    {"film.web", false}, {"clip.ogv", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsMediaExtension(c.name, written), c.media) << c.name;
+    EXPECT_FALSE(IsMediaExtension("memo.amr"));
+    EXPECT_TRUE(IsMediaExtension("voice.opus"));
+}
+
 TEST(FolderScanTest, TakesRegularFilesOfTheFolderOnly)
 {
     namespace fs = std::filesystem;
@@ -33,8 +50,12 @@ TEST(FolderScanTest, TakesRegularFilesOfTheFolderOnly)
     std::ofstream(dir / "sub.avi" / "deep.mp4") << "d";
     // A FIFO would block the probe's open for good.
     ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+    std::ofstream(dir / "memo.amr") << "a";
     const auto files = MediaFilesInFolder(dir.string());
     EXPECT_EQ(files, (std::vector<std::string>{(dir / "b.mp4").string(), (dir / "x.m").string()}));
+    EXPECT_EQ(MediaFilesInFolder(dir.string(), {".amr"}),
+              (std::vector<std::string>{(dir / "b.mp4").string(), (dir / "memo.amr").string(),
+                                        (dir / "x.m").string()}));
     EXPECT_TRUE(MediaFilesInFolder((dir / "missing").string()).empty());
 }
 
