@@ -15,8 +15,9 @@ constexpr const char* kMediaExtensions =
     "*.mp4*.3gp*.mkv*.ogm*.ts*.tp*.ifo*.nsv*.mp3*.aac*.wav*.wma*.cda*.flac*.m4a*.mid*.mka*.mp2*.mpa*.mpc*"
     ".ape*.ofr*.ogg*.ra*.wv*.tta*.ac3*.dts";
 
-// What cameras and phones write beside the types of that list.
-constexpr const char* kCameraExtensions[] = {".m4v", ".mts", ".m2ts", ".opus"};
+// What cameras, phones and the web write beside the types of that list; the
+// engine converts them all.
+constexpr const char* kCameraExtensions[] = {".m4v", ".mts", ".m2ts", ".opus", ".webm", ".ogv"};
 
 std::string Lower(std::string text)
 {

@@ -453,20 +453,21 @@ TEST_F(MainWindowTest, AddFolderTakesTheFolderItselfOnly)
     EXPECT_EQ(script->Prompts().back().Caption, "Please Select Folder...");
 }
 
-// Add Folder also takes what cameras and phones write and what the
+// Add Folder also takes what cameras, phones and the web write and what the
 // program's own profiles write (the catalogue's AMR Audio writes ".amr").
 TEST_F(MainWindowTest, AddFolderTakesCameraTypesAndTheTypesTheProfilesWrite)
 {
     namespace fs = std::filesystem;
     const fs::path dir = MakeScratchFolder("add_folder_types");
-    const char* const names[] = {"cam.m2ts", "cam.mts", "clip.m4v", "memo.amr", "voice.opus"};
+    const char* const names[] = {"cam.m2ts", "cam.mts",  "clip.m4v",  "clip.ogv",
+                                 "film.webm", "memo.amr", "voice.opus"};
     for (const char* name : names)
         fs::copy_file(MediaPath("mpeg4_mp3.avi"), dir / name);
     std::ofstream(dir / "notes.txt") << "not media";
     script->ExpectPrompt(TPromptKind::pkFolder, {dir.string()});
     form->N34531Click(form->N34531);
-    ASSERT_EQ(form->Tree1->RootCount(), 5);
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(form->Tree1->RootCount(), static_cast<int>(std::size(names)));
+    for (int i = 0; i < form->Tree1->RootCount(); ++i)
         EXPECT_EQ(Task(i).Caption, names[i]);
 }
 

@@ -25,17 +25,18 @@ TEST(FolderScanTest, TheExtensionTestIsASubstringTest)
 // program's profiles write, each matched whole.
 TEST(FolderScanTest, CameraTypesAndTheProfilesTypesAreMatchedWhole)
 {
-    const std::vector<std::string> written = {".amr", ".MKA", ".webm"};
+    const std::vector<std::string> written = {".amr", ".MKA", ".wmv"};
     struct Case {
         const char* name;
         bool media;
     } cases[] = {{"clip.m4v", true},  {"CAM0001.MTS", true}, {"cam.m2ts", true}, {"voice.opus", true},
                  {"memo.amr", true},  {"film.webm", true},   {"x.mka", true},    {"phone.m2t", false},
-                 {"voice.op", false}, {"memo.am", false},    {"film.web", false}, {"clip.ogv", false}};
+                 {"voice.op", false}, {"memo.am", false},    {"film.web", false}, {"clip.ogv", true}};
     for (const Case& c : cases)
         EXPECT_EQ(IsMediaExtension(c.name, written), c.media) << c.name;
     EXPECT_FALSE(IsMediaExtension("memo.amr"));
     EXPECT_TRUE(IsMediaExtension("voice.opus"));
+    EXPECT_TRUE(IsMediaExtension("film.webm"));
 }
 
 TEST(FolderScanTest, TakesRegularFilesOfTheFolderOnly)
