@@ -247,15 +247,14 @@ void TForm1::Button_CropClick(QObject*)
         return;
     TTree& task = node->Data;
     // OK stores the edges even when no crop follows: a crop in use takes them.
-    AfterOutputEdit(task, before);
-    if (Form_crop->CroppedWidth() <= 0 || Form_crop->CroppedHeight() <= 0)
-        return;
-    task.HasCrop = true;
-    PutMarkerNode(*Tree1, node, kCropMarker,
-                  {"Left = " + std::to_string(task.CropLeft), "Right   = " + std::to_string(task.CropRight),
-                   "Top = " + std::to_string(task.CropTop), "Bottom = " + std::to_string(task.CropBottom),
-                   "Cropped area size = " + std::to_string(task.CropRight - task.CropLeft) + " X " +
-                       std::to_string(task.CropBottom - task.CropTop)});
+    if (Form_crop->CroppedWidth() > 0 && Form_crop->CroppedHeight() > 0) {
+        task.HasCrop = true;
+        PutMarkerNode(*Tree1, node, kCropMarker,
+                      {"Left = " + std::to_string(task.CropLeft), "Right   = " + std::to_string(task.CropRight),
+                       "Top = " + std::to_string(task.CropTop), "Bottom = " + std::to_string(task.CropBottom),
+                       "Cropped area size = " + std::to_string(task.CropRight - task.CropLeft) + " X " +
+                           std::to_string(task.CropBottom - task.CropTop)});
+    }
     AfterOutputEdit(task, before);
 }
 

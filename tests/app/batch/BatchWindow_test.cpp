@@ -1196,5 +1196,49 @@ TEST_F(BatchWindowTest, ASessionEndDuringATaskStopsTheBatchWithItsOutputFinished
     EXPECT_LT(info.Duration, Task(0).Duration);
 }
 
+// The session ends the program while the stop question is up, from the
+// window's Cancel or from the tray's Exit: the box goes (closing it answers
+// Cancel), and the batch stops and the program ends without the answer.
+class SessionEndDuringTheQuestionTest : public BatchWindowTest,
+                                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SessionEndDuringTheQuestionTest, StopsTheBatchWithItsOutputFinished)
+{
+    const bool fromTray = GetParam();
+    AddFiles({"long_6s.mp4"});
+    ApplyProfileTo(Task(0), "MPEG-4 MP4 Video (*.mp4)");
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    form->Converter().SetProgressInterval(100);
+    TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+        form->EndOnSignal();
+        scripted(m);
+        return mrCancel;
+    });
+    script->ExpectMessage(kStopQuestionText, mrCancel);
+    StartBatch([&](TForm_Convert& w) {
+        EXPECT_TRUE(RunEventsUntil([&] { return GaugeText(w.Gauge).find('%') != std::string::npos; }));
+        if (fromTray)
+            form->Exit2Click(form->Exit2);
+        else
+            w.Button_cancelClick(w.Button_cancel);
+        EXPECT_NE(w.ModalResult(), mrNone);
+        // Ends the loop should the window have stayed.
+        return w.ModalResult() == mrNone ? mrCancel : mrNone;
+    });
+    SetMessageHandler(scripted);
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadAVLib(LibAVPath()));
+    EXPECT_TRUE(probe.LoadFile(OutputFolder() + "long_6s_(new).mp4")) << probe.LastErrMsg();
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEitherQuestion, SessionEndDuringTheQuestionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TheTraysExit" : "TheWindowsCancel");
+                         });
+
 }  // namespace
 }  // namespace tessaro::test
