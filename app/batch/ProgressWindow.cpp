@@ -46,8 +46,9 @@ void TForm_Convert::PrepareBatch()
 
 void TForm_Convert::FormActivate(QObject*)
 {
-    // Activation comes again when the window is brought back from the tray.
-    if (!startPending_)
+    // Activation comes again when the window is brought back from the tray;
+    // a program that is ending starts no batch.
+    if (!startPending_ || stopForced_)
         return;
     startPending_ = false;
     DotsPhase = 1;

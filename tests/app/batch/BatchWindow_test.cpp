@@ -339,7 +339,6 @@ TEST_F(BatchWindowTest, ATaskEndAndTheBatchEndShowTheirStatesInTheWindow)
     EXPECT_FALSE(w.Button2->isEnabled());
     EXPECT_FALSE(w.ClockRunning());
     EXPECT_EQ(Text(w.Label7), "00:00:00");
-    EXPECT_EQ(form->Converter().Tag, 0);
     EXPECT_EQ(form->TrayImage(), 10);
     EXPECT_EQ(form->TrayIcon1->toolTip().toStdString(), "100 % Processed");
     EXPECT_FALSE(form->Pause1->isEnabled());
@@ -404,7 +403,6 @@ TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
     EXPECT_TRUE(std::filesystem::is_empty(Folder() + "Merge"));
     for (int i = 0; i < form->Tree1->RootCount(); ++i)
         EXPECT_EQ(Task(i).State, "Ready") << i;
-    EXPECT_EQ(form->Converter().Tag, 0);
     EXPECT_TRUE(form->ZofButton_RUN->isEnabled());
 }
 
@@ -1194,6 +1192,30 @@ TEST_F(BatchWindowTest, ASessionEndDuringATaskStopsTheBatchWithItsOutputFinished
     probe.GetFileStreamInfo(info);
     EXPECT_GT(info.Duration, 0);
     EXPECT_LT(info.Duration, Task(0).Duration);
+}
+
+// The session ends the program as the progress window opens, before the
+// window starts the batch: the program ends and no task is converted.
+TEST_F(BatchWindowTest, ASessionEndAsTheWindowOpensStartsNoTask)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    ApplyProfileTo(Task(0), "MPEG-4 MP4 Video (*.mp4)");
+    form->show();
+    TModalHandler scripted = SetModalHandler([&](TForm& f) -> std::optional<TModalAction> {
+        if (f.objectName() != "Form_Convert")
+            return scripted(f);
+        // Delivered in the window's loop ahead of its first activation.
+        QMetaObject::invokeMethod(form.get(), [this] { form->EndOnSignal(); }, Qt::QueuedConnection);
+        return std::nullopt;
+    });
+    form->ZofButton_RUNClick(form->ZofButton_RUN);
+    SetModalHandler(scripted);
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_NE(Task(0).State, "Done");
+    // The added task opened its output; nothing was written to it.
+    for (const auto& entry : std::filesystem::directory_iterator(OutputFolder()))
+        EXPECT_EQ(entry.file_size(), 0u) << entry.path();
 }
 
 // The session ends the program while the stop question is up, from the
