@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -80,6 +81,9 @@ public:
     std::function<std::string()> Today;
     // Brings the window forward for a second start of the program.
     void BringForward();
+    // The session ends the program (SIGTERM, SIGINT, SIGHUP): as the tray's
+    // "Exit", without its question.
+    void EndOnSignal();
 
     // ---- Task list (Form1TaskList.cpp, Form1TaskCommands.cpp) ----
     void ZofButton_addClick(QObject* sender) override;
@@ -260,6 +264,9 @@ public:
     void AddMergedGroup(const TMergedItem& item);
     void INFO1Click(QObject* sender) override;
     void Information1Click(QObject* sender) override;
+    // After an edit of a task's effect, clip or crop: when its output would
+    // change, a task with a profile is to be converted again ("Ready").
+    void AfterOutputEdit(TTree& task, const TTree& before);
 
 private:
     // Task list.
@@ -298,6 +305,7 @@ private:
     bool created_ = false;
     bool startupShown_ = false;  // the show handler's start-up work has run
     bool closed_ = false;        // the close handler has run
+    bool endingOnSignal_ = false;  // the session is ending the program
     // After a batch: the engine's events detached, its tasks stopped, the probe freed.
     void StopEngineForClose();
     // Player panel (Form1Player.cpp).
@@ -314,8 +322,13 @@ private:
     // not change while a task runs.
     std::vector<std::unique_ptr<TTaskFrameEffects>> hookEffects_;
     std::unique_ptr<TCompletionSound> completionSound_;
-    int failureNoticesOpen_ = 0;
+    // The failure notices still to show, in the order the tasks failed.
+    std::deque<std::string> failureNotices_;
+    bool failureNoticeOpen_ = false;
     bool afterDonePending_ = false;
+    // A failed task's notice, shown after its event has returned.
+    void QueueFailureNotice(const std::string& text);
+    void ShowFailureNotices();
     void BindProgressWindow();
     // The roots of the list as the planner reads them.
     std::vector<TBatchRoot> BatchRoots() const;
@@ -345,6 +358,9 @@ private:
     bool inTray_ = false;
     // The tray's "Exit" closes the progress window; the main window follows it.
     bool exitRequested_ = false;
+    // The tray's "Exit" (asking before it stops a running batch) and the
+    // session's end (not asking).
+    void EndProgram(bool askFirst);
     int trayImage_ = 0;
     std::array<QIcon, 11> trayIcons_;  // the tray images, made on first use
 };

@@ -1,7 +1,9 @@
 // The After Done menu and actions, and the tray icon with its menu.
 #include "app/Form1.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
@@ -182,8 +184,25 @@ void TForm1::Pause1Click(QObject*)
     }
 }
 
-void TForm1::Exit2Click(QObject*)
+void TForm1::Exit2Click(QObject*) { EndProgram(true); }
+
+namespace {
+
+// The boxes that are up (the stop question, a failure notice), answered as
+// closing them answers them.
+void CloseMessageBoxes()
 {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            box->reject();
+}
+
+}  // namespace
+
+void TForm1::EndProgram(bool askFirst)
+{
+    if (closed_)
+        return;
     // The progress window's loop ends first; the main window closes once it
     // has (the start command closes it), so the program ends from any state.
     const bool batchShown = Form_Convert && Form_Convert->InModalLoop();
@@ -191,8 +210,19 @@ void TForm1::Exit2Click(QObject*)
         close();
         return;
     }
-    if (Form_Convert->AskingToStop())
+    if (!askFirst) {
+        // No one is left to answer a box or to see the after-done action.
+        Form_Convert->ForceStop();
+        afterDonePending_ = false;
+        failureNotices_.clear();
+        CloseMessageBoxes();
+    }
+    if (Form_Convert->AskingToStop()) {
+        // Answered: its caller stops the batch and closes the window.
+        if (!askFirst)
+            exitRequested_ = true;
         return;  // one question at a time
+    }
     if (FFConverter->Tag == 1) {
         if (!Form_Convert->ConfirmStop())
             return;

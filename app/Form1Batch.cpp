@@ -299,6 +299,9 @@ bool TForm1::RunBatchModally()
     if (Form_Preferences)
         FFConverter->SetThreadPriority(PriorityOfItem(Form_Preferences->Choices().ThreadMode));
     ProcessMessages();
+    // Ended meanwhile (the session ended it): no batch starts.
+    if (closed_)
+        return false;
     Form_Convert->DisableCancel();
     CentreOnScreen(*Form_Convert);
     Form_Convert->ShowModal();
@@ -401,39 +404,66 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
         return;
     TForm_Convert& window = *Form_Convert;
     const int index = info.TaskIndex;
-    if (index >= 0 && info.Finished) {
+    // A task that failed is not done, whatever it got through.
+    const bool finished = info.Finished && !info.Exception;
+    if (index >= 0) {
+        window.ShowTaskEnded();
+        if (info.Exception)
+            Batch.NoteFailure();
+        Batch.TaskEnded(index, info.Exception);
+    }
+    if (index >= 0 && finished) {
         window.ShowTaskFinished();
         if (Batch.RemembersOutput(index))
             LastOutputFile = FirstOutputFile(*FFConverter, index);
-        if (const std::optional<int32_t> id = Batch.EngineTaskIds.At(index))
-            if (TTaskNode* node = NodeOfTaskId(*id)) {
-                node->Data.State = Batch.FinishedState(node->Data.IsMergeGroup);
-                Tree1->viewport()->update();
-            }
         if (Form_Preferences && Form_Preferences->Choices().Sound)
             CompletionSound().Play(Form_Preferences->Choices().SoundFile);
     }
-    if (index >= 0)
-        Batch.TaskEnded(index, info.Exception);
+    if (const std::optional<int32_t> id = Batch.EngineTaskIds.At(index))
+        if (TTaskNode* node = NodeOfTaskId(*id))
+            if (const char* state = Batch.EndedState(index, node->Data.IsMergeGroup, finished, info.Exception)) {
+                node->Data.State = state;
+                Tree1->viewport()->update();
+            }
     if (index == -1) {
         if (Batch.AllEnded() == TBatchEnd::beStartJoinPass)
             Timer_merge->start();
         else
             FinishBatch(true);
     }
-    if (info.Exception) {
-        ++failureNoticesOpen_;
-        SystemMessageBox(kConversionFailedText, ApplicationTitle(), TMsgIcon::miWarning, TMsgButtons::mbOK);
-        --failureNoticesOpen_;
-        RunPendingAfterDone();
+    if (info.Exception)
+        QueueFailureNotice(kConversionFailedText);
+}
+
+void TForm1::QueueFailureNotice(const std::string& text)
+{
+    failureNotices_.push_back(text);
+    // Shown once this event has returned: the events behind it (the next
+    // tasks' ends) reach the rows and the window while the box is up.
+    QMetaObject::invokeMethod(this, [this] { ShowFailureNotices(); }, Qt::QueuedConnection);
+}
+
+void TForm1::ShowFailureNotices()
+{
+    // One box at a time; the notices that come meanwhile follow it.
+    if (failureNoticeOpen_)
+        return;
+    failureNoticeOpen_ = true;
+    while (!failureNotices_.empty()) {
+        const std::string text = failureNotices_.front();
+        failureNotices_.pop_front();
+        SystemMessageBox(text, ApplicationTitle(), TMsgIcon::miWarning, TMsgButtons::mbOK);
     }
+    failureNoticeOpen_ = false;
+    RunPendingAfterDone();
 }
 
 void TForm1::ShowBatchFinished()
 {
-    Form_Convert->ShowBatchFinished();
+    const int failed = Batch.FailedCount();
+    Form_Convert->ShowBatchFinished(failed);
     FFConverter->Tag = 0;
-    SetTrayImage(10, "100 % Processed");
+    SetTrayImage(10, failed > 0 ? FailedTasksText(failed) : "100 % Processed");
     Pause1->setEnabled(false);
     Tree1->viewport()->update();
     UpdateCommands();
@@ -452,7 +482,8 @@ void TForm1::FinishBatch(bool withAfterDone)
 
 void TForm1::RunPendingAfterDone()
 {
-    if (!afterDonePending_ || failureNoticesOpen_ > 0 || (Form_Convert && Form_Convert->AskingToStop()))
+    if (!afterDonePending_ || failureNoticeOpen_ || !failureNotices_.empty() ||
+        (Form_Convert && Form_Convert->AskingToStop()))
         return;
     afterDonePending_ = false;
     if (!Batch.UserStopped())

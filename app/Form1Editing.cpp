@@ -1,7 +1,9 @@
 // The editing commands: effect, clip, crop, merge and information.
 #include "app/Form1.h"
 
+#include <array>
 #include <set>
+#include <tuple>
 
 #include "rules/texts/TimeTexts.h"
 #include "rules/panel/PanelValues.h"
@@ -86,6 +88,37 @@ TTree NewGroupRecord(const TMergedItem& item)
     return g;
 }
 
+// Whether two records of a task would convert alike as far as the effect,
+// clip and crop commands go: only the values a marker turns on count.
+bool SameEffect(const TTree& a, const TTree& b)
+{
+    if (a.HasEffect != b.HasEffect)
+        return false;
+    if (!a.HasEffect)
+        return true;
+    const auto amounts = [](const TTree& t) {
+        return std::array{t.Brightness, t.Mosaic, t.Contrast, t.Saturation, t.Blur, t.Sharpen,
+                          t.Emboss,     t.Noise,  t.OldFilm,  t.Red,        t.Green, t.Blue};
+    };
+    if (amounts(a) != amounts(b) || a.EffectWholeFrame != b.EffectWholeFrame)
+        return false;
+    // A whole-frame effect takes its region from the frames.
+    return a.EffectWholeFrame || std::tie(a.EffectLeft, a.EffectTop, a.EffectRight, a.EffectBottom) ==
+                                     std::tie(b.EffectLeft, b.EffectTop, b.EffectRight, b.EffectBottom);
+}
+
+bool SameClip(const TTree& a, const TTree& b)
+{
+    return a.HasClip == b.HasClip && (!a.HasClip || (a.ClipStart == b.ClipStart && a.ClipEnd == b.ClipEnd));
+}
+
+bool SameCrop(const TTree& a, const TTree& b)
+{
+    return a.HasCrop == b.HasCrop &&
+           (!a.HasCrop || std::tie(a.CropLeft, a.CropRight, a.CropTop, a.CropBottom) ==
+                              std::tie(b.CropLeft, b.CropRight, b.CropTop, b.CropBottom));
+}
+
 // The task of the first selected node; null with none.
 TTaskNode* SelectedTaskNode(const TTaskTree& tree)
 {
@@ -111,6 +144,17 @@ void PutMarkerNode(TTaskTree& tree, TTaskNode* task, const std::string& caption,
 
 }  // namespace
 
+void TForm1::AfterOutputEdit(TTree& task, const TTree& before)
+{
+    if (SameEffect(task, before) && SameClip(task, before) && SameCrop(task, before))
+        return;
+    // As a profile change does; a task without a profile is never converted.
+    if (task.ProfileIndex >= 0 && task.State != kStateReady) {
+        task.State = kStateReady;
+        Tree1->viewport()->update();
+    }
+}
+
 void TForm1::button_effectClick(QObject*)
 {
     TTaskNode* node = SelectedTaskNode(*Tree1);
@@ -123,11 +167,13 @@ void TForm1::button_effectClick(QObject*)
         return;
     }
     CurrentTask = &node->Data;
+    const TTree before = node->Data;
     if (Form_effect->ShowModal() != mrOk)
         return;
     TTree& task = node->Data;
     task.HasEffect = true;
     PutMarkerNode(*Tree1, node, kEffectMarker, EffectDetailLines(task));
+    AfterOutputEdit(task, before);
 }
 
 void TForm1::Effects1Click(QObject*)
@@ -156,6 +202,7 @@ void TForm1::button_clipClick(QObject*)
     Form_clip->MainWindow = this;
     FFPlayer->Stop(true);
     // Cancel gives the task back the range it had.
+    const TTree before = task;
     const int64_t start = task.ClipStart, end = task.ClipEnd;
     ClipPlayer = Form_clip;
     const int result = Form_clip->ShowModal();
@@ -172,6 +219,7 @@ void TForm1::button_clipClick(QObject*)
     task.EstimatedSize = EstimatedSizeText(task.ClipEnd - task.ClipStart, task.AudioBitrate, task.VideoBitrate);
     const auto clipLines = ClipDetailLines(task.ClipStart, task.ClipEnd);
     PutMarkerNode(*Tree1, root, kClipMarker, {clipLines.begin(), clipLines.end()});
+    AfterOutputEdit(task, before);
     Tree1->viewport()->update();
 }
 
@@ -194,17 +242,20 @@ void TForm1::Button_CropClick(QObject*)
         return;
     CurrentTask = &node->Data;
     ZofButton_stopClick(ZofButton_stop);
+    const TTree before = node->Data;
     if (Form_crop->ShowModal() != mrOk)
         return;
     TTree& task = node->Data;
-    if (Form_crop->CroppedWidth() <= 0 || Form_crop->CroppedHeight() <= 0)
-        return;
-    task.HasCrop = true;
-    PutMarkerNode(*Tree1, node, kCropMarker,
-                  {"Left = " + std::to_string(task.CropLeft), "Right   = " + std::to_string(task.CropRight),
-                   "Top = " + std::to_string(task.CropTop), "Bottom = " + std::to_string(task.CropBottom),
-                   "Cropped area size = " + std::to_string(task.CropRight - task.CropLeft) + " X " +
-                       std::to_string(task.CropBottom - task.CropTop)});
+    // OK stores the edges even when no crop follows: a crop in use takes them.
+    if (Form_crop->CroppedWidth() > 0 && Form_crop->CroppedHeight() > 0) {
+        task.HasCrop = true;
+        PutMarkerNode(*Tree1, node, kCropMarker,
+                      {"Left = " + std::to_string(task.CropLeft), "Right   = " + std::to_string(task.CropRight),
+                       "Top = " + std::to_string(task.CropTop), "Bottom = " + std::to_string(task.CropBottom),
+                       "Cropped area size = " + std::to_string(task.CropRight - task.CropLeft) + " X " +
+                           std::to_string(task.CropBottom - task.CropTop)});
+    }
+    AfterOutputEdit(task, before);
 }
 
 void TForm1::Crop1Click(QObject*) { Button_CropClick(Button_Crop); }

@@ -221,6 +221,15 @@ void TForm1::About1Click(QObject*)
 
 void TForm1::video_nameChange(QObject*) {}
 
+void TForm1::EndOnSignal()
+{
+    // Once: the stop it starts may let a further signal's turn come inside it.
+    if (endingOnSignal_)
+        return;
+    endingOnSignal_ = true;
+    EndProgram(false);
+}
+
 void TForm1::BringForward()
 {
     if (closed_)

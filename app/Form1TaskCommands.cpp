@@ -20,6 +20,7 @@ void TForm1::Tree1Checked(TTaskNode* node)
     if (node->Level() != 1 || !IsMarkerCaption(caption))
         return;
     TTree& root = node->Root()->Data;
+    const TTree before = root;
     const bool on = node->Checked();
     if (caption == kEffectMarker)
         root.HasEffect = on;
@@ -27,6 +28,7 @@ void TForm1::Tree1Checked(TTaskNode* node)
         root.HasClip = on;
     else
         root.HasCrop = on;
+    AfterOutputEdit(root, before);
 }
 
 void TForm1::Tree1Click(QObject* sender) { UpdateCommands(); }
@@ -82,12 +84,14 @@ void TForm1::ZofButton_removeClick(QObject* sender)
         nodes[i]->setSelected(false);
     for (const auto& flag : plan.ClearFlags) {
         TTree& root = nodes[flag.Root]->Data;
+        const TTree before = root;
         if (flag.Marker == kEffectMarker)
             root.HasEffect = false;
         else if (flag.Marker == kClipMarker)
             root.HasClip = false;
         else
             root.HasCrop = false;
+        AfterOutputEdit(root, before);
     }
     for (int i : plan.Delete)
         delete nodes[i];

@@ -91,6 +91,10 @@ public:
     // user had paused it; true when the user chose to stop.
     bool ConfirmStop();
     bool AskingToStop() const { return askingToStop_; }
+    // The program is ending (the session ends it): the question that is up
+    // reads as answered OK once its box has gone, and none is asked again
+    // for this batch.
+    void ForceStop() { stopForced_ = true; }
     // The preview box, drawn in the device pixels it has.
     void PaintPreviewBlack();
     void DrawPreviewFitted(const TBitmap& bitmap);
@@ -104,21 +108,26 @@ public:
     // A gauge's value with its text.
     static void SetGauge(TSkinGauge* gauge, int value, const std::string& text);
 
-    // What the batch shows while it runs. The task gauge's progress also
-    // decides whether Cancel may stop the task.
+    // What the batch shows while it runs. A progress report or a task's end
+    // tells that the batch is past its first moment: from then on Cancel may
+    // stop it, whatever later tasks report (a task shorter than the report
+    // interval reports no percentage between its start and its end).
     void ShowTaskProgress(int percent);
+    void ShowTaskEnded();
     void ShowOverallProgress(int percent);
     void ShowClipText(const std::string& text);
     // The clock's texts, for the tray's hint.
     std::string ElapsedText() const;
     std::string RemainingText() const;
-    // Cancel waits for the first progress report.
+    // Cancel waits out the batch's first moment.
     void DisableCancel();
     // A task finished: its gauge full, the preview black.
     void ShowTaskFinished();
     // The batch ended: both gauges full, "Finish", Cancel and "Background"
-    // disabled, the clock stopped at no time remaining.
-    void ShowBatchFinished();
+    // disabled, the clock stopped at no time remaining. When tasks failed
+    // the overall gauge says how many, and the task gauge stays where the
+    // last task left it.
+    void ShowBatchFinished(int failedCount = 0);
     // The join pass copies streams: no preview to switch on.
     void PrepareJoinPass();
     // Paused from the tray: the caption and the clock follow.
@@ -140,6 +149,7 @@ private:
     static TRect SampleFitted(const TBitmap& bitmap, QImage& into);
     bool startPending_ = false;
     bool askingToStop_ = false;
+    bool stopForced_ = false;
     // The running clock's last start or tick, and the time it ran since its
     // last tick before it was stopped (microseconds).
     int64_t clockSince_us_ = 0;

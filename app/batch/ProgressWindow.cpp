@@ -41,12 +41,14 @@ void TForm_Convert::PrepareBatch()
     SetGauge(Gauge, 0, "");
     Button_SP->setText("Start");
     startPending_ = true;
+    stopForced_ = false;
 }
 
 void TForm_Convert::FormActivate(QObject*)
 {
-    // Activation comes again when the window is brought back from the tray.
-    if (!startPending_)
+    // Activation comes again when the window is brought back from the tray;
+    // a program that is ending starts no batch.
+    if (!startPending_ || stopForced_)
         return;
     startPending_ = false;
     DotsPhase = 1;
@@ -99,6 +101,8 @@ void TForm_Convert::SetClockRunning(bool running)
 
 bool TForm_Convert::ConfirmStop()
 {
+    if (stopForced_)
+        return true;
     // A batch the user had paused stays paused when he thinks better of it.
     const bool running = Button_SP->text() == "Pause";
     if (running) {
@@ -114,7 +118,7 @@ bool TForm_Convert::ConfirmStop()
         throw;
     }
     askingToStop_ = false;
-    if (answer == mrOk)
+    if (answer == mrOk || stopForced_)
         return true;
     // Unless the batch ended meanwhile.
     if (running && Button_SP->text() == "Pause") {
@@ -189,6 +193,8 @@ void TForm_Convert::Timer1Timer(QObject*)
 
 void TForm_Convert::FormCloseQuery(QObject*, bool& canClose)
 {
+    // Answered Cancel, the question leaves the window as it found it.
+    const bool backgroundEnabled = Button2->isEnabled();
     try {
         Button2->setEnabled(false);
         if (Hooks.InTray && Hooks.InTray()) {
@@ -203,6 +209,8 @@ void TForm_Convert::FormCloseQuery(QObject*, bool& canClose)
             return;
         }
         if (!ConfirmStop()) {
+            // Unless the batch ended meanwhile: then there is no tray to go to.
+            Button2->setEnabled(backgroundEnabled && Button_SP->text() != "Finish");
             canClose = false;
             return;
         }
@@ -260,8 +268,10 @@ void TForm_Convert::SetGauge(TSkinGauge* gauge, int value, const std::string& te
 void TForm_Convert::ShowTaskProgress(int percent)
 {
     SetGauge(Gauge, percent, std::to_string(percent) + " %");
-    Button_cancel->setEnabled(CancelButtonEnabled(percent, Button_cancel->isEnabled()));
+    Button_cancel->setEnabled(true);
 }
+
+void TForm_Convert::ShowTaskEnded() { Button_cancel->setEnabled(Button_SP->text() != "Finish"); }
 
 void TForm_Convert::ShowOverallProgress(int percent)
 {
@@ -282,10 +292,12 @@ void TForm_Convert::ShowTaskFinished()
     PaintPreviewBlack();
 }
 
-void TForm_Convert::ShowBatchFinished()
+void TForm_Convert::ShowBatchFinished(int failedCount)
 {
-    SetGauge(Main_Gauge, 100, "100 %");
-    SetGauge(Gauge, 100, "100 %");
+    // A batch with failed tasks never says that all was converted.
+    SetGauge(Main_Gauge, 100, failedCount > 0 ? FailedTasksText(failedCount) : "100 %");
+    if (failedCount == 0)
+        SetGauge(Gauge, 100, "100 %");
     // Shown at once: the after-done action runs before the next paint.
     Main_Gauge->repaint();
     Gauge->repaint();

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/Form1.h"
+#include "app/startup/SessionEndSignals.h"
 #include "app/startup/SettingsFileNotice.h"
 #include "app/startup/StartupForms.h"
 #include "engine/transcode/CustomFFmpeg.h"
@@ -32,8 +33,21 @@ int RunConverter(int argc, char** argv)
     // The forms read the settings files as they are created.
     BindSettingsFileNotice();
 
+    // A logout or Ctrl+C ends the program as its "Exit" does: a running
+    // batch stops with its output finished.
+    TSessionEndSignals sessionEnd;
+    QPointer<QWidget> mainForm;
+    bool endedBySignal = false;
+    sessionEnd.OnSignal = [&](int) {
+        endedBySignal = true;
+        if (mainForm)
+            static_cast<TForm1*>(mainForm.data())->EndOnSignal();
+        else
+            TerminateApplication();  // still starting: nothing to keep
+    };
+
     TStartupFormSet forms;
-    QPointer<QWidget> mainForm = forms.CreateAll();
+    mainForm = forms.CreateAll();
     bool mainShown = false;
     // While the splash shows, a second start brings the splash forward.
     instance.OnRaise = [&] {
@@ -52,7 +66,7 @@ int RunConverter(int argc, char** argv)
     // Qt ignores a quit asked for before its loop runs: a failed start-up
     // (its message already shown) ends here.
     if (ApplicationTerminated() || !mainForm)
-        return EXIT_FAILURE;
+        return endedBySignal ? EXIT_SUCCESS : EXIT_FAILURE;
     mainForm->show();
     mainShown = true;
     return app.exec();

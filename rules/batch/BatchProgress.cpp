@@ -34,13 +34,9 @@ int OverallPercent(int index, int percent, int count)
 
 int TrayImageIndex(int overallPercent) { return std::clamp(overallPercent, 0, 100) / 10; }
 
-bool CancelButtonEnabled(int percent, bool enabledNow)
+std::string FailedTasksText(int failedCount)
 {
-    if (percent < 1)
-        return false;
-    if (percent < 90)
-        return true;
-    return enabledNow;
+    return std::to_string(failedCount) + (failedCount == 1 ? " task failed" : " tasks failed");
 }
 
 std::optional<int64_t> RemainingTimeEstimate(int maximum, int value, int64_t elapsed_us,

@@ -14,8 +14,8 @@ int TaskPercent(int64_t currentDuration, int64_t totalDuration);
 int OverallPercent(int index, int percent, int count);
 // The tray picture (0 to 10) for an overall percentage.
 int TrayImageIndex(int overallPercent);
-// The Cancel button: off below 1 %, on below 90 %, else as it was.
-bool CancelButtonEnabled(int percent, bool enabledNow);
+// What the window says at the end of a batch in which tasks failed.
+std::string FailedTasksText(int failedCount);
 // Round((Max - Value) / Value x Elapsed); the last estimate when nothing is
 // left, none while Value is 0.
 std::optional<int64_t> RemainingTimeEstimate(int maximum, int value, int64_t elapsed_us,

@@ -27,6 +27,7 @@ void TBatchRun::Abandon()
     engineTasks_.clear();
     joined_.clear();
     userStopped_ = false;
+    failedCount_ = 0;
 }
 
 void TBatchRun::OutputSet(int32_t id, const std::string* temporaryFile)
@@ -75,6 +76,20 @@ void TBatchRun::TaskEnded(int index, bool failed)
 const char* TBatchRun::FinishedState(bool mergeGroup) const
 {
     return mergeGroup && !JoinPass ? kStateWaiting : kStateDone;
+}
+
+const char* TBatchRun::EndedState(int index, bool mergeGroup, bool finished, bool failed) const
+{
+    if (failed)
+        return kStateReady;
+    if (!finished)
+        return nullptr;
+    if (mergeGroup && !JoinPass)
+        if (const TPlannedTask* task = PlannedTaskAt(index);
+            task && task->Group >= 0 && static_cast<size_t>(task->Group) < MergeTemp.size() &&
+            MergeTemp[static_cast<size_t>(task->Group)].Failed)
+            return kStateReady;
+    return FinishedState(mergeGroup);
 }
 
 bool TBatchRun::RemembersOutput(int index) const

@@ -70,6 +70,11 @@ public:
     void TaskEnded(int index, bool failed);
     // The state a finished task's node takes.
     const char* FinishedState(bool mergeGroup) const;
+    // The state the node of engine task Index takes when the task ends, after
+    // TaskEnded: as FinishedState when it finished, except for a member of a
+    // group that will not be joined; "Ready" when it failed (it is to be
+    // converted again); null when it was stopped (the node keeps its state).
+    const char* EndedState(int index, bool mergeGroup, bool finished, bool failed) const;
     // Whether engine task Index's output is one the user asked for (a file's
     // or a joined group's) and so the batch's output to show; a merge
     // member's temporary file never is.
@@ -86,6 +91,10 @@ public:
     void JoinPassReady();
     // A join output could not be set: the batch ends here.
     void JoinFailed();
+
+    // A task of the batch failed: at its set-up or while converting.
+    void NoteFailure() { ++failedCount_; }
+    int FailedCount() const { return failedCount_; }
 
     // The user confirmed stopping: the all-done event finishes the batch and
     // no after-done action runs.
@@ -107,6 +116,7 @@ private:
     std::vector<int> engineTasks_;  // engine task index to planned task, -1 for none
     std::vector<int32_t> joined_;
     bool userStopped_ = false;
+    int failedCount_ = 0;
 };
 
 }  // namespace tessaro

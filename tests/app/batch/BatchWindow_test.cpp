@@ -14,10 +14,17 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 
 #include "app/batch/ProgressWindow.h"
+#include "app/startup/SessionEndSignals.h"
+#include "editing/crop/CropDialog.h"
+#include "editing/effect/EffectDialog.h"
+#include "media/probe/AVProbe.h"
 #include "media/converter/FFmpeg.h"
 #include "media/sound/CompletionSound.h"
 #include "platform/ui/Application.h"
@@ -270,16 +277,6 @@ TEST_F(BatchWindowTest, ProgressFillsTheGaugesTheTrayAndTheCancelButton)
     EXPECT_EQ(Text(w.Label1).substr(0, 19), "Current Clip [3/4]:");
     EXPECT_NE(form->TrayIcon1->toolTip().toStdString().find("62 % Processed"), std::string::npos);
 
-    const struct {
-        int64_t current;
-        bool before, after;
-    } cancel[] = {{0, true, false}, {10, false, true}, {890, false, true}, {900, false, false}, {950, true, true}};
-    for (const auto& c : cancel) {
-        w.Button_cancel->setEnabled(c.before);
-        info.CurrentDuration = c.current;
-        form->FFConverterProgress(&form->Converter(), &info);
-        EXPECT_EQ(w.Button_cancel->isEnabled(), c.after) << c.current;
-    }
     info.TotalDuration = -1;
     form->FFConverterProgress(&form->Converter(), &info);
     EXPECT_EQ(GaugeText(w.Gauge), "0 %");
@@ -342,7 +339,6 @@ TEST_F(BatchWindowTest, ATaskEndAndTheBatchEndShowTheirStatesInTheWindow)
     EXPECT_FALSE(w.Button2->isEnabled());
     EXPECT_FALSE(w.ClockRunning());
     EXPECT_EQ(Text(w.Label7), "00:00:00");
-    EXPECT_EQ(form->Converter().Tag, 0);
     EXPECT_EQ(form->TrayImage(), 10);
     EXPECT_EQ(form->TrayIcon1->toolTip().toStdString(), "100 % Processed");
     EXPECT_FALSE(form->Pause1->isEnabled());
@@ -381,7 +377,7 @@ TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
         EXPECT_TRUE(engine.Tasks.Items(0)->Paused());
         EXPECT_TRUE(w.InModalLoop());
 
-        // Resumed, then Cancel answered Cancel: running on, Background stays off.
+        // Resumed, then Cancel answered Cancel: running on, Background as it was.
         w.Button_SPClick(w.Button_SP);
         EXPECT_FALSE(engine.Tasks.Items(0)->Paused());
         EXPECT_TRUE(w.ClockRunning());
@@ -389,7 +385,7 @@ TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
         w.Button_cancelClick(w.Button_cancel);
         EXPECT_TRUE(w.InModalLoop());
         EXPECT_TRUE(w.ClockRunning());
-        EXPECT_FALSE(w.Button2->isEnabled());
+        EXPECT_TRUE(w.Button2->isEnabled());
         // Esc asks the same question.
         script->ExpectMessage(kStopQuestionText, mrCancel);
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -407,7 +403,6 @@ TEST_F(BatchWindowTest, PauseTheStopQuestionAndTheTraysExitKeepTheirPromises)
     EXPECT_TRUE(std::filesystem::is_empty(Folder() + "Merge"));
     for (int i = 0; i < form->Tree1->RootCount(); ++i)
         EXPECT_EQ(Task(i).State, "Ready") << i;
-    EXPECT_EQ(form->Converter().Tag, 0);
     EXPECT_TRUE(form->ZofButton_RUN->isEnabled());
 }
 
@@ -968,6 +963,304 @@ TEST_F(BatchWindowTest, AMergeGroupsOutputIsTheJoinedFileAndAPausedBatchJoinsNot
     EXPECT_EQ(script->ShellRequests()[0].Action, TShellAction::saShowFile);
     EXPECT_EQ(script->ShellRequests()[0].Target, joined);
 }
+
+
+// Each root task of the list as the start command makes it an engine task.
+void AddRootsToEngine(TForm1& form)
+{
+    for (int i = 0; i < form.Tree1->RootCount(); ++i) {
+        CurrentTask = &form.Tree1->RootAt(i)->Data;
+        TInputOptions input = form.BuildInputOptions();
+        const int index = form.AddTaskInput(-1, input, true);
+        ASSERT_EQ(index, i);
+        TOutputOptions output = form.BuildOutputOptions();
+        ASSERT_TRUE(form.SetTaskOutput(index, output));
+    }
+    CurrentTask = nullptr;
+}
+
+// A task shorter than the report interval reports only its end. Cancel waits
+// out the batch's first moment, then stays reachable whatever the tasks
+// report, also while the batch is paused, until the batch ends.
+TEST_F(BatchWindowTest, CancelIsReachableOnceTheBatchIsUnderWayWhateverItsTasksReport)
+{
+    AddFiles({"mpeg4_mp3.avi", "video_only.mp4", "mpeg2_mp2.mpg"});
+    AddRootsToEngine(*form);
+    form->Converter().Tag = 1;
+    TForm_Convert& w = *Form_Convert;
+    const auto report = [this](int task, int64_t current) {
+        TProgressInfo info;
+        info.TaskIndex = task;
+        info.CurrentDuration = current;
+        info.TotalDuration = 1000;
+        form->FFConverterProgress(&form->Converter(), &info);
+    };
+    const auto end = [this](int task) {
+        TTerminateInfo info;
+        info.TaskIndex = task;
+        info.Finished = true;
+        form->FFConverterTerminate(&form->Converter(), info);
+    };
+    w.DisableCancel();
+    report(0, 1000);  // a short first task: its last report only
+    EXPECT_TRUE(w.Button_cancel->isEnabled());
+    end(0);
+    EXPECT_TRUE(w.Button_cancel->isEnabled());
+    report(1, 2);  // a long one starting
+    EXPECT_TRUE(w.Button_cancel->isEnabled());
+    w.ShowPaused(true);
+    report(1, 950);
+    EXPECT_TRUE(w.Button_cancel->isEnabled());
+    w.ShowPaused(false);
+
+    // A batch whose first task ends before it reports: from that end on.
+    w.DisableCancel();
+    end(1);
+    EXPECT_TRUE(w.Button_cancel->isEnabled());
+    end(2);
+    end(-1);
+    EXPECT_EQ(Text(w.Button_SP), "Finish");
+    EXPECT_FALSE(w.Button_cancel->isEnabled());
+    form->Converter().ClearTasks();
+}
+
+TEST_F(BatchWindowTest, AfterCancelOnTheStopQuestionBackgroundSendsTheProgramToTheTray)
+{
+    AddFiles({"long_6s.mp4"});
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    StartBatch([this](TForm_Convert& w) {
+        EXPECT_TRUE(w.Button2->isEnabled());
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Button_cancelClick(w.Button_cancel);
+        EXPECT_TRUE(w.InModalLoop());
+        QTest::mouseClick(w.Button2, Qt::LeftButton);
+        EXPECT_TRUE(form->InTray());
+        form->OpenWindow1Click(form->OpenWindow1);
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Button_cancelClick(w.Button_cancel);
+        return mrNone;
+    });
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+}
+
+// A failure notice waits for its event to return: while it is up the next
+// tasks end and their rows show it; the failed task's row does not stay
+// "Converting". At the end the window says how many failed, not 100 %.
+TEST_F(BatchWindowTest, WhileAFailureNoticeIsUpTheRowsShowTheTruthAndTheEndCountsTheFailures)
+{
+    // The file without sound cannot become a song.
+    AddFiles({"video_only.mp4", "audio.wav", "video_only.mp4"});
+    for (int i = 0; i < 3; ++i)
+        ApplyProfileTo(Task(i), "MP3 Audio (*.mp3)");
+    int notices = 0;
+    bool secondDoneMeanwhile = false;
+    std::string failedRowMeanwhile;
+    TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+        if (m.Text == kFailureNotice && ++notices == 1) {
+            // The box is up: the batch goes on behind it.
+            secondDoneMeanwhile = RunEventsUntil([this] { return Task(1).State == "Done"; });
+            failedRowMeanwhile = Task(0).State;
+        }
+        return scripted(m);
+    });
+    script->ExpectMessage(kFailureNotice);
+    script->ExpectMessage(kFailureNotice);
+    StartBatch([this](TForm_Convert& w) {
+        EXPECT_TRUE(RunEventsUntil([&] { return Finished(w) && script->PendingMessages() == 0; }));
+        return mrOk;
+    });
+    SetMessageHandler(scripted);
+    EXPECT_TRUE(secondDoneMeanwhile);
+    EXPECT_EQ(failedRowMeanwhile, "Ready");
+    const TForm_Convert& w = *Form_Convert;
+    EXPECT_EQ(GaugeText(w.Main_Gauge), "2 tasks failed");
+    EXPECT_EQ(form->TrayIcon1->toolTip().toStdString(), "2 tasks failed");
+    EXPECT_EQ(Task(0).State, "Ready");
+    EXPECT_EQ(Task(1).State, "Done");
+    EXPECT_EQ(Task(2).State, "Ready");
+}
+
+// An edit that changes what a converted task would give makes it "Ready", so
+// Start converts it again; a dialog left with Cancel changes nothing.
+TEST_F(BatchWindowTest, AnEditThatChangesItsOutputMakesADoneTaskReady)
+{
+    AddFiles({"mpeg4_640x480.mp4"});
+    TTaskNode* task = Root(0);
+    form->Tree1->SelectOnly(task);
+    const auto crop = [this](int left, int result) {
+        script->OnModal("Form_crop", [left, result](TForm& f) {
+            auto& crop = static_cast<TForm_crop&>(f);
+            crop.Timer1Timer(crop.Timer1);
+            crop.edit1->setValue(left);
+            crop.Timer1Timer(crop.Timer1);
+            if (result == mrOk)
+                crop.Button_OKClick(crop.Button_OK);
+            return result == mrOk ? mrNone : result;
+        });
+        form->Button_CropClick(form->Button_Crop);
+    };
+    const auto markerNamed = [task](const char* caption) -> TTaskNode* {
+        for (int i = 0; i < task->childCount(); ++i)
+            if (task->Child(i)->Data.Caption == caption)
+                return task->Child(i);
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        const char* state;
+    } cases[] = {
+        {"a crop left with Cancel", [&] { crop(16, mrCancel); }, "Done"},
+        {"a crop", [&] { crop(16, mrOk); }, "Ready"},
+        {"the same crop again", [&] { crop(16, mrOk); }, "Done"},
+        {"an effect",
+         [&] {
+             script->OnModal("Form_effect", [](TForm& f) {
+                 auto& effect = static_cast<TForm_effect&>(f);
+                 effect.Edit1->setValue(-40);
+                 effect.Button_OKClick(effect.Button_OK);
+                 return mrNone;
+             });
+             form->button_effectClick(form->button_effect);
+         },
+         "Ready"},
+        {"a clip",
+         [&] {
+             script->OnModal("Form_clip", [](TForm&) { return mrOk; });
+             form->button_clipClick(form->button_clip);
+         },
+         "Ready"},
+        {"the crop turned off", [&] { markerNamed("Crop")->setCheckState(0, Qt::Unchecked); }, "Ready"},
+        {"the effect's marker removed",
+         [&] {
+             form->Tree1->SelectOnly(markerNamed("Effect"));
+             form->ZofButton_removeClick(form->ZofButton_remove);
+         },
+         "Ready"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        task->Data.State = "Done";
+        form->Tree1->SelectOnly(task);
+        c.edit();
+        EXPECT_EQ(task->Data.State, c.state);
+    }
+    EXPECT_FALSE(task->Data.HasEffect);
+    EXPECT_FALSE(task->Data.HasCrop);
+    EXPECT_TRUE(task->Data.HasClip);
+
+    // Start converts it.
+    Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit: closes the window when done
+    StartBatch();
+    form->Timer_close->stop();
+    EXPECT_EQ(task->Data.State, "Done");
+    EXPECT_FALSE(std::filesystem::is_empty(OutputFolder()));
+}
+
+// A logout sends SIGTERM: the batch stops as the tray's "Exit" stops it,
+// without its question, and the output the task was writing is finished:
+// it opens, with its index, and holds what was converted.
+TEST_F(BatchWindowTest, ASessionEndDuringATaskStopsTheBatchWithItsOutputFinished)
+{
+    AddFiles({"long_6s.mp4"});
+    ApplyProfileTo(Task(0), "MPEG-4 MP4 Video (*.mp4)");
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    TSessionEndSignals sessionEnd;
+    ASSERT_TRUE(sessionEnd.Installed());
+    sessionEnd.OnSignal = [this](int) { form->EndOnSignal(); };
+    form->Converter().SetProgressInterval(100);
+    StartBatch([this](TForm_Convert& w) {
+        TFFConverter& engine = form->Converter();
+        // Held in the middle of the task, so that the signal finds it there.
+        EXPECT_TRUE(RunEventsUntil([&] { return GaugeText(w.Gauge).find('%') != std::string::npos; }));
+        w.Button_SPClick(w.Button_SP);
+        EXPECT_TRUE(RunEventsUntil([&] { return engine.Tasks.Items(0)->PauseHeldEvent->IsSet(); }));
+        ::kill(::getpid(), SIGTERM);
+        return mrNone;  // the loop runs on until the signal ends it
+    });
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_TRUE(script->Messages().empty());  // nothing asked
+    EXPECT_NE(Task(0).State, "Done");
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadAVLib(LibAVPath()));
+    const std::string output = OutputFolder() + "long_6s_(new).mp4";
+    ASSERT_TRUE(probe.LoadFile(output)) << probe.LastErrMsg();
+    TFileStreamInfo info;
+    probe.GetFileStreamInfo(info);
+    EXPECT_GT(info.Duration, 0);
+    EXPECT_LT(info.Duration, Task(0).Duration);
+}
+
+// The session ends the program as the progress window opens, before the
+// window starts the batch: the program ends and no task is converted.
+TEST_F(BatchWindowTest, ASessionEndAsTheWindowOpensStartsNoTask)
+{
+    AddFiles({"mpeg4_mp3.avi"});
+    ApplyProfileTo(Task(0), "MPEG-4 MP4 Video (*.mp4)");
+    form->show();
+    TModalHandler scripted = SetModalHandler([&](TForm& f) -> std::optional<TModalAction> {
+        if (f.objectName() != "Form_Convert")
+            return scripted(f);
+        // Delivered in the window's loop ahead of its first activation.
+        QMetaObject::invokeMethod(form.get(), [this] { form->EndOnSignal(); }, Qt::QueuedConnection);
+        return std::nullopt;
+    });
+    form->ZofButton_RUNClick(form->ZofButton_RUN);
+    SetModalHandler(scripted);
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_NE(Task(0).State, "Done");
+    // The added task opened its output; nothing was written to it.
+    for (const auto& entry : std::filesystem::directory_iterator(OutputFolder()))
+        EXPECT_EQ(entry.file_size(), 0u) << entry.path();
+}
+
+// The session ends the program while the stop question is up, from the
+// window's Cancel or from the tray's Exit: the box goes (closing it answers
+// Cancel), and the batch stops and the program ends without the answer.
+class SessionEndDuringTheQuestionTest : public BatchWindowTest,
+                                        public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SessionEndDuringTheQuestionTest, StopsTheBatchWithItsOutputFinished)
+{
+    const bool fromTray = GetParam();
+    AddFiles({"long_6s.mp4"});
+    ApplyProfileTo(Task(0), "MPEG-4 MP4 Video (*.mp4)");
+    form->SystemTrayAvailable = [] { return true; };
+    form->show();
+    form->Converter().SetProgressInterval(100);
+    TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+        form->EndOnSignal();
+        scripted(m);
+        return mrCancel;
+    });
+    script->ExpectMessage(kStopQuestionText, mrCancel);
+    StartBatch([&](TForm_Convert& w) {
+        EXPECT_TRUE(RunEventsUntil([&] { return GaugeText(w.Gauge).find('%') != std::string::npos; }));
+        if (fromTray)
+            form->Exit2Click(form->Exit2);
+        else
+            w.Button_cancelClick(w.Button_cancel);
+        EXPECT_NE(w.ModalResult(), mrNone);
+        // Ends the loop should the window have stayed.
+        return w.ModalResult() == mrNone ? mrCancel : mrNone;
+    });
+    SetMessageHandler(scripted);
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_TRUE(ApplicationTerminated());
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadAVLib(LibAVPath()));
+    EXPECT_TRUE(probe.LoadFile(OutputFolder() + "long_6s_(new).mp4")) << probe.LastErrMsg();
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEitherQuestion, SessionEndDuringTheQuestionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TheTraysExit" : "TheWindowsCancel");
+                         });
 
 }  // namespace
 }  // namespace tessaro::test

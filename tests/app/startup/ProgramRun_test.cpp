@@ -280,6 +280,17 @@ TEST_F(ProgramRunTest, SplashThenMainWindow_SecondStartsHandOver_ExitEndsWithZer
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+// A logout sends SIGTERM: the program ends as its "Exit" ends it.
+TEST_F(ProgramRunTest, SigTerm_EndsTheProgramAsItsExitDoes)
+{
+    QProcess& p = Start(TESSARO_PROGRAM);
+    ASSERT_TRUE(WaitForWindow(p.processId(), IsMainWindow)) << "no main window";
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 TEST_F(ProgramRunTest, LibrariesThatDoNotLoad_WarnAndEndNonZero)
 {
     // A damaged installation: the codec library is an empty file.

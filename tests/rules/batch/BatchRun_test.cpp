@@ -141,6 +141,56 @@ TEST(BatchRunTest, AFinishedGroupWaitsForTheJoinPassAndIsDoneAfterIt)
     }
 }
 
+// A failed task's node is to be converted again, and so is a group that lost
+// a member; a stopped task's node keeps its state.
+TEST(BatchRunTest, AnEndedTasksNodeShowsWhatBecameOfIt)
+{
+    const struct {
+        const char* name;
+        int index;
+        bool mergeGroup, finished, failed, joinPass;
+        const char* state;
+    } cases[] = {
+        {"a file finishes", 0, false, true, false, false, "Done"},
+        {"a file fails", 0, false, false, true, false, "Ready"},
+        {"a file is stopped", 0, false, false, false, false, nullptr},
+        {"a member finishes", 4, true, true, false, false, "Waiting"},
+        {"a member fails", 4, true, false, true, false, "Ready"},
+        {"a member after its group lost one", 3, true, true, false, false, "Ready"},
+        {"a join task finishes", 0, true, true, false, true, "Done"},
+        {"a join task fails", 0, true, false, true, true, "Ready"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBatchRun run;
+        run.Begin(ThreeRoots());
+        AddTasks(run);
+        run.TaskEnded(1, true);  // group 7 lost its first member
+        if (c.joinPass)
+            run.JoinPassReady();
+        run.TaskEnded(c.index, c.failed);
+        const char* state = run.EndedState(c.index, c.mergeGroup, c.finished, c.failed);
+        if (c.state)
+            EXPECT_STREQ(state, c.state);
+        else
+            EXPECT_EQ(state, nullptr);
+    }
+}
+
+TEST(BatchRunTest, TheFailuresAreCountedUntilTheNextBatch)
+{
+    TBatchRun run;
+    run.Begin(ThreeRoots());
+    EXPECT_EQ(run.FailedCount(), 0);
+    run.NoteFailure();
+    run.NoteFailure();
+    EXPECT_EQ(run.FailedCount(), 2);
+    run.Close();
+    EXPECT_EQ(run.FailedCount(), 2);  // the window's end still reads them
+    run.Begin(ThreeRoots());
+    EXPECT_EQ(run.FailedCount(), 0);
+}
+
 // After the all-done event: the join pass when the batch has merge groups
 // and none followed yet, else the batch is finished.
 TEST(BatchRunTest, TheEndOfTheBatchStartsTheJoinPassOnlyForGroupsNotYetJoined)

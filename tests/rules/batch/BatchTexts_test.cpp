@@ -84,14 +84,10 @@ TEST(BatchProgressTest, PercentagesAreHeldToTheGauge)
     EXPECT_EQ(TrayImageIndex(-4), 0);
 }
 
-TEST(BatchProgressTest, CancelIsOffAtZeroOnToEightyNineThenKept)
+TEST(BatchProgressTest, TheEndOfABatchWithFailuresSaysHowManyFailed)
 {
-    const struct {
-        int percent;
-        bool before, after;
-    } cases[] = {{0, true, false}, {1, false, true}, {89, false, true}, {90, false, false}, {95, true, true}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CancelButtonEnabled(c.percent, c.before), c.after) << c.percent;
+    EXPECT_EQ(FailedTasksText(1), "1 task failed");
+    EXPECT_EQ(FailedTasksText(4), "4 tasks failed");
 }
 
 TEST(BatchProgressTest, RemainingTimeTexts)
