@@ -37,6 +37,48 @@ const TMarkedCase kClips[] = {
 
 std::string BaseName(const std::string& clip) { return clip.substr(0, clip.find_last_of('.')); }
 
+// What a user sees of one converted clip against its source.
+void CheckConversion(const TMarkedCase& c, const TTree& task, const std::string& outputFolder)
+{
+    EXPECT_EQ(task.State, "Done");
+    const TMarkedReading source = ReadMarkedClip(MediaPath(c.clip));
+    const TMarkedReading out = ReadMarkedClip(outputFolder + BaseName(c.clip) + "_(new)" + task.Extension);
+    ASSERT_TRUE(source.Opened);
+    ASSERT_TRUE(out.Opened);
+    ASSERT_GT(out.FrameRate, 0) << "no picture stream";
+
+    // Pixels a device plays, in their levels.
+    EXPECT_EQ(out.PixelFormat, AV_PIX_FMT_YUV420P) << ff::av_get_pix_fmt_name(AVPixelFormat(out.PixelFormat));
+    EXPECT_NE(out.ColorRange, AVCOL_RANGE_JPEG);
+    EXPECT_NEAR(out.WhiteLuma, 235, 5);
+    if (out.HasBars) {
+        EXPECT_GE(out.BarLumaMin, 14);
+        EXPECT_LE(out.BarLumaMax, 19);
+    }
+
+    // Upright, in the profile's frame with square pixels, the picture in its own shape.
+    EXPECT_FALSE(out.HasDisplayMatrix);
+    EXPECT_EQ(out.Width, task.Width);
+    EXPECT_EQ(out.Height, task.Height);
+    EXPECT_NEAR(out.PixelAspect(), 1.0, 1e-6);
+    EXPECT_NEAR(out.ActiveAspect() / c.shownAspect, 1.0, 0.02)
+        << out.ActiveRight - out.ActiveLeft << "x" << out.ActiveBottom - out.ActiveTop;
+    EXPECT_GT(out.MarkerX, 0);
+    EXPECT_LT(out.MarkerX, 0.35);
+    EXPECT_GT(out.MarkerY, 0);
+    EXPECT_LT(out.MarkerY, 0.35);
+
+    // Each flash keeps its beep: the source's offset within half an output picture.
+    const std::vector<double> before = source.FlashToBeep();
+    const std::vector<double> after = out.FlashToBeep();
+    ASSERT_GE(before.size(), 2u);
+    ASSERT_EQ(after.size(), before.size());
+    const double halfPicture = 0.5 / out.FrameRate;
+    for (size_t k = 0; k < before.size(); ++k)
+        EXPECT_LE(std::fabs(after[k] - before[k]), halfPicture + 0.001)
+            << "second " << k << ": source " << before[k] * 1000 << " ms, output " << after[k] * 1000 << " ms";
+}
+
 class MarkedClipConversionTest : public BatchWindowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MarkedClipConversionTest, ConvertsUprightInItsShapeInDeviceLevelsAndInSync)
@@ -52,48 +94,9 @@ TEST_P(MarkedClipConversionTest, ConvertsUprightInItsShapeInDeviceLevelsAndInSyn
     StartBatch();
     form->Timer_close->stop();
     EXPECT_TRUE(script->Messages().empty());
-
     for (size_t i = 0; i < std::size(kClips); ++i) {
-        const TMarkedCase& c = kClips[i];
-        SCOPED_TRACE(c.clip);
-        const TTree& task = Task(static_cast<int>(i));
-        EXPECT_EQ(task.State, "Done");
-        const TMarkedReading source = ReadMarkedClip(MediaPath(c.clip));
-        const TMarkedReading out = ReadMarkedClip(OutputFolder() + BaseName(c.clip) + "_(new)" + task.Extension);
-        ASSERT_TRUE(source.Opened);
-        ASSERT_TRUE(out.Opened);
-        ASSERT_GT(out.FrameRate, 0);
-
-        // Pixels a device plays, in their levels.
-        EXPECT_EQ(out.PixelFormat, AV_PIX_FMT_YUV420P) << ff::av_get_pix_fmt_name(AVPixelFormat(out.PixelFormat));
-        EXPECT_NE(out.ColorRange, AVCOL_RANGE_JPEG);
-        EXPECT_NEAR(out.WhiteLuma, 235, 5);
-        if (out.HasBars) {
-            EXPECT_GE(out.BarLumaMin, 14);
-            EXPECT_LE(out.BarLumaMax, 19);
-        }
-
-        // Upright, in the profile's frame with square pixels, the picture in its own shape.
-        EXPECT_FALSE(out.HasDisplayMatrix);
-        EXPECT_EQ(out.Width, task.Width);
-        EXPECT_EQ(out.Height, task.Height);
-        EXPECT_NEAR(out.PixelAspect(), 1.0, 1e-6);
-        EXPECT_NEAR(out.ActiveAspect() / c.shownAspect, 1.0, 0.02)
-            << out.ActiveRight - out.ActiveLeft << "x" << out.ActiveBottom - out.ActiveTop;
-        EXPECT_GT(out.MarkerX, 0);
-        EXPECT_LT(out.MarkerX, 0.35);
-        EXPECT_GT(out.MarkerY, 0);
-        EXPECT_LT(out.MarkerY, 0.35);
-
-        // Each flash keeps its beep: the source's offset within half an output picture.
-        const std::vector<double> before = source.FlashToBeep();
-        const std::vector<double> after = out.FlashToBeep();
-        ASSERT_GE(before.size(), 2u);
-        ASSERT_EQ(after.size(), before.size());
-        const double halfPicture = 0.5 / out.FrameRate;
-        for (size_t k = 0; k < before.size(); ++k)
-            EXPECT_LE(std::fabs(after[k] - before[k]), halfPicture + 0.001)
-                << "second " << k << ": source " << before[k] * 1000 << " ms, output " << after[k] * 1000 << " ms";
+        SCOPED_TRACE(kClips[i].clip);
+        CheckConversion(kClips[i], Task(static_cast<int>(i)), OutputFolder());
     }
 }
 
