@@ -177,6 +177,7 @@ struct TOutputStream {
     // are filled with it.
     AVFramePtr ShownSource;
     AVFramePtr ShownFinal;
+    int ShownFrameNumber = 0;
 
     // The filter graph of this record, when the output asked for filters.
     AVFilterGraphPtr FilterGraph;

@@ -117,8 +117,9 @@ private:
     int PlaceOnConstantRate(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist, double syncIpts);
     // Counts a picture written NbFrames times (0: dropped) for the report.
     void NoteDupDrop(int nbFrames);
-    // Encodes Final once at the next output slot; Props is the picture it came from.
-    void EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, TInputStream& ist,
+    // Encodes Final once at the next output slot; Props is the picture it
+    // came from and FrameNumber that picture's number (for the preview).
+    void EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, int frameNumber, TInputStream& ist,
                        int& encodedSize);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
     void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);

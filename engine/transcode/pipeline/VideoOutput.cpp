@@ -293,7 +293,7 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
     if (skip || !final)
         return 0;
     for (int i = 0; i < nbFrames && !job_.StopRequested; ++i)
-        EncodePicture(ost, final.get(), inPicture, ist, encodedSize);
+        EncodePicture(ost, final.get(), inPicture, ist.HookFrameNumber, ist, encodedSize);
     return encodedSize;
 }
 
@@ -332,7 +332,8 @@ int TTranscoder::PlaceOnConstantRate(TOutputStream& ost, AVFrame* inPicture, TIn
         }
         if (ost.ShownFinal) {
             for (int64_t i = 0; i < fill && i < room && !job_.StopRequested; ++i, ++written)
-                EncodePicture(ost, ost.ShownFinal.get(), ost.ShownSource.get(), ist, encodedSize);
+                EncodePicture(ost, ost.ShownFinal.get(), ost.ShownSource.get(), ost.ShownFrameNumber, ist,
+                              encodedSize);
             room -= written;
         }
     }
@@ -344,13 +345,14 @@ int TTranscoder::PlaceOnConstantRate(TOutputStream& ost, AVFrame* inPicture, TIn
         final = FormatVideoFrame(ost, inPicture, skip);
         if (!skip && final) {
             for (int64_t i = 0; i < own && i < room && !job_.StopRequested; ++i, ++written)
-                EncodePicture(ost, final.get(), inPicture, ist, encodedSize);
+                EncodePicture(ost, final.get(), inPicture, ist.HookFrameNumber, ist, encodedSize);
         }
     }
     NoteDupDrop(static_cast<int>(std::min<int64_t>(written, INT32_MAX)));
     // This picture is on screen until the next one starts.
     ost.ShownSource.reset(ff::av_frame_clone(inPicture));
     ost.ShownFinal = std::move(final);
+    ost.ShownFrameNumber = ist.HookFrameNumber;
     return encodedSize;
 }
 
@@ -369,8 +371,8 @@ void TTranscoder::NoteDupDrop(int nbFrames)
     }
 }
 
-void TTranscoder::EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, TInputStream& ist,
-                                int& encodedSize)
+void TTranscoder::EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, int frameNumber,
+                                TInputStream& ist, int& encodedSize)
 {
     AVCodecContext* enc = ost.Encoder;
     // Each send hands the encoder its own reference; nothing written to the
@@ -398,7 +400,7 @@ void TTranscoder::EncodePicture(TOutputStream& ost, AVFrame* final, const AVFram
         Fail("Video encoding failed");
     ++ost.Shared->FramesSent;
     ReceiveVideoPackets(ost, encodedSize);
-    DoPreview(final, ToMicroseconds(pts, enc->time_base), ist.HookFrameNumber);
+    DoPreview(final, ToMicroseconds(pts, enc->time_base), frameNumber);
     ost.SyncOpts += 1;
     ost.FrameNumber += 1;
 }

@@ -103,7 +103,7 @@ TEST_F(HookTest, FailingHookKeepsTheFrameAndStopHookEndsTheCalls)
     const FileFacts before = Probe(plain);
     const FileFacts after = Probe(out);
     ASSERT_TRUE(after.First(AVMEDIA_TYPE_VIDEO));
-    EXPECT_EQ(after.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+    EXPECT_EQ(after.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, kMpeg4Mp3AviFrameTimes);
     // The first frame (whose hook raised) is the unedited picture.
     EXPECT_NEAR(MeanLuma(*after.First(AVMEDIA_TYPE_VIDEO)), MeanLuma(*before.First(AVMEDIA_TYPE_VIDEO)), 3);
 }
@@ -118,7 +118,10 @@ TEST_F(HookTest, PreviewBitmapsArriveAtTheInterval)
         {0, {}},
         {1000000000, {1}},
     };
-    for (int n = 1; n <= 60; ++n)
+    // One per written picture, named by the picture it shows: the first also
+    // stands in for the clip's missing second one.
+    cases[0].frameNumbers.push_back(1);
+    for (int n = 1; n <= kMpeg4Mp3AviPictures; ++n)
         cases[0].frameNumbers.push_back(n);
     for (auto& c : cases) {
         SCOPED_TRACE(c.interval_us);
@@ -232,7 +235,7 @@ TEST_F(HookTest, DeinterlaceRunsOnEveryPicture)
     ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
     const FileFacts facts = Probe(out);
     ASSERT_TRUE(facts.First(AVMEDIA_TYPE_VIDEO));
-    EXPECT_EQ(facts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+    EXPECT_EQ(facts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, kMpeg4Mp3AviFrameTimes);
 }
 
 }  // namespace
