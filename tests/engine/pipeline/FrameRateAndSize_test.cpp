@@ -256,6 +256,35 @@ TEST_F(SizeTest, OddCropEdgesCutTheAskedWindow)
     }
 }
 
+// A phone clip stored 320x180 that players turn a quarter clockwise: crop
+// edges are those of the upright 180x320 picture, whose white square sits at
+// its top-left (columns 9-53, rows 16-95).
+TEST_F(SizeTest, CropEdgesAreThoseOfTheUprightPicture)
+{
+    const TOptions ways[] = {{}, {{"vfilters", "null"}}};
+    for (const TOptions& way : ways) {
+        SCOPED_TRACE(way.empty() ? "scaler" : "filters");
+        const std::string out = ScratchFile("crop", "upright.avi");
+        TOptions options = {{"vcodec", "mpeg4"}, {"qscale", "2"},      {"an", "1"},
+                            {"cropright", "90"}, {"cropbottom", "160"}};
+        options.insert(options.end(), way.begin(), way.end());
+        JobRun run = RunJob({test::MediaPath("marked_rotate_90.mp4")}, {}, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const LumaPictures cropped = DecodeLuma(out);
+        ASSERT_GT(cropped.Planes.size(), 15u);
+        EXPECT_EQ(cropped.Width, 90);
+        EXPECT_EQ(cropped.Height, 160);
+        if (cropped.Width != 90 || cropped.Height != 160)
+            continue;
+        // Half a second in: no flash, the square inside, grey around it.
+        const std::vector<uint8_t>& plane = cropped.Planes[15];
+        EXPECT_GT(plane[50 * 90 + 30], 200);
+        EXPECT_LT(plane[130 * 90 + 30], 160);
+        EXPECT_LT(plane[50 * 90 + 75], 160);
+    }
+}
+
 // Every picture fails on its way to the encoder: the job fails, it is not finished.
 TEST_F(SizeTest, OutputStreamThatGotNoFrameFailsTheJob)
 {
