@@ -254,6 +254,7 @@ bool TForm1::AddPlannedTasks()
         if (planned.Member >= 0) {
             root.SourceWidth = source.SourceWidth;
             root.SourceHeight = source.SourceHeight;
+            root.SourcePixelAspect = source.SourcePixelAspect;
         }
         if (index < 0 && planned.Group >= 0) {
             // Skipped without a message; the group cannot be joined whole.

@@ -48,6 +48,8 @@ TProbeFacts ReadFacts(TAVProbe& probe, const std::string& path)
                 probe.GetVideoStreamInfo(video);
                 facts.Width = video.Width;
                 facts.Height = video.Height;
+                facts.Rotation = video.Rotation;
+                facts.DisplayAspectRatio = video.DisplayAspectRatio;
             }
         }
     } catch (...) {
@@ -69,6 +71,7 @@ TTree MemberRecord(const TProbeFacts& facts, int32_t id)
     m.HasVideo = file.HasVideo;
     m.SourceWidth = file.SourceWidth;
     m.SourceHeight = file.SourceHeight;
+    m.SourcePixelAspect = file.SourcePixelAspect;
     m.Duration = file.Duration;
     m.Volume = -1;
     return m;

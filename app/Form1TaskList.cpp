@@ -154,6 +154,8 @@ TTaskNode* TForm1::ProbeIntoNewTask(const std::string& path)
         probe_->GetVideoStreamInfo(video);
         facts.Width = video.Width;
         facts.Height = video.Height;
+        facts.Rotation = video.Rotation;
+        facts.DisplayAspectRatio = video.DisplayAspectRatio;
     }
     probeInfoText_ = facts.InfoText;
     Label7->setText(QString::fromStdString(TotalTimeTextOf(facts.InfoText)));

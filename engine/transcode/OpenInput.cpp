@@ -141,15 +141,21 @@ int64_t TCustomFFmpeg::SeekInputToStart(AVFormatContext* ic, const std::string& 
 void TCustomFFmpeg::TakeVideoFacts(AVStream* stream, AVCodecContext* dec)
 {
     ApplyDecoderOptions(dec, mkVideo);
-    FrameHeight = dec->height;
-    FrameWidth = dec->width;
+    // The conversion turns the pictures upright: crops, sizes and the aspect
+    // count in the upright picture.
+    const bool quarterTurn = DisplayRotationClockwise(stream) % 180 != 0;
+    const int width = quarterTurn ? dec->height : dec->width;
+    const int height = quarterTurn ? dec->width : dec->height;
+    FrameHeight = height;
+    FrameWidth = width;
     double ratio = stream->sample_aspect_ratio.num ? ::av_q2d(stream->sample_aspect_ratio)
                                                     : ::av_q2d(dec->sample_aspect_ratio);
     if (!std::isfinite(ratio))
         ratio = 0;
-    if (dec->width * dec->height != 0)
-        FrameAspectRatio = static_cast<float>(ratio ? ratio * dec->width / dec->height
-                                                    : static_cast<double>(dec->width) / dec->height);
+    if (quarterTurn && ratio != 0)
+        ratio = 1 / ratio;
+    if (width * height != 0)
+        FrameAspectRatio = static_cast<float>(ratio ? ratio * width / height : static_cast<double>(width) / height);
     else if (ratio == 0)
         FrameAspectRatio = 4.0f / 3.0f;
     else
@@ -157,6 +163,7 @@ void TCustomFFmpeg::TakeVideoFacts(AVStream* stream, AVCodecContext* dec)
     if (dec->pix_fmt == AV_PIX_FMT_NONE)
         dec->pix_fmt = static_cast<AVPixelFormat>(0);
     FramePixelFormat = dec->pix_fmt;
+    PixelFormatAsked = false;
     AVRational reference = stream->r_frame_rate;
     if (dec->lowres) {
         FrameHeight >>= dec->lowres;

@@ -6,6 +6,7 @@
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "engine/transcode/OptionNumbers.h"
+#include "engine/transcode/pipeline/VideoFrameOps.h"
 
 namespace tessaro {
 namespace {
@@ -69,6 +70,21 @@ std::vector<RcOverride> ParseRcOverride(const std::string& text)
         pos = slash + 1;
     }
     return entries;
+}
+
+bool Lists(const AVCodec* codec, AVPixelFormat format)
+{
+    if (!codec || !codec->pix_fmts)
+        return false;
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == format)
+            return true;
+    return false;
+}
+
+bool JpegFamily(const AVCodec* codec)
+{
+    return codec && (codec->id == AV_CODEC_ID_MJPEG || codec->id == AV_CODEC_ID_LJPEG);
 }
 
 uint16_t* CopyMatrix(const std::vector<uint16_t>& matrix)
@@ -177,15 +193,21 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& output)
         enc->sample_aspect_ratio = AspectFraction(ratio);
         stream->sample_aspect_ratio = enc->sample_aspect_ratio;
         enc->pix_fmt = static_cast<AVPixelFormat>(FramePixelFormat);
+        // Devices play 8-bit 4:2:0: a source's 10-bit, 4:2:2 or 4:4:4 pictures
+        // become that unless a format was asked for. JPEG encoders keep their
+        // own full-range formats.
+        if (!PixelFormatAsked && Lists(codec, AV_PIX_FMT_YUV420P) && !JpegFamily(codec))
+            enc->pix_fmt = AV_PIX_FMT_YUV420P;
         if (codec && codec->pix_fmts) {
-            bool listed = false;
-            for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
-                listed |= *p == enc->pix_fmt;
             bool mjpegException = codec->id == AV_CODEC_ID_MJPEG && enc->strict_std_compliance < 0 &&
                                   (enc->pix_fmt == AV_PIX_FMT_YUV420P || enc->pix_fmt == AV_PIX_FMT_YUV422P);
-            if (!listed && !mjpegException)
+            if (!Lists(codec, enc->pix_fmt) && !mjpegException)
                 enc->pix_fmt = codec->pix_fmts[0];
         }
+        // Outputs are limited range (16-235) unless their format is a full-range one.
+        if (enc->color_range == AVCOL_RANGE_UNSPECIFIED && video_ops::IsYuv(enc->pix_fmt))
+            enc->color_range = video_ops::FullRangeOutput(enc->pix_fmt, AVCOL_RANGE_UNSPECIFIED) ? AVCOL_RANGE_JPEG
+                                                                                                : AVCOL_RANGE_MPEG;
         if (IntraOnly)
             enc->gop_size = 0;
         if (VideoQScale != 0 || SameQuality) {
@@ -235,6 +257,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& output)
     VideoCodecName.clear();
     VideoStreamCopy = false;
     FramePixelFormat = -1;
+    PixelFormatAsked = false;
 }
 
 void TCustomFFmpeg::NewAudioStream(TOutputFile& output)

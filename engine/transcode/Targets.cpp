@@ -161,6 +161,7 @@ void TCustomFFmpeg::SetTarget(const std::string& target, const std::string& norm
         SetFrameSize(pal ? "720x576" : "720x480");
         const char* pixelFormat = target == "dv50" ? "yuv422p" : pal ? "yuv420p" : "yuv411p";
         FramePixelFormat = ff::av_get_pix_fmt(pixelFormat);
+        PixelFormatAsked = true;
         SetFrameRate(FrameRateOf(norm));
         AudioSampleRate = 48000;
         AudioChannels = 2;

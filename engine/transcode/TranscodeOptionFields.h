@@ -20,6 +20,8 @@ struct TTranscodeOptionFields {
     int FrameWidth = 0, FrameHeight = 0;
     float FrameAspectRatio = 0;
     int FramePixelFormat = -1;
+    // The pixel format was asked for (an option or a target), not taken from an input.
+    bool PixelFormatAsked = false;
     int AudioSampleFormat = -1;
     int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
     int PadColorY = 16, PadColorU = 128, PadColorV = 128;

@@ -305,6 +305,7 @@ void ParsePixelFormat(TCustomFFmpeg& job, const std::string&, const std::string&
     if (format == AV_PIX_FMT_NONE)
         throw FFmpegException(Format("Unknown pixel format requested: %s", value));
     job.FramePixelFormat = format;
+    job.PixelFormatAsked = true;
 }
 
 void ParseSampleFormat(TCustomFFmpeg& job, const std::string&, const std::string& value)

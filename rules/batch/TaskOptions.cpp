@@ -161,7 +161,7 @@ TInputOptions BuildInputOptions(const TTree& task, const TTaskOptionContext& con
     return options;
 }
 
-TLetterbox ComputeLetterbox(int sw, int sh, int W, int H)
+TLetterbox ComputeLetterbox(int sw, int sh, int W, int H, double pixelAspect)
 {
     TLetterbox box;
     box.AspectRatio = H != 0 ? ShortestDecimal(static_cast<double>(W) / H) : std::string();
@@ -170,7 +170,9 @@ TLetterbox ComputeLetterbox(int sw, int sh, int W, int H)
     // A source without a size has no ratio to keep: no bars.
     if (sw <= 0 || sh <= 0 || W <= 0 || H <= 0)
         return box;
-    const double r = static_cast<double>(sw) / sh;
+    if (!(pixelAspect > 0) || !std::isfinite(pixelAspect))
+        pixelAspect = 1.0;
+    const double r = sw * pixelAspect / sh;
     auto barsLeftRight = [&](int w) {
         const int p = 2 * ((W - w) / 4);
         box.PadLeft = box.PadRight = p;
@@ -181,7 +183,7 @@ TLetterbox ComputeLetterbox(int sw, int sh, int W, int H)
         box.PadTop = box.PadBottom = p;
         box.Height = H - 2 * p;
     };
-    if (sw > sh) {
+    if (r > 1) {
         const int h = RoundToInt(W / r);
         if (h > H)
             barsLeftRight(RoundToInt(H * r));
@@ -267,7 +269,8 @@ void ApplyCropAndLetterbox(const TTree& task, TOutputOptions& options)
     if (task.Width + task.Height == 0) {
         options.DisableVideo = true;
     } else if (task.AspectRatio.empty() || task.AspectRatio == "Auto") {
-        const TLetterbox box = ComputeLetterbox(sourceWidth, sourceHeight, task.Width, task.Height);
+        const TLetterbox box =
+            ComputeLetterbox(sourceWidth, sourceHeight, task.Width, task.Height, task.SourcePixelAspect);
         options.AspectRatio = box.AspectRatio;
         options.PadColor = 0;
         options.PadTop = box.PadTop;

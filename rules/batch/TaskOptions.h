@@ -33,7 +33,8 @@ struct TLetterbox {
     int Width = 0, Height = 0;  // the frame inside the bars
     std::string AspectRatio;    // output width / height
 };
-TLetterbox ComputeLetterbox(int sourceWidth, int sourceHeight, int width, int height);
+// The source's shape is its shown one: SourceWidth x PixelAspect wide.
+TLetterbox ComputeLetterbox(int sourceWidth, int sourceHeight, int width, int height, double pixelAspect = 1.0);
 
 // Folder + base + "_(new)" + ext, or the first free "_(new_N)".
 std::string NewOutputFileName(const std::string& folder, const std::string& base, const std::string& ext,

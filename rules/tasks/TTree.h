@@ -36,8 +36,13 @@ struct TTree : TProfileFields {
     int32_t ProfileIndex = -1;  // index into Profiles; -1 = no profile
     bool HasAudio = false;
     bool HasVideo = false;
-    int32_t SourceWidth = -1;  // -1 without video
+    // The upright picture's size in stored pixels (the display matrix's
+    // quarter turns already applied); -1 without video.
+    int32_t SourceWidth = -1;
     int32_t SourceHeight = -1;
+    // Width over height of one upright source pixel (1 for square pixels):
+    // the picture is shown SourceWidth x SourcePixelAspect wide.
+    double SourcePixelAspect = 1.0;
     // The profile's fields (Extension, FormatTag, Width ... Formate) come
     // from TProfileFields.
     std::string AspectRatio;

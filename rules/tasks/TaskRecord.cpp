@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -66,6 +68,15 @@ TTree NewTaskRecord(const TProbeFacts& facts, int32_t taskId)
     r.HasVideo = facts.VideoStreams > 0;
     r.SourceWidth = r.HasVideo ? facts.Width : -1;
     r.SourceHeight = r.HasVideo ? facts.Height : -1;
+    if (r.HasVideo && facts.Width > 0 && facts.Height > 0) {
+        const double pixelAspect = facts.DisplayAspectRatio > 0 && std::isfinite(facts.DisplayAspectRatio)
+                                       ? facts.DisplayAspectRatio * facts.Height / facts.Width
+                                       : 1.0;
+        const bool quarterTurn = facts.Rotation == 90 || facts.Rotation == 270;
+        if (quarterTurn)
+            std::swap(r.SourceWidth, r.SourceHeight);
+        r.SourcePixelAspect = quarterTurn ? 1.0 / pixelAspect : pixelAspect;
+    }
     r.ProfileName = kNoText;
     r.EstimatedSize = kNoText;
     r.State = kNoText;

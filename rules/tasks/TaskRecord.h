@@ -16,8 +16,10 @@ struct TProbeFacts {
     int64_t Duration = -1;  // microseconds
     int AudioStreams = 0;
     int VideoStreams = 0;
-    int Width = -1;  // first video stream
+    int Width = -1;  // first video stream, as stored
     int Height = -1;
+    int Rotation = 0;               // degrees clockwise that turn it upright
+    double DisplayAspectRatio = 0;  // of the stored picture; 0 unknown (square pixels)
 };
 
 // The 8 characters after "Duration: " (hours, minutes, seconds), cut at the
@@ -29,7 +31,8 @@ std::string TotalTimeTextOf(const std::string& infoText);
 std::string SizeTextOf(const std::string& infoText);
 
 // The record of a new file task: id given, "---" in the profile, estimate
-// and state columns, no profile, the source's volume.
+// and state columns, no profile, the source's volume; the picture's size and
+// pixel aspect as it is shown (turned upright).
 TTree NewTaskRecord(const TProbeFacts& facts, int32_t taskId);
 
 // The file name part of a path.

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -434,6 +435,239 @@ void WriteZeroedCopy(const fs::path& from, const fs::path& to)
     Check(av_write_trailer(out.format), "trailer " + to.string());
 }
 
+
+// ---- Clips that mark their own timing: a white flash and a 1 kHz beep at
+// every whole second, in the shapes cameras, phones and broadcasts write
+// (10-bit, 4:2:2, 4:4:4, full range, turned, non-square pixels, odd and
+// variable rates). The picture is mid grey with a white square in the top
+// left corner of the upright picture; a flash turns every pixel white.
+
+struct MarkedClipRecipe {
+    std::string fileName;
+    const char* muxer;
+    const char* videoEncoder;
+    AVPixelFormat pixelFormat;
+    int width, height;           // stored
+    AVRational fps;              // nominal rate (the clock of a variable-rate clip)
+    AVRational pixelAspect{1, 1};
+    int rotation = 0;            // degrees clockwise a player turns the stored picture
+    bool variableRate = false;   // pictures at uneven times, a long gap before a flash
+    const char* audioEncoder = "aac";
+    int sampleRate = 48000;
+    double seconds = 1.6;
+};
+
+constexpr double kFlashSeconds = 0.1;  // flash and beep both last this long
+
+// The picture times of a screen recording: 30 fps, nothing from 0.5 s until
+// the flash at 1 s, a burst at 60 fps, then 20 fps.
+std::vector<double> VariableRateTimes(double seconds)
+{
+    std::vector<double> times;
+    for (double t = 0; t < 0.5; t += 1.0 / 30)
+        times.push_back(t);
+    for (double t = 1.0; t < 1.3 && t < seconds; t += 1.0 / 60)
+        times.push_back(t);
+    for (double t = 1.3; t < seconds; t += 1.0 / 20)
+        times.push_back(t);
+    return times;
+}
+
+bool InFlash(double t)
+{
+    const double since = t - std::floor(t + 1e-9);
+    return since < kFlashSeconds - 1e-9;
+}
+
+// Where stored pixel (X, Y) of a W x H picture lands in the upright picture,
+// as fractions of the upright width and height.
+void UprightPosition(int rotation, int x, int y, int w, int h, double& u, double& v)
+{
+    switch (rotation) {
+    case 90: u = (h - 1 - y + 0.5) / h; v = (x + 0.5) / w; break;
+    case 180: u = (w - 1 - x + 0.5) / w; v = (h - 1 - y + 0.5) / h; break;
+    case 270: u = (y + 0.5) / h; v = (w - 1 - x + 0.5) / w; break;
+    default: u = (x + 0.5) / w; v = (y + 0.5) / h; break;
+    }
+}
+
+void PaintMarkedPicture(AVFrame* f, const MarkedClipRecipe& recipe, bool flash)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    const int depth = desc->comp[0].depth;
+    const bool full = f->color_range == AVCOL_RANGE_JPEG;
+    const int shift = depth - 8;
+    const int white = (full ? 255 : 235) << shift;
+    const int grey = (full ? 128 : 126) << shift;
+    const int neutral = 128 << shift;
+    auto put = [depth](uint8_t* row, int x, int value) {
+        if (depth > 8)
+            reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(value);
+        else
+            row[x] = static_cast<uint8_t>(value);
+    };
+    for (int y = 0; y < f->height; ++y) {
+        uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        for (int x = 0; x < f->width; ++x) {
+            double u, v;
+            UprightPosition(recipe.rotation, x, y, f->width, f->height, u, v);
+            const bool marker = u >= 0.05 && u < 0.3 && v >= 0.05 && v < 0.3;
+            put(row, x, flash || marker ? white : grey);
+        }
+    }
+    const int chromaW = AV_CEIL_RSHIFT(f->width, desc->log2_chroma_w);
+    const int chromaH = AV_CEIL_RSHIFT(f->height, desc->log2_chroma_h);
+    for (int p = 1; p <= 2; ++p)
+        for (int y = 0; y < chromaH; ++y)
+            for (int x = 0; x < chromaW; ++x)
+                put(f->data[p] + static_cast<ptrdiff_t>(y) * f->linesize[p], x, neutral);
+}
+
+void PaintBeep(AVFrame* f, int64_t firstSample, int sampleRate)
+{
+    const int channels = f->ch_layout.nb_channels;
+    const auto format = static_cast<AVSampleFormat>(f->format);
+    for (int i = 0; i < f->nb_samples; ++i) {
+        const double t = static_cast<double>(firstSample + i) / sampleRate;
+        const double s = InFlash(t) ? 0.5 * std::sin(2 * M_PI * 1000.0 * t) : 0.0;
+        for (int ch = 0; ch < channels; ++ch) {
+            switch (format) {
+            case AV_SAMPLE_FMT_S16:
+                reinterpret_cast<int16_t*>(f->data[0])[i * channels + ch] = static_cast<int16_t>(s * 32767);
+                break;
+            case AV_SAMPLE_FMT_S16P: reinterpret_cast<int16_t*>(f->data[ch])[i] = static_cast<int16_t>(s * 32767); break;
+            case AV_SAMPLE_FMT_FLTP: reinterpret_cast<float*>(f->data[ch])[i] = static_cast<float>(s); break;
+            case AV_SAMPLE_FMT_FLT:
+                reinterpret_cast<float*>(f->data[0])[i * channels + ch] = static_cast<float>(s);
+                break;
+            default: throw std::runtime_error("beep: sample format");
+            }
+        }
+    }
+}
+
+void WriteMarkedClip(const fs::path& folder, const MarkedClipRecipe& recipe)
+{
+    const std::string path = (folder / recipe.fileName).string();
+    Output out;
+    Check(avformat_alloc_output_context2(&out.format, nullptr, recipe.muxer, path.c_str()), "output " + path);
+    out.frame = NotNull(av_frame_alloc(), "frame");
+    out.packet = NotNull(av_packet_alloc(), "packet");
+
+    const AVCodec* vcodec = NotNull(avcodec_find_encoder_by_name(recipe.videoEncoder), recipe.videoEncoder);
+    AVCodecContext* c = out.video = NotNull(avcodec_alloc_context3(vcodec), "video context");
+    c->width = recipe.width;
+    c->height = recipe.height;
+    // A variable-rate clip counts in milliseconds, as Matroska does.
+    c->time_base = recipe.variableRate ? AVRational{1, 1000} : av_inv_q(recipe.fps);
+    c->framerate = recipe.fps;
+    c->gop_size = 12;
+    c->pix_fmt = recipe.pixelFormat;
+    c->sample_aspect_ratio = recipe.pixelAspect;
+    c->bit_rate = 1000000;
+    c->thread_count = 1;
+    const bool fullRange = recipe.pixelFormat == AV_PIX_FMT_YUVJ420P || recipe.pixelFormat == AV_PIX_FMT_YUVJ422P;
+    c->color_range = fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    if (vcodec->id == AV_CODEC_ID_H264)
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+    if (vcodec->id == AV_CODEC_ID_MPEG2VIDEO)
+        c->max_b_frames = 2;
+    if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    Check(avcodec_open2(c, vcodec, nullptr), std::string("open ") + recipe.videoEncoder);
+    out.videoStream = NotNull(avformat_new_stream(out.format, nullptr), "video stream");
+    out.videoStream->time_base = c->time_base;
+    out.videoStream->sample_aspect_ratio = recipe.pixelAspect;
+    if (!recipe.variableRate)
+        out.videoStream->avg_frame_rate = recipe.fps;
+    Check(avcodec_parameters_from_context(out.videoStream->codecpar, c), "video parameters");
+    if (recipe.rotation != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(NotNull(
+            av_stream_new_side_data(out.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)), "matrix"));
+        av_display_rotation_set(matrix, recipe.rotation);
+    }
+    out.audio = OpenAudio(out, {recipe.audioEncoder, recipe.sampleRate, 2});
+    out.audioStream = NotNull(avformat_new_stream(out.format, nullptr), "audio stream");
+    out.audioStream->time_base = out.audio->time_base;
+    Check(avcodec_parameters_from_context(out.audioStream->codecpar, out.audio), "audio parameters");
+    Check(avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
+    Check(avformat_write_header(out.format, nullptr), "header " + path);
+
+    std::vector<double> times;
+    if (recipe.variableRate) {
+        times = VariableRateTimes(recipe.seconds);
+    } else {
+        const int64_t frames = std::llround(recipe.seconds * av_q2d(recipe.fps));
+        for (int64_t k = 0; k < frames; ++k)
+            times.push_back(static_cast<double>(k) / av_q2d(recipe.fps));
+    }
+    const int64_t totalSamples = std::llround(recipe.seconds * recipe.sampleRate);
+    size_t next = 0;
+    while (next < times.size() || out.audioSamples < totalSamples) {
+        const bool pickVideo = next < times.size() &&
+                               (out.audioSamples >= totalSamples ||
+                                times[next] <= static_cast<double>(out.audioSamples) / recipe.sampleRate);
+        if (pickVideo) {
+            av_frame_unref(out.frame);
+            out.frame->format = c->pix_fmt;
+            out.frame->width = c->width;
+            out.frame->height = c->height;
+            out.frame->color_range = c->color_range;
+            out.frame->sample_aspect_ratio = recipe.pixelAspect;
+            Check(av_frame_get_buffer(out.frame, 0), "video buffer");
+            PaintMarkedPicture(out.frame, recipe, InFlash(times[next]));
+            out.frame->pts = recipe.variableRate ? std::llround(times[next] * 1000) : static_cast<int64_t>(next);
+            ++next;
+            Check(avcodec_send_frame(c, out.frame), "send video");
+            Drain(out, c, out.videoStream);
+        } else {
+            av_frame_unref(out.frame);
+            out.frame->format = out.audio->sample_fmt;
+            av_channel_layout_copy(&out.frame->ch_layout, &out.audio->ch_layout);
+            out.frame->sample_rate = out.audio->sample_rate;
+            out.frame->nb_samples = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
+            Check(av_frame_get_buffer(out.frame, 0), "audio buffer");
+            PaintBeep(out.frame, out.audioSamples, out.audio->sample_rate);
+            out.frame->pts = out.audioSamples;
+            out.audioSamples += out.frame->nb_samples;
+            Check(avcodec_send_frame(out.audio, out.frame), "send audio");
+            Drain(out, out.audio, out.audioStream);
+        }
+    }
+    SendVideo(out, true);
+    SendAudio(out, true);
+    Check(av_write_trailer(out.format), "trailer " + path);
+}
+
+const std::vector<MarkedClipRecipe>& MarkedClips()
+{
+    const AVRational ntsc{30000, 1001};
+    static const std::vector<MarkedClipRecipe> clips = {
+        {"marked_h264_10bit.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P10LE, 320, 180, {25, 1}},
+        {"marked_prores_422_10bit.mov", "mov", "prores_ks", AV_PIX_FMT_YUV422P10LE, 320, 180, {25, 1}, {1, 1}, 0,
+         false, "pcm_s16le"},
+        {"marked_h264_444.mp4", "mp4", "libx264", AV_PIX_FMT_YUV444P, 320, 180, {25, 1}},
+        {"marked_mjpeg_full_range.avi", "avi", "mjpeg", AV_PIX_FMT_YUVJ420P, 320, 240, ntsc, {1, 1}, 0, false,
+         "pcm_s16le"},
+        {"marked_rotate_90.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 180, ntsc, {1, 1}, 90},
+        {"marked_rotate_180.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 180, ntsc, {1, 1}, 180},
+        {"marked_rotate_270.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 180, ntsc, {1, 1}, 270},
+        // The shape of HDV's 1440x1080 with 4:3 pixels (16:9 shown), in an MPEG-TS as cameras write it.
+        {"marked_hdv_shape.m2ts", "mpegts", "libx264", AV_PIX_FMT_YUV420P, 480, 360, {25, 1}, {4, 3}, 0, false,
+         "ac3"},
+        // DV PAL 16:9 halved: 360x288 with 64:45 pixels, MPEG-2 in a program stream.
+        {"marked_pal_wide.mpg", "mpeg", "mpeg2video", AV_PIX_FMT_YUV420P, 360, 288, {25, 1}, {64, 45}, 0, false,
+         "mp2"},
+        {"marked_qcif_12_11.3gp", "3gp", "mpeg4", AV_PIX_FMT_YUV420P, 176, 144, {15, 1}, {12, 11}, 0, false, "aac",
+         22050},
+        {"marked_25fps.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 240, {25, 1}},
+        {"marked_23976fps.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 240, {24000, 1001}},
+        {"marked_5994fps.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 240, {60000, 1001}},
+        {"marked_variable_rate.mkv", "matroska", "libx264", AV_PIX_FMT_YUV420P, 320, 240, {30, 1}, {1, 1}, 0, true},
+    };
+    return clips;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -488,6 +722,8 @@ int main(int argc, char** argv)
         // Header intact, data cut short.
         WriteTruncatedCopy(folder / "mpeg4_mp3.avi", folder / "truncated.avi", 0.5);
         WriteZeroedCopy(folder / "mpeg4_mp3.avi", folder / "zeroed.avi");
+        for (const MarkedClipRecipe& clip : MarkedClips())
+            WriteMarkedClip(folder, clip);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "test media: %s\n", e.what());
         return 1;

@@ -47,6 +47,7 @@ inline std::string TaskRecordText(const TTree& t)
     field("HasVideo", t.HasVideo);
     field("SourceWidth", t.SourceWidth);
     field("SourceHeight", t.SourceHeight);
+    field("SourcePixelAspect", t.SourcePixelAspect);
     field("AspectRatio", t.AspectRatio);
     field("Volume", t.Volume);
     field("HasEffect", t.HasEffect);

@@ -35,6 +35,12 @@ std::string MediaFolder();
 //   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)
 //   truncated.avi     the first half of mpeg4_mp3.avi (header intact)
 //   zeroed.avi        mpeg4_mp3.avi with every packet's payload zeroed
+//   marked_*          1.6 s clips marked at each whole second by a white flash
+//                     and a 1 kHz beep (0.1 s), mid-grey with a white square at the
+//                     upright picture's top-left (MarkedClips() in MakeTestMedia.cpp
+//                     lists them): 10-bit and 4:4:4 H.264, 10-bit ProRes, full-range
+//                     MJPEG, turned 90/180/270, non-square pixels, 25/23.976/59.94
+//                     fps and a variable-rate clip.
 // Pictures are a moving pattern, sound a 440 Hz tone.
 std::string MediaPath(const std::string& name);
 // A new empty folder under the build's scratch area, unique per call.

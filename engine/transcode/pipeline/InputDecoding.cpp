@@ -180,7 +180,7 @@ TFrameStage& TTranscoder::Stage(TInputStream& ist)
         stage = std::make_unique<TFrameStage>([this, stream](TStageFrame& item) { HandleStageFrame(*stream, item); },
                                               mode, video ? 3 : 8);
         if (video && hookStaged_)
-            hookStages_[ist.TableIndex] = MakeHookStage(*stage);
+            hookStages_[ist.TableIndex] = MakeHookStage(ist, *stage);
     }
     const auto& hook = hookStages_[ist.TableIndex];
     return hook ? *hook : *stage;
@@ -222,8 +222,11 @@ void TTranscoder::HandleStageFrame(TInputStream& ist, TStageFrame& item)
                 ost_[n]->SyncPts = item.SyncPts[n];
     if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         ist.HookFrameNumber = item.HookFrameNumber;
-        if (!item.PreProcessed)
+        // A hook stage ahead has turned and pre-processed the picture already.
+        if (!item.PreProcessed) {
+            TurnUpright(ist, frame);
             PreProcessVideoFrame(frame, item.Pts, item.HookFrameNumber);
+        }
         if (item.Output)
             OutputVideoFrame(ist, frame);
     } else if (item.Output) {

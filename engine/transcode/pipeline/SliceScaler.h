@@ -17,7 +17,9 @@ namespace tessaro {
 class TSliceScaler {
 public:
     // False when no scaler can be made for these sizes and formats.
-    bool Init(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags);
+    // The full-range flags give the levels of YUV pictures on either side.
+    bool Init(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags,
+              bool srcFullRange = false, bool dstFullRange = false);
     explicit operator bool() const { return !candidates_.empty(); }
     // sws_scale_frame's answer.
     int Scale(AVFrame* target, const AVFrame* source);

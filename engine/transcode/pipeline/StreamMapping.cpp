@@ -78,6 +78,8 @@ void TTranscoder::BuildInputStreamTable()
             if (static_cast<size_t>(s) < input.ForcedDecoders.size())
                 ist->ForcedDecoder = input.ForcedDecoders[s];
             ist->Discard = 1;
+            if (ist->Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                ist->Rotation = DisplayRotationClockwise(ist->Stream);
             ist->FilteredFrame.reset(ff::av_frame_alloc());
             if (!ist->FilteredFrame)
                 Fail("av_mallocz fail");
@@ -358,12 +360,17 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
             if (desc && desc->log2_chroma_h > 0 && (enc->height & 1) && enc->height > 1)
                 enc->height &= ~1;
         }
+        // Everything after the decoder works on the upright picture.
+        PrepareUpright(ist);
+        const int srcW = ist.UprightWidth, srcH = ist.UprightHeight, srcFmt = ist.UprightFormat;
+        const bool outFull = video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range);
+        // Levels change between full-range and limited-range YUV.
+        const bool levels = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(srcFmt) && ist.UprightFullRange != outFull;
         ost.VideoCrop = (job_.CropTop + job_.CropBottom + job_.CropLeft + job_.CropRight) != 0;
         ost.VideoPad = (job_.PadTop + job_.PadBottom + job_.PadLeft + job_.PadRight) != 0;
-        ost.VideoResample =
-            enc->width != icodec->width - job_.CropLeft - job_.CropRight + job_.PadLeft + job_.PadRight ||
-            enc->height != icodec->height - job_.CropTop - job_.CropBottom + job_.PadTop + job_.PadBottom ||
-            enc->pix_fmt != icodec->pix_fmt;
+        ost.VideoResample = enc->width != srcW - job_.CropLeft - job_.CropRight + job_.PadLeft + job_.PadRight ||
+                            enc->height != srcH - job_.CropTop - job_.CropBottom + job_.PadTop + job_.PadBottom ||
+                            enc->pix_fmt != srcFmt || levels;
         if (ost.VideoCrop) {
             ost.TopBand = ost.OriginalTopBand = job_.CropTop;
             ost.BottomBand = ost.OriginalBottomBand = job_.CropBottom;
@@ -375,21 +382,24 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
             ost.BottomPad = job_.PadBottom;
             ost.LeftPad = job_.PadLeft;
             ost.RightPad = job_.PadRight;
+            // The pad colour is given in full-range levels.
+            video_ops::PadColourInRange(job_.PadColorY, job_.PadColorU, job_.PadColorV, outFull, ost.PadY, ost.PadU,
+                                        ost.PadV);
         }
         if (ost.VideoResample && !job_.UseVideoFilters) {
             const int64_t flags = job_.SwsFlags;
-            if (!ost.ImgResampleCtx.Init(
-                    icodec->width - ost.LeftBand - ost.RightBand, icodec->height - ost.TopBand - ost.BottomBand,
-                    icodec->pix_fmt, enc->width - ost.LeftPad - ost.RightPad,
-                    enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, static_cast<int>(flags)))
+            if (!ost.ImgResampleCtx.Init(srcW - ost.LeftBand - ost.RightBand, srcH - ost.TopBand - ost.BottomBand,
+                                         srcFmt, enc->width - ost.LeftPad - ost.RightPad,
+                                         enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
+                                         static_cast<int>(flags), ist.UprightFullRange, outFull))
                 Fail("Cannot get resampling context");
-            ost.OriginalHeight = icodec->height;
-            ost.OriginalWidth = icodec->width;
+            ost.OriginalHeight = srcH;
+            ost.OriginalWidth = srcW;
             enc->bits_per_raw_sample = 0;
         }
-        ost.ResampleHeight = icodec->height - ost.TopBand - ost.BottomBand;
-        ost.ResampleWidth = icodec->width - ost.LeftBand - ost.RightBand;
-        ost.ResamplePixFmt = icodec->pix_fmt;
+        ost.ResampleHeight = srcH - ost.TopBand - ost.BottomBand;
+        ost.ResampleWidth = srcW - ost.LeftBand - ost.RightBand;
+        ost.ResamplePixFmt = srcFmt;
         ost.EncodingNeeded = 1;
         ist.DecodingNeeded = 1;
         job_.LastErrMsg.clear();
@@ -412,6 +422,27 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
     }
     if (first && ost.EncodingNeeded && (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
         OpenPassLogFile(streamNumber, ost);
+}
+
+void TTranscoder::PrepareUpright(TInputStream& ist)
+{
+    if (ist.UprightWidth > 0)
+        return;
+    const AVCodecContext* dec = ist.Decoder;
+    // The container's pixel aspect wins over the bitstream's, as players take it.
+    AVRational aspect = ist.Stream->sample_aspect_ratio.num > 0 ? ist.Stream->sample_aspect_ratio
+                                                                : dec->sample_aspect_ratio;
+    ist.UprightFullRange = video_ops::IsYuv(dec->pix_fmt) &&
+                           video_ops::FullRangeOutput(dec->pix_fmt, dec->color_range);
+    UprightSize(ist.Rotation, dec->width, dec->height, ist.UprightWidth, ist.UprightHeight);
+    ist.UprightPixelAspect = UprightPixelAspect(ist.Rotation, aspect);
+    ist.UprightFormat = dec->pix_fmt;
+    if (ist.Rotation == 0)
+        return;
+    ist.Turner = std::make_unique<TPictureTurner>(ist.Rotation);
+    if (!ist.Turner->Configure(dec->width, dec->height, dec->pix_fmt, aspect))
+        Fail(Format("Cannot turn the pictures of input stream #%d.%d upright", ist.FileIndex, ist.Index));
+    ist.UprightFormat = ist.Turner->OutputFormat();
 }
 
 }  // namespace tessaro

@@ -12,6 +12,7 @@
 
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/transcode/CustomFFmpeg.h"
+#include "engine/transcode/pipeline/PictureTurner.h"
 #include "engine/transcode/pipeline/SliceScaler.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
@@ -76,6 +77,14 @@ struct TInputStream {
     int64_t PacketsDecoded = 0;
     int64_t FramesDecoded = 0;
     float Quality = 0;  // of the last decoded picture
+    // Video: the picture as players show it. Rotation is the display
+    // matrix's turn (degrees clockwise); the output side works on the turned
+    // picture's size, format and pixel aspect. Set up with the encoders.
+    int Rotation = 0;
+    int UprightWidth = 0, UprightHeight = 0, UprightFormat = -1;
+    AVRational UprightPixelAspect{0, 1};
+    bool UprightFullRange = false;  // the source's levels are 0-255 (JPEG range)
+    std::unique_ptr<TPictureTurner> Turner;  // used by the stream's first stage
     // Conversion of decoded sound into the interleaved signed 16-bit form.
     SwrContextPtr ToS16;
     AVSampleFormat ToS16Format = AV_SAMPLE_FMT_NONE;
@@ -160,6 +169,15 @@ struct TOutputStream {
     int OriginalTopBand = 0, OriginalBottomBand = 0, OriginalLeftBand = 0, OriginalRightBand = 0;
     int VideoPad = 0;
     int TopPad = 0, BottomPad = 0, LeftPad = 0, RightPad = 0;
+    // The pad colour in the output's levels (16-235 for limited-range YUV).
+    int PadY = 16, PadU = 128, PadV = 128;
+    // Constant-rate output: the source picture on screen at the next free
+    // output slot (the last one handed to the output, written or not), and
+    // its formatted picture once one was made; gaps before a later picture
+    // are filled with it.
+    AVFramePtr ShownSource;
+    AVFramePtr ShownFinal;
+    int ShownFrameNumber = 0;
 
     // The filter graph of this record, when the output asked for filters.
     AVFilterGraphPtr FilterGraph;

@@ -53,6 +53,9 @@ private:
     void SetupOutputStreams();
     void SetupStreamCopy(TOutputStream& ost, TInputStream& ist);
     void SetupEncoder(TOutputStream& ost, TInputStream& ist, int streamNumber);
+    // The upright picture's facts of a video input, and its turner when the
+    // stream's display matrix turns it.
+    void PrepareUpright(TInputStream& ist);
     void OpenEncoders();
     void OpenDecoders();
     void OpenDecoder(TInputStream& ist);
@@ -88,7 +91,7 @@ private:
     void HandleStageFrame(TInputStream& ist, TStageFrame& item);
     // The stage a decoded frame of Ist goes to first.
     TFrameStage& Stage(TInputStream& ist);
-    std::unique_ptr<TFrameStage> MakeHookStage(TFrameStage& output);
+    std::unique_ptr<TFrameStage> MakeHookStage(TInputStream& ist, TFrameStage& output);
     void WaitStages();
     void CloseStages();
     void OutputVideoFrame(TInputStream& ist, AVFrame* frame);
@@ -102,12 +105,22 @@ private:
     // Pts and FrameNumber are the frame's own: the hook stage runs ahead of
     // the input stream's clocks that the output stage sets.
     void PreProcessVideoFrame(AVFrame* picture, int64_t pts, int frameNumber);
+    // Turns a decoded picture upright in place (the first thing its stage does).
+    void TurnUpright(TInputStream& ist, AVFrame* picture);
     // Hands Source to the hook as a bitmap; true when the edited bitmap was
     // written into hookFrame_ (which may be Source itself).
     bool CallCustomHook(const AVFrame* source, int64_t pts, int frameNumber);
     int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
     int GetFilteredVideoFrame(TOutputStream& ost, AVFrame* picture);
     int DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist);
+    // The constant-rate output's frame-rate conversion; answers the encoded size.
+    int PlaceOnConstantRate(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist, double syncIpts);
+    // Counts a picture written NbFrames times (0: dropped) for the report.
+    void NoteDupDrop(int nbFrames);
+    // Encodes Final once at the next output slot; Props is the picture it
+    // came from and FrameNumber that picture's number (for the preview).
+    void EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, int frameNumber, TInputStream& ist,
+                       int& encodedSize);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
     void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);
     void AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet);

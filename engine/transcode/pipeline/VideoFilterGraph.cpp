@@ -1,6 +1,7 @@
 // The optional filter graph of a video output: buffer source, crop, scale,
 // the user's filters, and a buffersink that gives the encoder's pixel format.
 #include "engine/transcode/pipeline/Transcoder.h"
+#include "engine/transcode/pipeline/VideoFrameOps.h"
 
 namespace tessaro {
 namespace {
@@ -22,17 +23,18 @@ AVFilterContext* CreateFilter(AVFilterGraph* graph, const char* filterName, cons
 
 int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
 {
-    AVCodecContext* dec = ist.Decoder;
     AVCodecContext* enc = ost.Encoder;
     ost.FilterGraph.reset(ff::avfilter_graph_alloc());
     AVFilterGraph* graph = ost.FilterGraph.get();
     if (!graph)
         return -1;
-    AVRational sar = dec->sample_aspect_ratio;
+    // The graph takes the upright picture.
+    const int srcW = ist.UprightWidth, srcH = ist.UprightHeight;
+    AVRational sar = ist.UprightPixelAspect;
     if (sar.num <= 0 || sar.den <= 0)
         sar = AVRational{0, 1};
-    std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", dec->width,
-                                 dec->height, static_cast<int>(dec->pix_fmt), sar.num, sar.den);
+    std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", srcW, srcH,
+                                 ist.UprightFormat, sar.num, sar.den);
     ost.InputVideoFilter = CreateFilter(graph, "buffer", "src", srcArgs);
     if (!ost.InputVideoFilter)
         return -1;
@@ -53,8 +55,7 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
     if (ost.VideoCrop) {
         // The crop window is the decoded picture less the crop bands.
         std::string args = Format("x=%d:y=%d:w=%d:h=%d", ost.LeftBand, ost.TopBand,
-                                  dec->width - job_.CropLeft - job_.CropRight,
-                                  dec->height - job_.CropTop - job_.CropBottom);
+                                  srcW - job_.CropLeft - job_.CropRight, srcH - job_.CropTop - job_.CropBottom);
         AVFilterContext* crop = CreateFilter(graph, "crop", "crop", args);
         if (!crop || ff::avfilter_link(last, 0, crop, 0) < 0)
             return -1;
@@ -62,9 +63,16 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
     }
     const int innerW = enc->width - job_.PadLeft - job_.PadRight;
     const int innerH = enc->height - job_.PadTop - job_.PadBottom;
-    if (dec->width + job_.PadLeft + job_.PadRight - job_.CropLeft - job_.CropRight != enc->width ||
-        dec->height + job_.PadTop + job_.PadBottom - job_.CropTop - job_.CropBottom != enc->height) {
+    // Full-range pictures into a limited-range output get their levels converted.
+    const bool outFull = video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range);
+    const bool levels = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(ist.UprightFormat) &&
+                        ist.UprightFullRange != outFull;
+    if (srcW + job_.PadLeft + job_.PadRight - job_.CropLeft - job_.CropRight != enc->width ||
+        srcH + job_.PadTop + job_.PadBottom - job_.CropTop - job_.CropBottom != enc->height || levels) {
         std::string args = Format("w=%d:h=%d:flags=%d", innerW, innerH, job_.SwsFlags);
+        if (levels)
+            args += Format(":in_range=%s:out_range=%s", ist.UprightFullRange ? "full" : "limited",
+                           outFull ? "full" : "limited");
         AVFilterContext* scale = CreateFilter(graph, "scale", "scale", args);
         if (!scale || ff::avfilter_link(last, 0, scale, 0) < 0)
             return -1;

@@ -1,6 +1,7 @@
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -107,14 +108,24 @@ AVFramePtr NewFrame(int width, int height, int format)
     return frame;
 }
 
-SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices)
+SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices,
+                        bool srcFullRange, bool dstFullRange)
 {
     SwsContextPtr context(ff::sws_alloc_context());
     if (!context)
         return nullptr;
+    // The JPEG formats carry their range in the format itself.
     const std::pair<const char*, int64_t> options[] = {
-        {"srcw", srcW}, {"srch", srcH}, {"src_format", srcFormat}, {"dstw", dstW},
-        {"dsth", dstH}, {"dst_format", dstFormat}, {"sws_flags", flags}, {"threads", slices},
+        {"srcw", srcW},
+        {"srch", srcH},
+        {"src_format", srcFormat},
+        {"dstw", dstW},
+        {"dsth", dstH},
+        {"dst_format", dstFormat},
+        {"sws_flags", flags},
+        {"threads", slices},
+        {"src_range", IsYuv(srcFormat) && srcFullRange ? 1 : 0},
+        {"dst_range", IsYuv(dstFormat) && dstFullRange ? 1 : 0},
     };
     for (auto& [name, value] : options) {
         if (ff::av_opt_set_int(context.get(), name, value, 0) < 0)
@@ -123,6 +134,43 @@ SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, i
     if (ff::sws_init_context(context.get(), nullptr, nullptr) < 0)
         return nullptr;
     return context;
+}
+
+bool IsYuv(int format)
+{
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return desc && desc->nb_components >= 3 &&
+           !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL));
+}
+
+bool FullRangeOutput(int format, int range)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return range == AVCOL_RANGE_JPEG;
+    }
+}
+
+void PadColourInRange(int y, int u, int v, bool fullRange, int& outY, int& outU, int& outV)
+{
+    y &= 0xFF;
+    u &= 0xFF;
+    v &= 0xFF;
+    if (fullRange) {
+        outY = y;
+        outU = u;
+        outV = v;
+        return;
+    }
+    // 0-255 luma to 16-235, chroma around 128 to 16-240, rounded.
+    outY = 16 + (y * 219 + 127) / 255;
+    auto chroma = [](int c) { return 128 + static_cast<int>(std::lround((c - 128) * 224.0 / 255.0)); };
+    outU = chroma(u);
+    outV = chroma(v);
 }
 
 bool CropView(const AVFrame* source, int top, int left, int width, int height, AVFrame* view)

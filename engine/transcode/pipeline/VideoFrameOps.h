@@ -37,8 +37,17 @@ bool CropView(const AVFrame* source, int top, int left, int width, int height, A
 bool InnerView(AVFrame* frame, int top, int left, int width, int height, uint8_t* data[4], int linesize[4]);
 // Paints the bands around the inner area with the pad colour (low 8 bits of Y, U, V).
 bool PaintPadBands(AVFrame* frame, int top, int bottom, int left, int right, int y, int u, int v);
-// A scaler that slices its work over that many threads.
-SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices);
+// A scaler that slices its work over that many threads; the full-range
+// flags give the levels of YUV pictures (0-255 against 16-235).
+SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices,
+                        bool srcFullRange = false, bool dstFullRange = false);
+// A YUV format (not RGB, not gray, not a hardware one).
+bool IsYuv(int format);
+// Whether pictures of Format with Range use the full 0-255 levels: the JPEG
+// formats always do, others when flagged.
+bool FullRangeOutput(int format, int range);
+// The pad colour (full-range Y, U, V) in the levels of an output.
+void PadColourInRange(int y, int u, int v, bool fullRange, int& outY, int& outU, int& outV);
 // The old 5-tap field filter: even rows kept, odd rows rebuilt from their
 // neighbours. Source and Target are pictures of the same size and format.
 bool Deinterlace(const AVFrame* source, AVFrame* target);

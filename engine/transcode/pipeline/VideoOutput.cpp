@@ -21,18 +21,25 @@ int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint
 
 }  // namespace
 
-std::unique_ptr<TFrameStage> TTranscoder::MakeHookStage(TFrameStage& output)
+std::unique_ptr<TFrameStage> TTranscoder::MakeHookStage(TInputStream& ist, TFrameStage& output)
 {
     // Three decoded pictures, as ahead of the output stage. The hook's
     // pictures come from its pool while the output side still holds the
     // ones before.
     return std::make_unique<TFrameStage>(
-        [this, &output](TStageFrame& item) {
+        [this, &output, &ist](TStageFrame& item) {
+            TurnUpright(ist, item.Frame.get());
             PreProcessVideoFrame(item.Frame.get(), item.Pts, item.HookFrameNumber);
             item.PreProcessed = true;
             output.Submit(std::move(item));
         },
         TStageMode::smThreaded, 3);
+}
+
+void TTranscoder::TurnUpright(TInputStream& ist, AVFrame* picture)
+{
+    if (ist.Turner && !ist.Turner->Turn(picture))
+        Fail(Format("Cannot turn the pictures of input stream #%d.%d upright", ist.FileIndex, ist.Index));
 }
 
 void TTranscoder::PreProcessVideoFrame(AVFrame* picture, int64_t pts, int frameNumber)
@@ -169,7 +176,8 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         ost.ResamplePixFmt = decFmt;
         if (!ost.ImgResampleCtx.Init(ost.ResampleWidth, ost.ResampleHeight, decFmt,
                                      enc->width - ost.LeftPad - ost.RightPad,
-                                     enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, job_.SwsFlags))
+                                     enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, job_.SwsFlags,
+                                     ist.UprightFullRange, video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range)))
             Fail("Cannot get resampling context");
     }
 
@@ -231,8 +239,8 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
                           enc->pix_fmt, innerW, innerH);
     }
     if (ost.VideoPad &&
-        !video_ops::PaintPadBands(final.get(), ost.TopPad, ost.BottomPad, ost.LeftPad, ost.RightPad, job_.PadColorY,
-                                  job_.PadColorU, job_.PadColorV)) {
+        !video_ops::PaintPadBands(final.get(), ost.TopPad, ost.BottomPad, ost.LeftPad, ost.RightPad, ost.PadY,
+                                  ost.PadU, ost.PadV)) {
         if (job_.ExitOnError)
             Fail("error padding picture");
         Log(llError, std::string("error padding picture"));
@@ -258,31 +266,21 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
     if (ost.SyncIst == &ist && syncIpts < 0 && ist.FramePts - job_.StartTime + ist.FrameDurationUs <= 0)
         return 0;
     ++ost.Shared->FramesOffered;
+    const bool variable =
+        ost.Shared->Context->oformat && (ost.Shared->Context->oformat->flags & AVFMT_VARIABLE_FPS);
+    const bool constantRate =
+        job_.VideoSyncMethod != 0 && job_.VideoSyncMethod != 2 && !(job_.VideoSyncMethod < 0 && variable);
+    if (constantRate)
+        return PlaceOnConstantRate(ost, inPicture, ist, syncIpts);
     if (job_.VideoSyncMethod != 0) {
         const double vdelta = syncIpts - static_cast<double>(ost.SyncOpts);
-        const bool variable = ost.Shared->Context->oformat &&
-                              (ost.Shared->Context->oformat->flags & AVFMT_VARIABLE_FPS);
-        if (vdelta < -1.1) {
+        // A variable-rate output: each picture at its own time, a late one dropped.
+        if (vdelta <= -0.6) {
             nbFrames = 0;
-        } else if (job_.VideoSyncMethod == 2 || (job_.VideoSyncMethod < 0 && variable)) {
-            if (vdelta <= -0.6)
-                nbFrames = 0;
-            else if (vdelta > 0.6)
-                ost.SyncOpts = RoundHalfEven(syncIpts);
-        } else if (vdelta > 1.1) {
-            nbFrames = static_cast<int>(RoundHalfEven(vdelta));
+        } else if (vdelta > 0.6) {
+            ost.SyncOpts = RoundHalfEven(syncIpts);
         }
-        if (nbFrames == 0) {
-            ++job_.NbFramesDrop;
-            DupDropSeen = true;
-            if (job_.Verbose > 2)
-                Log(llVerbose, std::string("*** drop!"));
-        } else if (nbFrames > 1) {
-            job_.NbFramesDup += nbFrames - 1;
-            DupDropSeen = true;
-            if (job_.Verbose > 2)
-                Log(llVerbose, "*** %d dup!", nbFrames - 1);
-        }
+        NoteDupDrop(nbFrames);
     } else {
         ost.SyncOpts = RoundHalfEven(syncIpts);
     }
@@ -294,36 +292,117 @@ int TTranscoder::DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream
     AVFramePtr final = FormatVideoFrame(ost, inPicture, skip);
     if (skip || !final)
         return 0;
-    for (int i = 0; i < nbFrames && !job_.StopRequested; ++i) {
-        // Each send hands the encoder its own reference; nothing written to
-        // the picture afterwards can reach a frame the encoder holds.
-        AVFramePtr frame(ff::av_frame_clone(final.get()));
-        if (!frame)
-            Fail("av_mallocz fail");
-        frame->interlaced_frame = inPicture->interlaced_frame;
-        if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
-            frame->top_field_first = job_.TopFieldFirst == -1 ? inPicture->top_field_first : job_.TopFieldFirst;
-        // The fixed quantiser travels with each picture.
-        frame->quality = job_.SameQuality ? static_cast<int>(std::nearbyint(ist.FrameQuality))
-                                          : ((enc->flags & AV_CODEC_FLAG_QSCALE) ? enc->global_quality : 0);
-        frame->pict_type = AV_PICTURE_TYPE_NONE;
-        frame->key_frame = 0;
-        // The encoders refuse time stamps that do not increase.
-        int64_t pts = ost.SyncOpts;
-        if (ost.Shared->LastVideoPts != NoPtsValue && pts <= ost.Shared->LastVideoPts)
-            pts = ost.Shared->LastVideoPts + 1;
-        ost.Shared->LastVideoPts = pts;
-        frame->pts = pts;
-        frame->sample_aspect_ratio = enc->sample_aspect_ratio;
-        if (ff::avcodec_send_frame(enc, frame.get()) < 0)
-            Fail("Video encoding failed");
-        ++ost.Shared->FramesSent;
-        ReceiveVideoPackets(ost, encodedSize);
-        DoPreview(final.get(), ToMicroseconds(pts, enc->time_base), ist.HookFrameNumber);
-        ost.SyncOpts += 1;
-        ost.FrameNumber += 1;
-    }
+    for (int i = 0; i < nbFrames && !job_.StopRequested; ++i)
+        EncodePicture(ost, final.get(), inPicture, ist.HookFrameNumber, ist, encodedSize);
     return encodedSize;
+}
+
+// Output slot n (at n output frame times) shows the source picture on screen
+// at that time, to the nearest slot: a picture from source time s to e fills
+// the slots from round(s) to round(e), and slots before a picture's start
+// that no picture filled yet (a gap in a variable-rate source) show the
+// picture before it; the stream starts at its first picture's slot. The
+// sound keeps its own times, so the picture stays within half an output
+// frame of it whatever the two rates.
+int TTranscoder::PlaceOnConstantRate(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist, double syncIpts)
+{
+    AVCodecContext* enc = ost.Encoder;
+    const double slotsPerUs = 1e-6 / av_q2d(enc->time_base);
+    const double durationSlots = static_cast<double>(ist.FrameDurationUs) * slotsPerUs;
+    const int64_t first = static_cast<int64_t>(std::floor(syncIpts + 0.5));
+    // A picture of unknown length holds its own slot until the next one comes.
+    const int64_t end =
+        durationSlots > 0 ? static_cast<int64_t>(std::floor(syncIpts + durationSlots + 0.5)) : first + 1;
+    int64_t room = static_cast<int64_t>(job_.MaxFrames[mkVideo]) - ost.FrameNumber;
+    if (room <= 0)
+        return 0;
+    int encodedSize = 0;
+    int64_t written = 0;
+
+    // Before the first picture nothing is on screen: the stream starts with it.
+    if (!ost.ShownSource && first > ost.SyncOpts)
+        ost.SyncOpts = first;
+    int64_t fill = first - ost.SyncOpts;
+    if (fill > 0 && ost.ShownSource) {
+        if (!ost.ShownFinal) {
+            bool skip = false;
+            ost.ShownFinal = FormatVideoFrame(ost, ost.ShownSource.get(), skip);
+            if (skip)
+                ost.ShownFinal.reset();
+        }
+        if (ost.ShownFinal) {
+            for (int64_t i = 0; i < fill && i < room && !job_.StopRequested; ++i, ++written)
+                EncodePicture(ost, ost.ShownFinal.get(), ost.ShownSource.get(), ost.ShownFrameNumber, ist,
+                              encodedSize);
+            room -= written;
+        }
+    }
+    // The rest up to its end is this picture's.
+    const int64_t own = end - ost.SyncOpts;
+    AVFramePtr final;
+    if (own > 0 && room > 0) {
+        bool skip = false;
+        final = FormatVideoFrame(ost, inPicture, skip);
+        if (!skip && final) {
+            for (int64_t i = 0; i < own && i < room && !job_.StopRequested; ++i, ++written)
+                EncodePicture(ost, final.get(), inPicture, ist.HookFrameNumber, ist, encodedSize);
+        }
+    }
+    NoteDupDrop(static_cast<int>(std::min<int64_t>(written, INT32_MAX)));
+    // This picture is on screen until the next one starts.
+    ost.ShownSource.reset(ff::av_frame_clone(inPicture));
+    ost.ShownFinal = std::move(final);
+    ost.ShownFrameNumber = ist.HookFrameNumber;
+    return encodedSize;
+}
+
+void TTranscoder::NoteDupDrop(int nbFrames)
+{
+    if (nbFrames == 0) {
+        ++job_.NbFramesDrop;
+        DupDropSeen = true;
+        if (job_.Verbose > 2)
+            Log(llVerbose, std::string("*** drop!"));
+    } else if (nbFrames > 1) {
+        job_.NbFramesDup += nbFrames - 1;
+        DupDropSeen = true;
+        if (job_.Verbose > 2)
+            Log(llVerbose, "*** %d dup!", nbFrames - 1);
+    }
+}
+
+void TTranscoder::EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, int frameNumber,
+                                TInputStream& ist, int& encodedSize)
+{
+    AVCodecContext* enc = ost.Encoder;
+    // Each send hands the encoder its own reference; nothing written to the
+    // picture afterwards can reach a frame the encoder holds.
+    AVFramePtr frame(ff::av_frame_clone(final));
+    if (!frame)
+        Fail("av_mallocz fail");
+    frame->interlaced_frame = props->interlaced_frame;
+    if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
+        frame->top_field_first = job_.TopFieldFirst == -1 ? props->top_field_first : job_.TopFieldFirst;
+    // The fixed quantiser travels with each picture.
+    frame->quality = job_.SameQuality ? static_cast<int>(std::nearbyint(ist.FrameQuality))
+                                      : ((enc->flags & AV_CODEC_FLAG_QSCALE) ? enc->global_quality : 0);
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    frame->key_frame = 0;
+    // The encoders refuse time stamps that do not increase.
+    int64_t pts = ost.SyncOpts;
+    if (ost.Shared->LastVideoPts != NoPtsValue && pts <= ost.Shared->LastVideoPts)
+        pts = ost.Shared->LastVideoPts + 1;
+    ost.Shared->LastVideoPts = pts;
+    frame->pts = pts;
+    frame->sample_aspect_ratio = enc->sample_aspect_ratio;
+    frame->color_range = enc->color_range;
+    if (ff::avcodec_send_frame(enc, frame.get()) < 0)
+        Fail("Video encoding failed");
+    ++ost.Shared->FramesSent;
+    ReceiveVideoPackets(ost, encodedSize);
+    DoPreview(final, ToMicroseconds(pts, enc->time_base), frameNumber);
+    ost.SyncOpts += 1;
+    ost.FrameNumber += 1;
 }
 
 void TTranscoder::ReceiveVideoPackets(TOutputStream& ost, int& encodedSize)

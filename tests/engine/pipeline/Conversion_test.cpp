@@ -55,5 +55,28 @@ TEST_F(ConversionTest, DrainKeepsEveryFrameAndTheWholeSound)
     }
 }
 
+// A camera's full-range MJPEG (white 255, grey 128) into H.264 with no pixel
+// format asked: the output is the limited range players expect, white 235
+// and grey 126, by either path.
+TEST_F(ConversionTest, FullRangePicturesArriveInLimitedRange)
+{
+    const TOptions ways[] = {{}, {{"vfilters", "null"}}};
+    for (const TOptions& way : ways) {
+        SCOPED_TRACE(way.empty() ? "scaler" : "filters");
+        const std::string out = ScratchFile("range", "out.mp4");
+        TOptions options = {{"vcodec", "libx264"}, {"crf", "10"}, {"an", "1"}};
+        options.insert(options.end(), way.begin(), way.end());
+        JobRun run = RunJob({test::MediaPath("marked_mjpeg_full_range.avi")}, {}, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const LumaPictures pictures = DecodeLuma(out);
+        ASSERT_GT(pictures.Planes.size(), 15u);
+        const int w = pictures.Width, h = pictures.Height;
+        // The first picture is a flash; half a second in, the grey field.
+        EXPECT_NEAR(pictures.Planes[0][(h / 2) * w + w / 2], 235, 3);
+        EXPECT_NEAR(pictures.Planes[15][(h - 10) * w + w - 10], 126, 3);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::pipeline_test

@@ -41,11 +41,11 @@ TEST_F(FrameRateTest, NtscToPalDropsFrames)
     const FileFacts facts = Probe(out);
         const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_TRUE(v);
-    // 60 pictures over 2 s: the output may run up to 1.1 frames ahead before a drop.
-    EXPECT_GE(v->DecodedFrames, 50);
-    EXPECT_LE(v->DecodedFrames, 52);
-    EXPECT_EQ(v->DecodedFrames, 60 - run.Job->NbFramesDrop);
-    EXPECT_EQ(run.Job->NbFramesDup, 0);
+    // 61 frame times of 29.97 fps last 2.035 s: 51 pictures at 25 fps. The
+    // first picture also fills the clip's missing second one.
+    EXPECT_EQ(v->DecodedFrames, 51);
+    EXPECT_EQ(v->DecodedFrames, kMpeg4Mp3AviPictures - run.Job->NbFramesDrop + run.Job->NbFramesDup);
+    EXPECT_EQ(run.Job->NbFramesDup, 1);
 }
 
 // A clip whose pictures come at uneven times (MPEG-4 in Matroska, 1 ms clock).
@@ -189,10 +189,11 @@ TEST_F(SizeTest, PadBandsCarryThePadColour)
                          {"padcolor", "255"}, {"an", "1"}});
     ASSERT_TRUE(run.Opened) << run.OpenError;
     ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
-    const int y = run.Job->PadColorY & 0xFF, u = run.Job->PadColorU & 0xFF, vv = run.Job->PadColorV & 0xFF;
-    EXPECT_EQ(y, 76);
-    EXPECT_EQ(u, 85);
-    EXPECT_EQ(vv, 255);
+    EXPECT_EQ(run.Job->PadColorY & 0xFF, 76);
+    EXPECT_EQ(run.Job->PadColorU & 0xFF, 85);
+    EXPECT_EQ(run.Job->PadColorV & 0xFF, 255);
+    // The bands show it in the output's limited range: Y 16-235, U and V 16-240.
+    const int y = 81, u = 90, vv = 240;
     const FileFacts facts = Probe(out);
         const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_TRUE(v);
@@ -241,7 +242,7 @@ TEST_F(SizeTest, OddCropEdgesCutTheAskedWindow)
         ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
         EXPECT_TRUE(run.Job->Finished);
         const LumaPictures cropped = DecodeLuma(out);
-        ASSERT_EQ(cropped.Planes.size(), original.Planes.size());
+        ASSERT_EQ(cropped.Planes.size(), original.Planes.size() + kMpeg4Mp3AviFrameTimes - kMpeg4Mp3AviPictures);
         EXPECT_EQ(cropped.Width, c.width);
         EXPECT_EQ(cropped.Height, c.height);
         const int w = original.Width - c.left - c.right, h = original.Height - c.top - c.bottom;
@@ -252,6 +253,35 @@ TEST_F(SizeTest, OddCropEdgesCutTheAskedWindow)
         const double exact = LumaPsnr(cropped.Planes[0], window);
         EXPECT_GT(exact, 30.0);
         EXPECT_GT(exact, LumaPsnr(cropped.Planes[0], shifted) + 3.0);
+    }
+}
+
+// A phone clip stored 320x180 that players turn a quarter clockwise: crop
+// edges are those of the upright 180x320 picture, whose white square sits at
+// its top-left (columns 9-53, rows 16-95).
+TEST_F(SizeTest, CropEdgesAreThoseOfTheUprightPicture)
+{
+    const TOptions ways[] = {{}, {{"vfilters", "null"}}};
+    for (const TOptions& way : ways) {
+        SCOPED_TRACE(way.empty() ? "scaler" : "filters");
+        const std::string out = ScratchFile("crop", "upright.avi");
+        TOptions options = {{"vcodec", "mpeg4"}, {"qscale", "2"},      {"an", "1"},
+                            {"cropright", "90"}, {"cropbottom", "160"}};
+        options.insert(options.end(), way.begin(), way.end());
+        JobRun run = RunJob({test::MediaPath("marked_rotate_90.mp4")}, {}, out, options);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        const LumaPictures cropped = DecodeLuma(out);
+        ASSERT_GT(cropped.Planes.size(), 15u);
+        EXPECT_EQ(cropped.Width, 90);
+        EXPECT_EQ(cropped.Height, 160);
+        if (cropped.Width != 90 || cropped.Height != 160)
+            continue;
+        // Half a second in: no flash, the square inside, grey around it.
+        const std::vector<uint8_t>& plane = cropped.Planes[15];
+        EXPECT_GT(plane[50 * 90 + 30], 200);
+        EXPECT_LT(plane[130 * 90 + 30], 160);
+        EXPECT_LT(plane[50 * 90 + 75], 160);
     }
 }
 

@@ -103,9 +103,45 @@ TEST_F(HookTest, FailingHookKeepsTheFrameAndStopHookEndsTheCalls)
     const FileFacts before = Probe(plain);
     const FileFacts after = Probe(out);
     ASSERT_TRUE(after.First(AVMEDIA_TYPE_VIDEO));
-    EXPECT_EQ(after.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+    EXPECT_EQ(after.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, kMpeg4Mp3AviFrameTimes);
     // The first frame (whose hook raised) is the unedited picture.
     EXPECT_NEAR(MeanLuma(*after.First(AVMEDIA_TYPE_VIDEO)), MeanLuma(*before.First(AVMEDIA_TYPE_VIDEO)), 3);
+}
+
+// A clip stored 320x180 that players turn a quarter clockwise: the hook sees
+// the upright 180x320 picture (its white square top-left, columns 9-53 and
+// rows 16-95), and what it paints lands there in the output.
+TEST_F(HookTest, HookSeesAndEditsTheUprightPicture)
+{
+    const std::string out = ScratchFile("hook", "upright.avi");
+    JobRun run = RunJob({test::MediaPath("marked_rotate_90.mp4")}, {}, out,
+                        {{"vcodec", "mpeg4"}, {"qscale", "2"}, {"an", "1"}}, false, false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    int width = 0, height = 0, squareGreen = -1, belowGreen = -1;
+    run.Job->HookCallback = [&](TCustomFFmpeg*, TBitmap* bitmap, int frameNumber, int64_t, bool& update, bool&) {
+        width = bitmap->Width();
+        height = bitmap->Height();
+        if (frameNumber == 15 && width == 180 && height == 320) {
+            squareGreen = bitmap->Pixel(30, 50) >> 8 & 0xFF;
+            belowGreen = bitmap->Pixel(30, 200) >> 8 & 0xFF;
+        }
+        bitmap->FillRect({120, 260, 180, 320}, 0);  // the bottom-right corner black
+        update = true;
+    };
+    run.Job->Start(false);
+    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+    EXPECT_EQ(width, 180);
+    EXPECT_EQ(height, 320);
+    EXPECT_GT(squareGreen, 200);
+    EXPECT_LT(belowGreen, 160);
+    const LumaPictures pictures = DecodeLuma(out);
+    ASSERT_GT(pictures.Planes.size(), 15u);
+    ASSERT_EQ(pictures.Width, 180);
+    ASSERT_EQ(pictures.Height, 320);
+    const std::vector<uint8_t>& plane = pictures.Planes[15];
+    EXPECT_LT(plane[300 * 180 + 160], 40);
+    EXPECT_GT(plane[300 * 180 + 60], 100);
+    EXPECT_GT(plane[50 * 180 + 30], 200);
 }
 
 TEST_F(HookTest, PreviewBitmapsArriveAtTheInterval)
@@ -118,7 +154,10 @@ TEST_F(HookTest, PreviewBitmapsArriveAtTheInterval)
         {0, {}},
         {1000000000, {1}},
     };
-    for (int n = 1; n <= 60; ++n)
+    // One per written picture, named by the picture it shows: the first also
+    // stands in for the clip's missing second one.
+    cases[0].frameNumbers.push_back(1);
+    for (int n = 1; n <= kMpeg4Mp3AviPictures; ++n)
         cases[0].frameNumbers.push_back(n);
     for (auto& c : cases) {
         SCOPED_TRACE(c.interval_us);
@@ -232,7 +271,7 @@ TEST_F(HookTest, DeinterlaceRunsOnEveryPicture)
     ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
     const FileFacts facts = Probe(out);
     ASSERT_TRUE(facts.First(AVMEDIA_TYPE_VIDEO));
-    EXPECT_EQ(facts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+    EXPECT_EQ(facts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, kMpeg4Mp3AviFrameTimes);
 }
 
 }  // namespace

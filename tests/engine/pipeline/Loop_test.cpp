@@ -23,7 +23,7 @@ int64_t FileSize(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
-// Three joined copies of the 29.97 fps clip: 180 pictures, 6 s.
+// Three joined copies of the 29.97 fps clip: 180 pictures over 183 frame times, 6.1 s.
 const std::string& LongClip()
 {
     static const std::string path = [] {
@@ -43,7 +43,7 @@ TEST_F(LoopTest, JoinEncodesTheInputsOneAfterAnother)
     const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
     const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
     ASSERT_TRUE(v && a);
-    EXPECT_NEAR(v->DecodedFrames, 180, 2);
+    EXPECT_NEAR(v->DecodedFrames, 3 * kMpeg4Mp3AviFrameTimes, 2);
     // Each input's sound in full, with the encoder's start delay and last frame on top.
     const FileFacts source = Probe(test::MediaPath("mpeg4_mp3.avi"));
     const StreamFacts* sa = source.First(AVMEDIA_TYPE_AUDIO);
@@ -209,11 +209,12 @@ TEST_F(LoopTest, TruncatedInputKeepsWhatWasWrittenAndLeavesTheNextJobAlone)
     ASSERT_TRUE(facts.Opened);
     const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
     ASSERT_TRUE(v);
-    // Every picture the cut file still holds is in the output.
+    // Every picture the cut file still holds is in the output (and the first
+    // once more, for the missing second one).
     const FileFacts source = Probe(test::MediaPath("truncated.avi"));
     ASSERT_TRUE(source.First(AVMEDIA_TYPE_VIDEO));
     EXPECT_GT(source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 10);
-    EXPECT_EQ(v->DecodedFrames, source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames);
+    EXPECT_EQ(v->DecodedFrames, source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames + 1);
 
     const std::string next = ScratchFile("loop", "next.avi");
     JobRun after = RunJob({test::MediaPath("mpeg4_mp3.avi")}, {}, next, {{"vcodec", "mpeg4"}});
@@ -222,7 +223,7 @@ TEST_F(LoopTest, TruncatedInputKeepsWhatWasWrittenAndLeavesTheNextJobAlone)
     EXPECT_TRUE(after.Job->Finished);
     const FileFacts nextFacts = Probe(next);
     ASSERT_TRUE(nextFacts.First(AVMEDIA_TYPE_VIDEO));
-    EXPECT_EQ(nextFacts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, 60);
+    EXPECT_EQ(nextFacts.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames, kMpeg4Mp3AviFrameTimes);
 }
 
 // Streams that open and read but from which no decoder gets a frame: the job

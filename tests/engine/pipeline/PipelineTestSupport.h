@@ -23,6 +23,12 @@ using TOptions = std::vector<std::pair<std::string, std::string>>;
 
 using test::LogCapture;
 
+// mpeg4_mp3.avi holds 60 pictures over 61 frame times (its second picture is
+// missing, the first stays on screen for two): a conversion at its own rate
+// shows the first picture twice.
+constexpr int kMpeg4Mp3AviPictures = 60;
+constexpr int kMpeg4Mp3AviFrameTimes = 61;
+
 struct StreamFacts {
     AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
     std::string Codec;

@@ -71,7 +71,7 @@ TEST_F(ProgressTest, LogLineWithoutCallbackShowsFrameSizeAndTime)
     ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
     bool finalLine = false;
     for (const std::string& line : log.Lines())
-        if (line.rfind("frame=   60 fps=", 0) == 0 && line.find("L") != std::string::npos &&
+        if (line.rfind("frame=   " + std::to_string(kMpeg4Mp3AviFrameTimes) + " fps=", 0) == 0 && line.find("L") != std::string::npos &&
             line.find("size=") != std::string::npos && line.find("time=") != std::string::npos)
             finalLine = true;
     EXPECT_TRUE(finalLine);
@@ -107,15 +107,15 @@ protected:
 TEST_F(TwoPassTest, SecondPassLandsNearTheBitRate)
 {
     LogCapture log(llVerbose);
-    // On this 2 s clip a single MPEG-4 pass at 200 kbit/s writes more than
-    // twice the rate; the second pass brings it within 30%. libx264 holds the
-    // rate closely in either case.
+    // On this 2 s clip a single MPEG-4 pass at 250 kbit/s writes about twice
+    // the rate; the second pass brings it within 30%. libx264 holds the rate
+    // closely in either case.
     struct {
         const char* codec;
         const char* rate;
         double tolerance;
     } cases[] = {
-        {"mpeg4", "200000", 0.3},
+        {"mpeg4", "250000", 0.3},
         {"libx264", "400000", 0.1},
     };
     for (auto& c : cases) {
@@ -199,10 +199,10 @@ int LogEntries(const std::string& file)
     return entries;
 }
 
-// Two first passes at once (50 and 60 pictures), then both second passes.
+// Two first passes at once (50 and 61 pictures), then both second passes.
 TEST_F(TwoPassTest, TwoJobsAtOnceKeepTheirOwnLogs)
 {
-    const std::pair<std::string, int> clips[] = {{"video_only.mp4", 50}, {"mpeg4_mp3.avi", 60}};
+    const std::pair<std::string, int> clips[] = {{"video_only.mp4", 50}, {"mpeg4_mp3.avi", kMpeg4Mp3AviFrameTimes}};
     std::string outs[2];
     for (const char* pass : {"1", "2"}) {
         std::string errors[2];

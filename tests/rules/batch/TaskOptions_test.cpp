@@ -83,6 +83,33 @@ const TOutputCase kOutputCases[] = {
          EXPECT_EQ(o.PadLeft, 0);
          EXPECT_EQ(o.FrameSize, "240x256");
      }},
+    // Bars for the picture as it is shown: its stored width times its pixel aspect.
+    {"NonSquarePixelsGiveTheShownShape",
+     [](TTree& t) { t.SourceWidth = 1440, t.SourceHeight = 1080, t.SourcePixelAspect = 4.0 / 3; },
+     [](const TOutputOptions& o, const TTree&) {
+         // 1920 x 1080 shown (r = 1.78): h = 180, bars of 2 x ((240 - 180) div 4) = 30.
+         EXPECT_EQ(o.PadTop, 30);
+         EXPECT_EQ(o.PadBottom, 30);
+         EXPECT_EQ(o.FrameSize, "320x180");
+         EXPECT_EQ(o.AspectRatio, "1.33333333333333");  // the whole frame: square output pixels
+     }},
+    {"NarrowPixelsOfASquareLookingFrame",
+     [](TTree& t) { t.SourceWidth = 176, t.SourceHeight = 144, t.SourcePixelAspect = 12.0 / 11; },
+     [](const TOutputOptions& o, const TTree&) {
+         // 192 x 144 shown is 4:3 like the frame: no bars.
+         EXPECT_EQ(o.PadTop + o.PadBottom + o.PadLeft + o.PadRight, 0);
+         EXPECT_EQ(o.FrameSize, "320x240");
+     }},
+    {"CroppedNonSquarePixels",
+     [](TTree& t) {
+         t.SourceWidth = 720, t.SourceHeight = 576, t.SourcePixelAspect = 64.0 / 45;
+         t.HasCrop = true, t.CropLeft = 0, t.CropRight = 720, t.CropTop = 0, t.CropBottom = 576;
+     },
+     [](const TOutputOptions& o, const TTree&) {
+         // The crop keeps the whole 16:9 picture: h = 180, bars of 30.
+         EXPECT_EQ(o.PadTop, 30);
+         EXPECT_EQ(o.FrameSize, "320x180");
+     }},
     {"SourceWithoutSizeHasNoBars", [](TTree& t) { t.SourceWidth = 0, t.SourceHeight = -1; },
      [](const TOutputOptions& o, const TTree&) {
          EXPECT_EQ(o.PadTop + o.PadBottom + o.PadLeft + o.PadRight, 0);

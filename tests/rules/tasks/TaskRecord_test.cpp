@@ -35,6 +35,34 @@ TEST(TaskRecordTest, NewTaskTakesTheProbeTextsAndStartsWithoutProfile)
     EXPECT_EQ(TotalTimeTextOf(kInfo), "00:10:00.040");
 }
 
+// The record holds the picture as it is shown: a quarter turn swaps the
+// stored size and turns the pixel aspect over.
+TEST(TaskRecordTest, SourceSizeAndPixelAspectAreThoseOfTheUprightPicture)
+{
+    const struct {
+        int width, height, rotation;
+        double displayAspect;
+        int uprightWidth, uprightHeight;
+        double pixelAspect;
+    } cases[] = {
+        {320, 180, 0, 16.0 / 9, 320, 180, 1.0},
+        {320, 180, 90, 16.0 / 9, 180, 320, 1.0},
+        {320, 180, 180, 0, 320, 180, 1.0},
+        {320, 180, 270, 0, 180, 320, 1.0},
+        {1440, 1080, 0, 16.0 / 9, 1440, 1080, 4.0 / 3},
+        {1440, 1080, 90, 16.0 / 9, 1080, 1440, 3.0 / 4},
+        {720, 576, 0, 16.0 / 9, 720, 576, 64.0 / 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " @" + std::to_string(c.rotation));
+        TProbeFacts facts{"/v/phone.mp4", kInfo, 1000000, 1, 1, c.width, c.height, c.rotation, c.displayAspect};
+        const TTree r = NewTaskRecord(facts, 1);
+        EXPECT_EQ(r.SourceWidth, c.uprightWidth);
+        EXPECT_EQ(r.SourceHeight, c.uprightHeight);
+        EXPECT_NEAR(r.SourcePixelAspect, c.pixelAspect, 1e-6);
+    }
+}
+
 TEST(TaskRecordTest, AFileWithoutVideoHasNoFrameSize)
 {
     TProbeFacts facts{"/a/tone.mp3", kInfo, 3000000, 1, 0, 0, 0};
