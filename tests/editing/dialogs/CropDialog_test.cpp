@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <tuple>
 
 #include "engine/loader/FFmpegApi.h"
 #include "support/CoveringWindow.h"
@@ -405,11 +406,11 @@ TEST_F(EffectCropDialogTest, OnATurnedClipTheCropIsDrawnOnTheUprightPicture)
 }
 
 // The converted crop of a turned clip is that part of the upright picture.
-// Enable with the converter that turns pictures upright before it crops.
-TEST_F(EffectCropDialogTest, DISABLED_ACropOfATurnedClipConvertsToThatPartOfTheUprightPicture)
+TEST_F(EffectCropDialogTest, ACropOfATurnedClipConvertsToThatPartOfTheUprightPicture)
 {
     AddAndSelect("rotated_90.mp4");
     OpenCrop([](TForm_crop& f) {
+        f.Timer1Timer(f.Timer1);  // the first tick fills the edits
         f.PREVIEW_CHECK->setChecked(false);
         f.edit1->setValue(20);
         f.edit2->setValue(160);
@@ -419,10 +420,11 @@ TEST_F(EffectCropDialogTest, DISABLED_ACropOfATurnedClipConvertsToThatPartOfTheU
     });
     const TTree t = Task(0);
     ASSERT_TRUE(t.HasCrop);
+    EXPECT_EQ(std::tie(t.CropLeft, t.CropRight, t.CropTop, t.CropBottom), std::make_tuple(20, 160, 40, 280));
     EXPECT_EQ(t.SourceWidth, 180);
     EXPECT_EQ(t.SourceHeight, 320);
 
-    Convert(140, 240);
+    Convert(140, 240, 30);
     const std::vector<TBitmap> out = Pictures(OutputFile(), 5);
     const std::vector<TBitmap> in = Pictures(t.SourceFile, 5);
     ASSERT_EQ(out.size(), 5u);

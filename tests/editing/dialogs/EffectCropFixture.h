@@ -121,13 +121,14 @@ protected:
         ADD_FAILURE() << "no output";
         return {};
     }
-    // Converts the first task with the picture at the size given and a generous bit rate.
-    void Convert(int width, int height)
+    // Converts the first task with the picture at the size given and a generous bit rate;
+    // at the source's own rate each output picture is the source picture of its number.
+    void Convert(int width, int height, int frameRate = 25)
     {
         TTree& task = Task(0);
         task.Width = width;
         task.Height = height;
-        task.FrameRate = 25;
+        task.FrameRate = frameRate;
         task.VideoBitrate = 6000000;
         for (int i = 0; i < form->Tree1->RootCount(); ++i)
             Root(i)->SetCheckedQuietly(i == 0);
