@@ -334,9 +334,11 @@ private:
     bool AddJoinTask(const TJoinGroup& group, TTree& scratch);
     // The join pass's output could not be set: the batch ends with the error.
     void AbandonJoinPass();
-    // A start that could not set up every task: the engine tasks it added are
-    // released (their empty outputs removed) before the warning shows.
-    void AbandonBatchStart(const char* message);
+    // A start that could not set up any task: the engine tasks it added are
+    // released before the warning shows.
+    void AbandonBatchStart(const std::string& message);
+    // The first input file of the engine task at taskIndex, for notices.
+    std::string FailedTaskFile(int taskIndex);
     void FinishBatch(bool withAfterDone);
     // Runs the finished batch's action once no failure notice or stop
     // question holds it back, unless the user stopped the batch.

@@ -14,6 +14,7 @@ std::optional<int32_t> TEngineTaskIds::At(int index) const
 void TBatchRun::Begin(TBatchPlan plan)
 {
     Abandon();
+    failed_ = 0;
     plan_ = std::move(plan);
     for (const int32_t id : plan_.Merge_ID_LIST)
         MergeTemp.push_back({id, {}, false});
@@ -26,7 +27,13 @@ void TBatchRun::Abandon()
     plan_ = {};
     engineTasks_.clear();
     joined_.clear();
+    reservedNames_.clear();
     userStopped_ = false;
+}
+
+bool TBatchRun::OutputNameReserved(const std::string& name) const
+{
+    return reservedNames_.count(name) > 0;
 }
 
 void TBatchRun::OutputSet(int32_t id, const std::string* temporaryFile)

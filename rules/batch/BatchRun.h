@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "rules/batch/BatchPlan.h"
@@ -87,6 +88,15 @@ public:
     // A join output could not be set: the batch ends here.
     void JoinFailed();
 
+    // A task of the batch failed (at set-up or while converting).
+    void NoteFailure() { ++failed_; }
+    int FailedCount() const { return failed_; }
+
+    // An engine task's output got Name. No output file exists before its task
+    // runs, so the names given so far count as taken for the ones after.
+    void ReserveOutputName(const std::string& name) { reservedNames_.insert(name); }
+    bool OutputNameReserved(const std::string& name) const;
+
     // The user confirmed stopping: the all-done event finishes the batch and
     // no after-done action runs.
     void StopConfirmed();
@@ -106,7 +116,9 @@ private:
     TBatchPlan plan_;
     std::vector<int> engineTasks_;  // engine task index to planned task, -1 for none
     std::vector<int32_t> joined_;
+    std::unordered_set<std::string> reservedNames_;
     bool userStopped_ = false;
+    int failed_ = 0;
 };
 
 }  // namespace tessaro

@@ -27,6 +27,8 @@ std::string MediaFolder();
 //   long_6s.mp4       MPEG-4 320x240 25 fps GOP 12 + AAC, 6 s (ranges inside a file)
 //   long_6s.mpg       MPEG-2 352x288 25 fps GOP 12 + MP2, 6 s (MPEG-PS)
 //   rotated_90.mp4    H.264 stored 320x180 30 fps + AAC, 1 s, display matrix turning it 90 degrees clockwise
+//   tiny_64x48.mp4    MPEG-4 64x48 10 fps + AAC mono, 0.5 s (batches of many tasks)
+//   long_6s_indexfirst.mp4  MPEG-4 320x240 25 fps + AAC, 6 s, index ahead of the data (cut, it keeps its length)
 //   empty.mp4         zero bytes
 //   garbage.avi       64 KiB of random bytes
 //   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)
