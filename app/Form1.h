@@ -343,6 +343,9 @@ private:
     // Runs the finished batch's action once no failure notice or stop
     // question holds it back, unless the user stopped the batch.
     void RunPendingAfterDone();
+    // The list was cleared: the engine tasks of the last batch go, and the
+    // memory they and the list held with them (none while a batch works).
+    void ReleaseLastBatch();
     // Tray.
     bool inTray_ = false;
     // The tray's "Exit" closes the progress window; the main window follows it.

@@ -490,6 +490,15 @@ void TForm1::RunPendingAfterDone()
         RunAfterDoneAction();
 }
 
+void TForm1::ReleaseLastBatch()
+{
+    try {
+        FFConverter->ClearTasks();
+    } catch (...) {
+        // A batch still works: its tasks stay.
+    }
+}
+
 // ---- the join pass ------------------------------------------------------------
 
 void TForm1::Timer_mergeTimer(QObject*)

@@ -442,6 +442,16 @@ TEST_F(BatchWindowTest, AGroupThatLostAMemberIsNotJoinedAndTheBatchStillEnds)
     form->Timer_close->stop();
 }
 
+// The files the process holds open.
+std::vector<std::string> OpenFiles()
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        files.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+    return files;
+}
+
 // The files in the output folder; the empty ones are counted apart.
 struct TOutputs {
     size_t files = 0;
@@ -497,7 +507,10 @@ TEST_F(BatchWindowTest, MoreTasksThanDescriptors_AreSetUpAndCancelLeavesNothingO
     EXPECT_LE(left.files, 1u);
     EXPECT_EQ(left.empty, 0u);
     // The stopped tasks hold no file either.
-    EXPECT_LE(OpenDescriptors(), before + 2);
+    for (const std::string& file : OpenFiles()) {
+        EXPECT_NE(file, MediaPath("audio.wav"));
+        EXPECT_NE(file.rfind(OutputFolder(), 0), 0u) << file;
+    }
     // The next batch's name is pushed on only by an output the stop kept.
     for (int i = form->Tree1->RootCount() - 1; i >= 1; --i)
         delete form->Tree1->RootAt(i);
