@@ -134,6 +134,9 @@ void TCustomFFConverter::DoTerminate(TCustomFFmpeg* sender)
     // unstarted, in order, as a stop ends them.
     if (sender->ExceptionRaised && sender->Failure.Kind == TFailureKind::fkDiskFull)
         skipUnstarted_ = true;
+    // What the task's codecs freed goes back before the next one starts:
+    // each task runs on a thread of its own, whose heap would keep it.
+    ReleaseFreedMemory();
     ++FinishedCount;
     if (TasksToStart > 0 && Threaded)
         StartNextTask();
