@@ -101,8 +101,8 @@ struct TOutputFile {
     // The job failed and not one packet reached the file: cleanup deletes
     // the file it created even though the muxer wrote its header into it.
     bool HoldsNoPacket = false;
-    // Writing it failed part-way (a full disk), or the job failed after a
-    // short read of its input: cleanup deletes the cut file it created.
+    // Writing it failed part-way (a full disk): cleanup deletes the cut file
+    // it created. (A short read of the input keeps its finished output.)
     bool Cut = false;
 };
 
