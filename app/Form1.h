@@ -347,13 +347,18 @@ private:
     bool AddJoinTask(const TJoinGroup& group, TTree& scratch);
     // The join pass's output could not be set: the batch ends with the error.
     void AbandonJoinPass();
-    // A start that could not set up every task: the engine tasks it added are
-    // released (their empty outputs removed) before the warning shows.
-    void AbandonBatchStart(const char* message);
+    // A start that could not set up any task: the engine tasks it added are
+    // released before the warning shows.
+    void AbandonBatchStart(const std::string& message);
+    // The first input file of the engine task at taskIndex, for notices.
+    std::string FailedTaskFile(int taskIndex);
     void FinishBatch(bool withAfterDone);
     // Runs the finished batch's action once no failure notice or stop
     // question holds it back, unless the user stopped the batch.
     void RunPendingAfterDone();
+    // The list was cleared: the engine tasks of the last batch go, and the
+    // memory they and the list held with them (none while a batch works).
+    void ReleaseLastBatch();
     // Tray.
     bool inTray_ = false;
     // The tray's "Exit" closes the progress window; the main window follows it.

@@ -12,6 +12,7 @@
 #include "rules/batch/BatchPlan.h"
 #include "rules/batch/BatchProgress.h"
 #include "rules/batch/ClipText.h"
+#include "rules/batch/FailureNotice.h"
 #include "rules/batch/TaskOptions.h"
 #include "app/profiles/ProfileCommands.h"
 #include "rules/tasks/TaskGlobals.h"
@@ -31,11 +32,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kCannotCreateOutputText =
-    "Can not creating output file. \nPlease check disk space or operating authority, and select a new output folder.";
-constexpr const char* kConversionFailedText =
-    "Current file can not be conversion! Please modify its profile settings.\nTip: If your video does not contain "
-    "sound, so the video can not be conversion.";
 constexpr const char* kMergeErrorText = "          Merge Error!          ";
 
 void RemoveFiles(const std::vector<std::string>& files)
@@ -103,6 +99,13 @@ std::string FirstOutputFile(TFFConverter& converter, int taskIndex)
     return output.FileName;
 }
 
+std::string FirstInputFile(TFFConverter& converter, int taskIndex)
+{
+    if (taskIndex < 0 || taskIndex >= converter.TasksCount())
+        return {};
+    return converter.Tasks.Items(taskIndex)->PlannedInputName(0);
+}
+
 }  // namespace
 
 // ---- option builders ----------------------------------------------------------
@@ -117,6 +120,10 @@ TTaskOptionContext OptionContextOf(const TForm1& form)
     context.ClipSpeedMode = Form_Preferences && !Form_Preferences->Choices().ClipMode;
     context.JoinOutputs = form.Batch.JoinOutputs;
     context.JoinPass = form.Batch.JoinPass;
+    // No output exists before its task runs: the names the batch gave are taken.
+    context.FileExists = [&batch = form.Batch](const std::string& name) {
+        return batch.OutputNameReserved(name) || OutputNameOnDisk(name);
+    };
     return context;
 }
 
@@ -143,6 +150,7 @@ bool TForm1::SetTaskOutput(int taskIndex, TOutputOptions& output)
         FFConverter->RemoveTask(taskIndex);
         return false;
     }
+    Batch.ReserveOutputName(output.FileName);
     Batch.OutputSet(CurrentTask->TaskId, CurrentTask->IsMergeGroup ? &output.FileName : nullptr);
     return true;
 }
@@ -242,6 +250,16 @@ void TForm1::ZofButton_RUNClick(QObject*)
 
 bool TForm1::AddPlannedTasks()
 {
+    // A task that cannot be set up fails alone; the others convert.
+    std::vector<TSetupFailure> failures;
+    auto failed = [&](const TPlannedTask& planned, bool output, const std::string& file) {
+        const std::string& cause = FFConverter->LastErrCause;
+        failures.push_back({output, file, cause.empty() ? FFConverter->LastErrMsg : cause});
+        Batch.NoteFailure();
+        // The group cannot be joined whole.
+        if (planned.Group >= 0)
+            Batch.MemberFailed(planned.Group);
+    };
     const std::vector<TPlannedTask>& tasks = Batch.Plan().Tasks;
     for (size_t p = 0; p < tasks.size(); ++p) {
         const TPlannedTask& planned = tasks[p];
@@ -256,22 +274,25 @@ bool TForm1::AddPlannedTasks()
             root.SourceHeight = source.SourceHeight;
             root.SourcePixelAspect = source.SourcePixelAspect;
         }
-        if (index < 0 && planned.Group >= 0) {
-            // Skipped without a message; the group cannot be joined whole.
-            Batch.MemberFailed(planned.Group);
-            continue;
-        }
         if (index < 0) {
-            AbandonBatchStart(kCannotCreateOutputText);
-            return false;
+            failed(planned, false, input.FileName);
+            continue;
         }
         TOutputOptions output = BuildOutputOptions();
         if (!SetTaskOutput(index, output)) {
-            AbandonBatchStart(kCannotCreateOutputText);
-            return false;
+            failed(planned, true, output.FileName);
+            continue;
         }
         Batch.TaskAdded(index, static_cast<int>(p));
     }
+    CurrentTask = nullptr;
+    if (failures.empty())
+        return true;
+    if (FFConverter->TasksCount() == 0) {
+        AbandonBatchStart(SetupFailureText(failures));
+        return false;
+    }
+    MessageDlg(SetupFailureText(failures), TMsgKind::mtWarning, TMsgButtons::mbOK);
     return true;
 }
 
@@ -319,10 +340,8 @@ bool TForm1::RunBatchModally()
     return true;
 }
 
-void TForm1::AbandonBatchStart(const char* message)
+void TForm1::AbandonBatchStart(const std::string& message)
 {
-    // Every added task holds its input and output open: with the descriptors
-    // used up the window could not even draw the warning.
     try {
         FFConverter->ClearTasks();
     } catch (...) {
@@ -433,7 +452,7 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
             FinishBatch(true);
     }
     if (info.Exception)
-        QueueFailureNotice(kConversionFailedText);
+        QueueFailureNotice(ConversionFailureText(FailedTaskFile(index), info.Cause));
 }
 
 void TForm1::QueueFailureNotice(const std::string& text)
@@ -457,6 +476,17 @@ void TForm1::ShowFailureNotices()
     }
     failureNoticeOpen_ = false;
     RunPendingAfterDone();
+}
+
+// The file a failure notice names: the source a task converts, or the
+// output a join task was to write.
+std::string TForm1::FailedTaskFile(int taskIndex)
+{
+    if (taskIndex < 0 || taskIndex >= FFConverter->TasksCount())
+        return {};
+    if (Batch.PlannedTaskAt(taskIndex) == nullptr && Batch.JoinPass)
+        return FirstOutputFile(*FFConverter, taskIndex);
+    return FirstInputFile(*FFConverter, taskIndex);
 }
 
 void TForm1::ShowBatchFinished()
@@ -489,6 +519,15 @@ void TForm1::RunPendingAfterDone()
     afterDonePending_ = false;
     if (!Batch.UserStopped())
         RunAfterDoneAction();
+}
+
+void TForm1::ReleaseLastBatch()
+{
+    try {
+        FFConverter->ClearTasks();
+    } catch (...) {
+        // A batch still works: its tasks stay.
+    }
 }
 
 // ---- the join pass ------------------------------------------------------------

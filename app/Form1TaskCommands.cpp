@@ -142,6 +142,7 @@ void TForm1::Clear1Click(QObject* sender)
     MAIN_LOGO->show();
     AfterSelectionEmptied();
     UpdateCommands();
+    ReleaseLastBatch();
 }
 
 void TForm1::Clear2Click(QObject* sender) { Clear1Click(sender); }

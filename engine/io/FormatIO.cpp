@@ -136,10 +136,11 @@ std::string LocalFileOf(const char* url)
     return name.rfind("file:", 0) == 0 ? name.substr(5) : name;
 }
 
-int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
+int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int requested, AVDictionary** options)
 {
+    int flags = requested & ~UnicodeIOExclusive;
     if (url != nullptr && IsUnicodeUrl(url))
-        return OpenUnicodeIO(pb, url, flags);
+        return OpenUnicodeIO(pb, url, requested);
     if (url != nullptr) {
         if (int refused = RefusedProtocol(s, url))
             return refused;
@@ -149,7 +150,7 @@ int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flag
         if (flags & AVIO_FLAG_WRITE) {
             const std::string file = LocalFileOf(url);
             if (!file.empty())
-                return OpenUnicodeIO(pb, file, flags);
+                return OpenUnicodeIO(pb, file, requested);
         }
     }
     TIOOpen open = g_libraryOpen;
@@ -295,14 +296,16 @@ void CloseInputFile(AVFormatContext** ps)
     delete interrupt;
 }
 
-int OpenOutputFile(AVFormatContext* s, const std::string& fileName, AVDictionary** options)
+int OpenOutputFile(AVFormatContext* s, const std::string& fileName, AVDictionary** options, bool exclusive)
 {
     int result = SetEngineFileIO(s);
     if (result < 0)
         return result;
     if (s->oformat != nullptr && (s->oformat->flags & AVFMT_NOFILE))
         return 0;
-    return EngineIOOpen(s, &s->pb, fileName.c_str(), AVIO_FLAG_WRITE, options);
+    // Only the engine's own I/O knows the exclusive bit; the library never sees it.
+    const int flags = AVIO_FLAG_WRITE | (exclusive ? UnicodeIOExclusive : 0);
+    return EngineIOOpen(s, &s->pb, fileName.c_str(), flags, options);
 }
 
 int CloseOutputFile(AVFormatContext* s)

@@ -68,8 +68,10 @@ void CloseInputFile(AVFormatContext** ps);
 // Opens the file of an output context for writing unless its muxer writes no
 // file (AVFMT_NOFILE). Answers 0 or the open error. Local files, also those a
 // muxer opens itself, are written through the engine's own I/O and never
-// through a link at their name (the open fails).
-int OpenOutputFile(AVFormatContext* s, const std::string& fileName, AVDictionary** options = nullptr);
+// through a link at their name (the open fails). Exclusive: the local file
+// must not exist yet (AVERROR(EEXIST) otherwise).
+int OpenOutputFile(AVFormatContext* s, const std::string& fileName, AVDictionary** options = nullptr,
+                   bool exclusive = false);
 // Closes what OpenOutputFile opened: the engine's own I/O by its own close,
 // never by avio_closep. Answers 0 or the close error; S->pb becomes null.
 int CloseOutputFile(AVFormatContext* s);

@@ -15,6 +15,7 @@ namespace tessaro {
 namespace {
 
 std::atomic<bool> g_ready{false};
+std::atomic<TFileWriteFunction> g_write{&::write};
 
 // The library's own buffer size for files: a larger one reads ahead more
 // than the demuxers ask for.
@@ -44,6 +45,11 @@ void RegisterUnicodeProtocol()
     g_ready = true;
 }
 
+TFileWriteFunction SetUnicodeIOWriteFunction(TFileWriteFunction write)
+{
+    return g_write.exchange(write != nullptr ? write : &::write);
+}
+
 bool UnicodeIOReady()
 {
     return g_ready && ff::avio_alloc_context != nullptr && ff::av_malloc != nullptr;
@@ -59,7 +65,8 @@ int Open(void** opaque, const std::string& url, int flags)
     // The write bit decides: a read-only open must never truncate. A file is
     // written only under its own name, never through a link.
     if (flags & AVIO_FLAG_WRITE)
-        mode = ((flags & AVIO_FLAG_READ) ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        mode = ((flags & AVIO_FLAG_READ) ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW |
+               ((flags & UnicodeIOExclusive) ? O_EXCL : 0);
     int fd;
     do {
         fd = ::open(name.c_str(), mode | O_CLOEXEC, 0666);
@@ -94,9 +101,10 @@ int Read(void* opaque, uint8_t* buffer, int size)
 int Write(void* opaque, uint8_t* buffer, int size)
 {
     auto* file = static_cast<TUnicodeFile*>(opaque);
+    const TFileWriteFunction write = g_write;
     int done = 0;
     while (done < size) {
-        ssize_t n = ::write(file->fd, buffer + done, static_cast<size_t>(size - done));
+        ssize_t n = write(file->fd, buffer + done, static_cast<size_t>(size - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "engine/loader/FFmpegApi.h"
 
 namespace tessaro {
@@ -17,6 +19,10 @@ namespace tessaro {
 void RegisterUnicodeProtocol();
 // Whether avformat's I/O functions are bound.
 bool UnicodeIOReady();
+
+// With AVIO_FLAG_WRITE: the file must not exist yet (O_EXCL). Outside the
+// library's AVIO_FLAG_* bits; the engine's own I/O alone takes it.
+inline constexpr int UnicodeIOExclusive = 0x10000000;
 
 // Opens the file that Url names ("unicode:utf8:<name>" or a plain name) with
 // the AVIO_FLAG_* Flags: read only unless AVIO_FLAG_WRITE is set; writing
@@ -33,6 +39,11 @@ struct TUnicodeIOCloser {
     void operator()(AVIOContext* pb) const { CloseUnicodeIO(&pb); }
 };
 using TUnicodeIOPtr = std::unique_ptr<AVIOContext, TUnicodeIOCloser>;
+
+// The system call that writes the files; tests put one in that fails the way
+// a full disk does. Answers the one it replaces.
+using TFileWriteFunction = ssize_t (*)(int fd, const void* buffer, size_t size);
+TFileWriteFunction SetUnicodeIOWriteFunction(TFileWriteFunction write);
 
 // The callbacks of those contexts, for their own tests. Opaque is the file.
 namespace unicode_io {

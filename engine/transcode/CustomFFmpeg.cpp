@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine/core/FileUtils.h"
+#include "engine/io/FormatIO.h"
 #include "engine/logger/FFLogger.h"
 #include "engine/transcode/JobServices.h"
 #include "platform/core/MainThread.h"
@@ -98,7 +99,9 @@ void TCustomFFmpeg::WaitEvent(TEvent& event, bool pumping)
     }
 }
 
-void TCustomFFmpeg::SetDefaults()
+void TCustomFFmpeg::SetDefaults() { SetFieldDefaults(false); }
+
+void TCustomFFmpeg::SetFieldDefaults(bool keepPreviewFlags)
 {
     static_cast<TTranscodeOptionFields&>(*this) = TTranscodeOptionFields{};
     InputTsScales.assign(MaxFiles, {});
@@ -108,28 +111,39 @@ void TCustomFFmpeg::SetDefaults()
     VideoSize = AudioSize = ExtraSize = 0;
     NbFramesDup = NbFramesDrop = 0;
     BitBufferSize = 262144;
-    {
+    if (!keepPreviewFlags) {
         std::lock_guard lock(PreviewLock());
         PreviewFlags = 0;
     }
     ExceptionRaised = false;
+    Failure = {};
+    CheckOutputsOnly = false;
+    CreateOutputExclusively = false;
     ReleaseVideoHooks(VideoHooks);
     ResetPictureConverter(*HookConverter);
     LastPreviewTime = CurrentPreviewTime = 0;
     OutputFilterName = "ffmpeg_output";
 }
 
-void TCustomFFmpeg::Reset()
+void TCustomFFmpeg::Reset() { RestartJob(false); }
+
+void TCustomFFmpeg::ResetForPlannedFiles() { RestartJob(true); }
+
+void TCustomFFmpeg::RestartJob(bool forPlannedFiles)
 {
     if (!ConverterLibrariesBound())
         return;
     Cleanup();
-    SetDefaults();
+    SetFieldDefaults(forPlannedFiles);
     Join = false;
-    Running = false;
-    StopRequested = false;
-    Finished = false;
-    Done = false;
+    // A job that opens its planned files has started: it keeps its run state
+    // (a stop asked meanwhile included).
+    if (!forPlannedFiles) {
+        Running = false;
+        StopRequested = false;
+        Finished = false;
+        Done = false;
+    }
     TotalDuration = -1;
     AllocJobOptionContexts();
 }
@@ -139,9 +153,9 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
     if (Running || Done)
         return nullptr;
     const char* missing = nullptr;
-    if (OutputFileCount() == 0)
+    if (PlannedOutputCount() == 0)
         missing = "At least one output file must be specified";
-    else if (InputFileCount() == 0)
+    else if (PlannedInputCount() == 0)
         missing = "At least one input file must be specified";
     if (missing) {
         Cleanup();
@@ -175,6 +189,12 @@ void TCustomFFmpeg::RecordStepError(const std::string& message)
 
 void TCustomFFmpeg::RecordStepError(const std::exception& e) { RecordStepError(std::string(e.what())); }
 
+void TCustomFFmpeg::NoteFailureCause(TFailureKind kind, const std::string& cause)
+{
+    if (Failure.Kind == TFailureKind::fkNone)
+        Failure = {kind, cause};
+}
+
 void TCustomFFmpeg::Execute()
 {
     auto guarded = [this](const std::function<void()>& step) {
@@ -188,6 +208,7 @@ void TCustomFFmpeg::Execute()
     };
     guarded([this] {
         Finished = false;
+        OpenPlannedFiles();
         if (TranscodeBody)
             TranscodeBody(*this);
         else
@@ -195,6 +216,7 @@ void TCustomFFmpeg::Execute()
     });
     guarded([this] { CloseOpenEncoders(OpenEncoderList); });
     guarded([this] { CloseOpenDecoders(OpenDecoderList); });
+    guarded([this] { FinishOutputFiles(); });
     guarded([this] { Cleanup(); });
     guarded([this] { DoTerminate(); });
 }
@@ -303,6 +325,37 @@ double TCustomFFmpeg::SyncInputTime(int64_t syncInputPts, int64_t startTime)
     return static_cast<double>(syncInputPts - startTime) / 1000000.0;
 }
 
+void TCustomFFmpeg::FinishOutputFiles()
+{
+    std::string failure;
+    for (size_t i = 0; i < OutputFiles.size(); ++i) {
+        TOutputFile& output = *OutputFiles[i];
+        AVFormatContext* oc = output.Context.get();
+        if (oc == nullptr || (i > 0 && OutputFiles[i] == OutputFiles[i - 1]))
+            continue;
+        // An error the muxer met on the way stays in the context; the last
+        // buffer only reaches the disk now.
+        int error = oc->pb ? oc->pb->error : 0;
+        const int closed = CloseOutputFile(oc);
+        if (error >= 0)
+            error = closed;
+        if (error >= 0)
+            continue;
+        output.Cut = true;
+        bool diskFull = false;
+        const std::string cause = OutputWriteCause(error, FolderOf(output.FileName), diskFull);
+        NoteFailureCause(diskFull ? TFailureKind::fkDiskFull : TFailureKind::fkWrite, cause);
+        if (failure.empty())
+            failure = Format("Could not write '%s': %s", output.FileName, ff::ErrorText(error));
+    }
+    if (failure.empty())
+        return;
+    Finished = false;
+    // The transcode's own error (its write that failed) says it already.
+    if (!ExceptionRaised)
+        throw FFmpegException(failure);
+}
+
 void TCustomFFmpeg::ReleaseOutputs()
 {
     // Join repeats one record: release each record once, in order.
@@ -314,7 +367,7 @@ void TCustomFFmpeg::ReleaseOutputs()
     for (auto& output : distinct) {
         std::string fileName = output->FileName;
         bool created = output->CreatedByJob;
-        bool empty = output->HoldsNoPacket;
+        bool empty = output->HoldsNoPacket || output->Cut;
         dev_t device = output->Device;
         ino_t inode = output->Inode;
         // Streams, encoders, metadata and the context go first, then the I/O closes.
@@ -335,6 +388,8 @@ void TCustomFFmpeg::ReleaseOutputs()
 
 void TCustomFFmpeg::ReleaseInputs()
 {
+    if (!InputFiles.empty())
+        InputsClosing();
     InputFiles.clear();
     InputCodecs.clear();
 }

@@ -26,6 +26,7 @@
 #include "engine/codec/PictureConverter.h"
 #include "engine/loader/FFmpegApi.h"
 #include "engine/codec/FFmpegPtr.h"
+#include "engine/transcode/JobFailure.h"
 #include "engine/transcode/JobTypes.h"
 #include "engine/transcode/TranscodeOptionFields.h"
 #include "engine/transcode/Previewer.h"
@@ -69,6 +70,11 @@ struct TInputFile {
     // streams have no slot in InputCodecs but keep nullptr here.
     std::vector<const AVCodec*> ForcedDecoders;
     std::string FileName;  // as the caller gave it
+    // The file when it was opened, and (for a task set up earlier) when its
+    // task was planned, with the duration the demuxer read then.
+    TFileFacts Facts;
+    TFileFacts PlannedFacts;
+    int64_t PlannedDuration = AV_NOPTS_VALUE;  // µs
 };
 
 // One created output stream.
@@ -95,6 +101,9 @@ struct TOutputFile {
     // The job failed and not one packet reached the file: cleanup deletes
     // the file it created even though the muxer wrote its header into it.
     bool HoldsNoPacket = false;
+    // Writing it failed part-way (a full disk): cleanup deletes the cut file
+    // it created. (A short read of the input keeps its finished output.)
+    bool Cut = false;
 };
 
 // The transcode's stream records (engine/transcode/pipeline).
@@ -131,6 +140,22 @@ public:
     void Resume();
     void DoTerminate();
     void Cleanup();
+    // Reset for a job that opens its planned files: it keeps its run state
+    // and the preview flags, which the owner's thread may set meanwhile.
+    void ResetForPlannedFiles();
+
+    // A job whose files are opened only when it starts (a converter task,
+    // which keeps its set-up until then) opens them here: the first thing
+    // Execute does, on the job's thread. A failure raises and ends the job.
+    virtual void OpenPlannedFiles() {}
+    // The outputs and inputs the job has once its files are open (Start
+    // refuses a job without either).
+    virtual int PlannedOutputCount() const { return OutputFileCount(); }
+    virtual int PlannedInputCount() const { return InputFileCount(); }
+    // The inputs are about to close: whatever reads their demuxers lets go.
+    virtual void InputsClosing() {}
+    // Notes why the job failed; the first cause noted stays.
+    void NoteFailureCause(TFailureKind kind, const std::string& cause);
     // The job's thread calls this at the top of every round of its loop.
     void PassPausePoint();
     bool Paused() const;
@@ -262,6 +287,16 @@ public:
     bool ExceptionRaised = false;
     std::string ExceptionMsg;
     std::string LastErrMsg;
+    // Why the job, or its last failed open, failed (set on the thread that
+    // runs or builds it; read by the owner after the terminate callback).
+    TJobFailure Failure;
+    // Set by the owner while it plans a task: OpenOutputFile checks that the
+    // output can be made (creating and removing a free name, or checking
+    // that an existing file is writable) and opens no file.
+    bool CheckOutputsOnly = false;
+    // Consumed by the next OpenOutputFile: the output's name was free when it
+    // was planned, so the file is created only if it still does not exist.
+    bool CreateOutputExclusively = false;
     int64_t TotalDuration = -1;  // µs; -1 unknown
     TOpenEncoderList OpenEncoderList;  // head first
     TOpenDecoderList OpenDecoderList;
@@ -319,6 +354,12 @@ private:
 
     void RecordStepError(const std::exception& e);
     void RecordStepError(const std::string& message);
+    void SetFieldDefaults(bool keepPreviewFlags);
+    void RestartJob(bool forPlannedFiles);
+    // Closes every output's file and raises a write error the transcode did
+    // not see (a full disk at the last flush); a failed output is cut.
+    void FinishOutputFiles();
+    bool CheckOutputCanBeMade(TOutputFile& output);
     void WaitEvent(TEvent& event, bool pumping);
     void ReleaseOutputs();
     void ReleaseInputs();

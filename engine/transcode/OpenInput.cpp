@@ -285,9 +285,11 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     input->Context.reset(ic);
     if (result < 0) {
         LastErrMsg = OpenErrorText(fileName, result, probed);
+        NoteFailureCause(TFailureKind::fkInput, InputOpenCause(result));
         ForgetInputNames();
         return false;
     }
+    input->Facts = LocalFileFacts(fileName);
     if (!ChooseProgram(ic)) {
         ForgetInputNames();
         return false;
@@ -299,6 +301,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     }
     if (result < 0 && Verbose >= 0) {
         LastErrMsg = Format("%s: could not find codec parameters", fileName);
+        NoteFailureCause(TFailureKind::fkInput, InputOpenCause(AVERROR_INVALIDDATA));
         FFLogger()->Log(this, llVerbose, LastErrMsg);
         ForgetInputNames();
         return false;

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <ctime>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "engine/codec/CodecTexts.h"
 #include "engine/codec/DisplayRotation.h"
@@ -156,11 +160,19 @@ bool TCustomFFmpeg::OpenOutputFileIO(TOutputFile& output, const std::string& lib
         LastErrMsg = OpenErrorText(fileName, -33);
         return false;
     }
+    if (CheckOutputsOnly)
+        return CheckOutputCanBeMade(output);
     // The engine's I/O also serves muxers that open their files themselves.
     struct stat before {};
     bool existed = stat(fileName.c_str(), &before) == 0;
-    if (::tessaro::OpenOutputFile(output.Context.get(), ToFFmpegFileName(fileName)) < 0) {
+    const bool exclusive = CreateOutputExclusively;
+    CreateOutputExclusively = false;
+    if (int result = ::tessaro::OpenOutputFile(output.Context.get(), ToFFmpegFileName(fileName), nullptr, exclusive);
+        result < 0) {
         LastErrMsg = Format("Could not open '%s'", fileName);
+        NoteFailureCause(result == AVERROR(ENOSPC) || result == AVERROR(EDQUOT) ? TFailureKind::fkDiskFull
+                                                                                : TFailureKind::fkOutput,
+                         OutputOpenCause(result, FolderOf(fileName)));
         return false;
     }
     struct stat after {};
@@ -170,6 +182,37 @@ bool TCustomFFmpeg::OpenOutputFileIO(TOutputFile& output, const std::string& lib
         output.Inode = after.st_ino;
     }
     return true;
+}
+
+// What opening the file for real would find, without leaving a file: a free
+// name is created and removed again, an existing file must be writable (the
+// task replaces it when it runs).
+bool TCustomFFmpeg::CheckOutputCanBeMade(TOutputFile& output)
+{
+    const std::string& fileName = output.FileName;
+    if ((output.Context->oformat->flags & AVFMT_NOFILE) || !PassThroughPrefix(fileName).empty())
+        return true;
+    struct stat st {};
+    int error = 0;
+    if (::lstat(fileName.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            error = AVERROR(ELOOP);
+        else if (::access(fileName.c_str(), W_OK) != 0)
+            error = AVERROR(errno);
+    } else {
+        const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = AVERROR(errno);
+        } else {
+            ::close(fd);
+            ::unlink(fileName.c_str());
+        }
+    }
+    if (error == 0)
+        return true;
+    LastErrMsg = Format("Could not open '%s'", fileName);
+    NoteFailureCause(TFailureKind::fkOutput, OutputOpenCause(error, FolderOf(fileName)));
+    return false;
 }
 
 void TCustomFFmpeg::SetMuxerOptions(TOutputFile& output)

@@ -1,6 +1,7 @@
 // The batch: starting tasks, their ends, pause, resume and stop.
 #include "media/converter/CustomFFConverter.h"
 
+#include "media/converter/MemoryRelease.h"
 #include "platform/core/MainThread.h"
 
 namespace tessaro {
@@ -21,6 +22,8 @@ thread_local TStartLoop* startLoops = nullptr;
 void TCustomFFConverter::StartTask(int threadCount)
 {
     CheckNotWorking("StartTask");
+    // No task holds a file until it starts.
+    ReleasePlanningTask();
     {
         std::lock_guard lock(TerminateLock);
         FinishedCount = 0;
@@ -28,6 +31,7 @@ void TCustomFFConverter::StartTask(int threadCount)
         TasksToStart = TasksCount();
         AllDone = false;
         allDoneRaised_ = false;
+        skipUnstarted_ = false;
         Threaded = threadCount > 0;
         progressHandled_ = static_cast<bool>(OnProgress);
         previewHandled_ = static_cast<bool>(OnPreviewBitmap);
@@ -90,6 +94,11 @@ void TCustomFFConverter::StartOneTask()
         --TasksToStart;
         task = Tasks.Items(NextTaskIndex);
         ++NextTaskIndex;
+        if (skipUnstarted_) {
+            // Reported at once, never run: Finished and Exception stay false.
+            task->DoTerminate();
+            return;
+        }
     }
     task->ProgressInterval = static_cast<int64_t>(progressInterval_.load()) * 1000;
     TConvertThread* thread = task->Start(Threaded, threadPriority_);
@@ -118,14 +127,23 @@ void TCustomFFConverter::DoTerminate(TCustomFFmpeg* sender)
         TerminateInfo.Finished = sender->Finished;
         TerminateInfo.Exception = sender->ExceptionRaised;
         TerminateInfo.ExceptionMsg = sender->ExceptionMsg;
+        TerminateInfo.Cause = sender->ExceptionRaised ? sender->Failure.Cause : std::string();
         RaiseTerminate(TerminateInfo, false);
     }
+    // The tasks after it would each write into the full disk: they end
+    // unstarted, in order, as a stop ends them.
+    if (sender->ExceptionRaised && sender->Failure.Kind == TFailureKind::fkDiskFull)
+        skipUnstarted_ = true;
+    // What the task's codecs freed goes back before the next one starts:
+    // each task runs on a thread of its own, whose heap would keep it.
+    ReleaseFreedMemory();
     ++FinishedCount;
     if (TasksToStart > 0 && Threaded)
         StartNextTask();
     if (TasksToStart < 1 && FinishedCount >= TasksCount())
         DoAllTerminated();
 }
+
 
 // Called with TerminateLock held.
 void TCustomFFConverter::DoAllTerminated()
@@ -134,6 +152,8 @@ void TCustomFFConverter::DoAllTerminated()
     if (allDoneRaised_)
         return;
     allDoneRaised_ = true;
+    // Every task has let go of its files: what they freed goes back.
+    ReleaseFreedMemory();
     TerminateInfo.TaskIndex = -1;
     TerminateInfo.Finished = true;
     TerminateInfo.Exception = false;

@@ -49,6 +49,10 @@ struct TTerminateInfo {
     bool Finished = false;
     bool Exception = false;
     std::string ExceptionMsg;
+    // With Exception: why, in one line a person can act on ("the disk is
+    // full (no space is left in /media/x)"), when the engine can tell; empty
+    // otherwise.
+    std::string Cause;
 };
 
 using TCustomHookEvent = std::function<void(TCustomFFConverter* sender, PHookInfo hookInfo)>;

@@ -1,6 +1,7 @@
 // The component's life, its libraries and its task list.
 #include "media/converter/CustomFFConverter.h"
 
+#include "media/converter/MemoryRelease.h"
 #include "media/converter/TerminateDelivery.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "platform/core/Exceptions.h"
@@ -29,6 +30,7 @@ void TCustomFFConverter::Shutdown()
         std::lock_guard lock(TerminateLock);
         TasksToStart = 0;
     }
+    planningTask_ = nullptr;
     Tasks.Clear();
     {
         std::lock_guard lock(deliveryMutex_);
@@ -74,18 +76,28 @@ void TCustomFFConverter::SetPreviewBitmap(bool value)
 
 void TCustomFFConverter::SetProgressInterval(int milliseconds) { progressInterval_ = milliseconds <= 100 ? 100 : milliseconds; }
 
-void TCustomFFConverter::AttachInputProbe(TFFmpeg& task, int inputIndex)
+void TCustomFFConverter::ReleasePlanningTask()
 {
-    task.InputProbe(inputIndex).Attach(task.InputFiles.at(inputIndex)->Context.get());
+    if (planningTask_ != nullptr)
+        planningTask_->ReleasePlanningFiles();
+    planningTask_ = nullptr;
+}
+
+void TCustomFFConverter::NoteSetupFailure(TFFmpeg& task)
+{
+    LastErrMsg = task.LastErrMsg;
+    LastErrCause = task.Failure.Cause;
 }
 
 int TCustomFFConverter::AddTask(const std::string& fileName, TInputOptions* options)
 {
     CheckNotWorking("AddTask");
+    ReleasePlanningTask();
+    LastErrCause.clear();
     try {
         auto task = std::make_unique<TFFmpeg>(MaxFiles);
         task->Reset();
-        task->Verbose = Verbose;
+        task->SetPlannedVerbose(Verbose);
         SetTaskPreviewFlag(*task, PreviewWindowFlag, preview_);
         SetTaskPreviewFlag(*task, PreviewBitmapFlag, previewBitmap_);
         task->PreviewCallback = [this](TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber, int64_t pts) {
@@ -95,19 +107,18 @@ int TCustomFFConverter::AddTask(const std::string& fileName, TInputOptions* opti
             if (options->FileName.empty())
                 options->FileName = fileName;
             task->StoredInputOptions(0) = *options;
-            task->ApplyInputOptions(*options);
         }
-        if (!task->OpenInputFile(fileName)) {
-            LastErrMsg = task->LastErrMsg;
+        if (!task->PlanInput(fileName, 0, options != nullptr)) {
+            NoteSetupFailure(*task);
             return -1;
         }
-        AttachInputProbe(*task, task->InputFileCount() - 1);
         task->ProgressCallback = [this](TCustomFFmpeg* sender, int fileIndex, int frameNumber, float fps,
                                         float quality, float bitRate, int64_t size, int64_t currentDuration,
                                         int64_t totalDuration) {
             DoProgress(sender, fileIndex, frameNumber, fps, quality, bitRate, size, currentDuration, totalDuration);
         };
         task->TerminateCallback = [this](TCustomFFmpeg* sender) { DoTerminate(sender); };
+        planningTask_ = task.get();
         return Tasks.Add(std::move(task));
     } catch (const std::exception& e) {
         LastErrMsg = e.what();
@@ -119,26 +130,28 @@ bool TCustomFFConverter::AddInputFile(int taskIndex, const std::string& fileName
 {
     CheckNotWorking("AddInputFile");
     TFFmpeg* task = Tasks.Items(taskIndex);
-    if (task->InputFileCount() >= task->MaxFiles) {
+    LastErrCause.clear();
+    const int slot = task->PlannedInputCount();
+    if (slot >= task->MaxFiles) {
         LastErrMsg = Format("max input files %d reached", task->MaxFiles);
         return false;
     }
-    const int slot = task->InputFileCount();
+    if (planningTask_ != task)
+        ReleasePlanningTask();
+    planningTask_ = task;
     try {
         if (options) {
             if (options->FileName.empty())
                 options->FileName = fileName;
             task->StoredInputOptions(slot) = *options;
-            task->ApplyInputOptions(*options);
         } else {
             task->ResetInputOptions(slot);
         }
-        if (!task->OpenInputFile(fileName)) {
+        if (!task->PlanInput(fileName, slot, options != nullptr)) {
             task->ResetInputOptions(slot);
-            LastErrMsg = task->LastErrMsg;
+            NoteSetupFailure(*task);
             return false;
         }
-        AttachInputProbe(*task, slot);
         return true;
     } catch (const std::exception& e) {
         task->ResetInputOptions(slot);
@@ -151,18 +164,22 @@ bool TCustomFFConverter::SetOutputFile(int taskIndex, const std::string& fileNam
 {
     CheckNotWorking("SetOutputFile");
     TFFmpeg* task = Tasks.Items(taskIndex);
-    if (task->OutputFileCount() >= task->MaxFiles) {
+    LastErrCause.clear();
+    const int slot = task->PlannedOutputCount();
+    if (slot >= task->MaxFiles) {
         LastErrMsg = Format("max output files %d reached", task->MaxFiles);
         return false;
     }
-    const int slot = task->OutputFileCount();
+    if (planningTask_ != task)
+        ReleasePlanningTask();
+    // Checked, the output lets the task go of every file it holds.
+    planningTask_ = nullptr;
     try {
         bool join = false;
         if (options) {
             if (options->FileName.empty())
                 options->FileName = fileName;
             task->StoredOutputOptions(slot) = *options;
-            task->ApplyOutputOptions(*options);
             if (options->CustomHook)
                 task->HookCallback = [this](TCustomFFmpeg* sender, TBitmap* bitmap, int frameNumber, int64_t pts,
                                             bool& update, bool& stopHook) {
@@ -172,16 +189,15 @@ bool TCustomFFConverter::SetOutputFile(int taskIndex, const std::string& fileNam
         } else {
             task->ResetOutputOptions(slot);
         }
-        if (task->OpenOutputFile(fileName, join) < 0) {
+        if (!task->PlanOutput(fileName, slot, options != nullptr, join)) {
             task->ResetOutputOptions(slot);
-            LastErrMsg = task->LastErrMsg;
+            NoteSetupFailure(*task);
             return false;
         }
-        if (options)
-            task->ApplyNewStreamOptions(*options);
         return true;
     } catch (const std::exception& e) {
         task->ResetOutputOptions(slot);
+        task->ReleasePlanningFiles();
         LastErrMsg = e.what();
         return false;
     }
@@ -198,6 +214,8 @@ void TCustomFFConverter::GetOutputOptions(int taskIndex, int outputIndex, TOutpu
 void TCustomFFConverter::RemoveTask(int taskIndex)
 {
     CheckNotWorking("RemoveTask");
+    if (Tasks.Items(taskIndex) == planningTask_)
+        planningTask_ = nullptr;
     Tasks.Delete(taskIndex);
 }
 
@@ -205,8 +223,11 @@ void TCustomFFConverter::ClearTasks()
 {
     if (Working && !AllDone)
         throw Exception("Cannot ClearTasks while working.");
+    planningTask_ = nullptr;
     Tasks.Clear();
+    ReleaseFreedMemory();
     LastErrMsg.clear();
+    LastErrCause.clear();
     std::lock_guard lock(TerminateLock);
     FinishedCount = 0;
     NextTaskIndex = -1;

@@ -41,6 +41,12 @@ public:
     bool LoadAVLib(const std::string& path);
 
     // ---- the task list (main thread; not while working) ------------------------
+    // These check at once what the task will need (the input opens and is
+    // analysed, the options apply, the output can be made in its folder) and
+    // keep the set-up; a task opens its files only when it starts, and a
+    // failure then ends that task alone, through its terminate event. The
+    // task being set up holds its inputs from AddTask until its output is
+    // set (or another task is touched, or the batch starts).
     int AddTask(const std::string& fileName, TInputOptions* options);
     bool AddInputFile(int taskIndex, const std::string& fileName, TInputOptions* options);
     bool SetOutputFile(int taskIndex, const std::string& fileName, TOutputOptions* options);
@@ -67,6 +73,9 @@ public:
 
     // ---- state -------------------------------------------------------------------
     std::string LastErrMsg;
+    // Why the last failed AddTask, AddInputFile or SetOutputFile failed, in one
+    // line (see TTerminateInfo::Cause); empty when LastErrMsg says it all.
+    std::string LastErrCause;
     int MaxFiles = 20;  // input and output capacity of every new task
     int Verbose = 1;    // verbosity of every new task
     // The owner's run state (the main window keeps its batch state here).
@@ -134,7 +143,12 @@ private:
     void Deliver(const TPendingTerminate& pending);
     // Waits until every terminate event queued so far has been raised.
     void WaitForDeliveries();
-    void AttachInputProbe(TFFmpeg& task, int inputIndex);
+    // Lets the task being set up go of its files (see AddTask).
+    void ReleasePlanningTask();
+    void NoteSetupFailure(TFFmpeg& task);
+
+    // The task whose set-up holds files (main thread only).
+    TFFmpeg* planningTask_ = nullptr;
 
     // Batch bookkeeping; guarded by TerminateLock.
     int FinishedCount = 0;
@@ -174,6 +188,8 @@ private:
     std::mutex pauseMutex_;
     bool paused_ = false;  // guarded by pauseMutex_
     bool allDoneRaised_ = false;  // guarded by TerminateLock
+    // A task filled its disk: the tasks after it end unstarted. Guarded by TerminateLock.
+    bool skipUnstarted_ = false;
 
     // The delivery queue; guarded by deliveryMutex_.
     std::mutex deliveryMutex_;

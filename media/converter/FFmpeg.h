@@ -2,6 +2,13 @@
 // probe attached to its demuxer and the stored input record, and per output
 // the stored output record. Built and read on the thread that owns the
 // component; the job itself runs as TCustomFFmpeg describes.
+//
+// A task keeps its set-up (the files it was given, in order, with their
+// records) and holds no file, demuxer, decoder or encoder while it waits:
+// the owner's calls open its inputs and check its outputs, then let them go
+// (ReleasePlanningFiles); the task opens them for real when it starts, on its
+// own thread (OpenPlannedFiles), so a batch costs what its running task
+// costs, whatever its length.
 #pragma once
 
 #include <memory>
@@ -13,6 +20,20 @@
 #include "media/probe/AVProbe.h"
 
 namespace tessaro {
+
+// One file the task was set up with (AddTask, AddInputFile, SetOutputFile).
+struct TPlannedFile {
+    bool Output = false;
+    std::string FileName;
+    bool WithOptions = false;  // the stored record of its slot applies
+    bool Join = false;         // an output that joins the inputs
+    // An output whose name was free when it was checked: the task creates it
+    // only if it still does not exist.
+    bool NameWasFree = false;
+    // An input as it was when it was checked.
+    TFileFacts Facts;
+    int64_t Duration = AV_NOPTS_VALUE;  // µs
+};
 
 class TFFmpeg : public TCustomFFmpeg {
 public:
@@ -46,9 +67,45 @@ public:
     void ApplyOutputFields(const TOutputOptions& options);
     void ApplyMetadata(const TStreamInfo& metadata);
 
+    // ---- the set-up (the owner's thread, while the task waits) ---------------
+    // The verbosity the task starts from each time its files open.
+    void SetPlannedVerbose(int verbose);
+    // One more input: the record of slot Slot applies when WithOptions. The
+    // files of the earlier steps are opened again first when they were let
+    // go. False with LastErrMsg (and Failure) when it cannot be opened.
+    bool PlanInput(const std::string& fileName, int slot, bool withOptions);
+    // One more output, checked and not created; every file the set-up holds
+    // is let go afterwards, whatever the answer.
+    bool PlanOutput(const std::string& fileName, int slot, bool withOptions, bool join);
+    // Lets go of every file, demuxer, decoder and encoder the set-up opened.
+    void ReleasePlanningFiles();
+    bool HoldsPlanningFiles() const { return planningOpen_; }
+    // The name of planned input Index (the task's first input for 0).
+    std::string PlannedInputName(int index) const;
+
+    std::vector<TPlannedFile> PlannedFiles;
+
+    // ---- TCustomFFmpeg ------------------------------------------------------
+    void OpenPlannedFiles() override;
+    int PlannedOutputCount() const override;
+    int PlannedInputCount() const override;
+    void InputsClosing() override;
+
     std::vector<std::unique_ptr<TAVProbe>> InputProbes;
     std::vector<std::unique_ptr<TInputOptions>> InputOptionsList;
     std::vector<std::unique_ptr<TOutputOptions>> OutputOptionsList;
+
+private:
+    // A fresh job (preview flags kept) with the planned steps applied again:
+    // outputs only checked (CheckOnly) or created. Raises on a failure.
+    void ReplayPlannedFiles(bool checkOnly);
+    void OpenPlannedInput(const TPlannedFile& step, int slot);
+    void OpenPlannedOutput(const TPlannedFile& step, int slot, bool checkOnly);
+    void EnsurePlanningFiles();
+    int PlannedCount(bool outputs) const;
+
+    bool planningOpen_ = false;
+    int plannedVerbose_ = 1;
 };
 
 }  // namespace tessaro

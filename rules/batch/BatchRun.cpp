@@ -26,8 +26,14 @@ void TBatchRun::Abandon()
     plan_ = {};
     engineTasks_.clear();
     joined_.clear();
+    reservedNames_.clear();
     userStopped_ = false;
     failedCount_ = 0;
+}
+
+bool TBatchRun::OutputNameReserved(const std::string& name) const
+{
+    return reservedNames_.count(name) > 0;
 }
 
 void TBatchRun::OutputSet(int32_t id, const std::string* temporaryFile)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "rules/batch/BatchPlan.h"
@@ -96,6 +97,11 @@ public:
     void NoteFailure() { ++failedCount_; }
     int FailedCount() const { return failedCount_; }
 
+    // An engine task's output got Name. No output file exists before its task
+    // runs, so the names given so far count as taken for the ones after.
+    void ReserveOutputName(const std::string& name) { reservedNames_.insert(name); }
+    bool OutputNameReserved(const std::string& name) const;
+
     // The user confirmed stopping: the all-done event finishes the batch and
     // no after-done action runs.
     void StopConfirmed();
@@ -115,6 +121,7 @@ private:
     TBatchPlan plan_;
     std::vector<int> engineTasks_;  // engine task index to planned task, -1 for none
     std::vector<int32_t> joined_;
+    std::unordered_set<std::string> reservedNames_;
     bool userStopped_ = false;
     int failedCount_ = 0;
 };

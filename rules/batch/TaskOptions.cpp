@@ -199,13 +199,32 @@ TLetterbox ComputeLetterbox(int sw, int sh, int W, int H, double pixelAspect)
     return box;
 }
 
+bool OutputNameOnDisk(const std::string& path) { return ExistsOnDisk(path); }
+
+std::string BaseFittedToFileName(const std::string& base, size_t room)
+{
+    if (base.size() <= room)
+        return base;
+    // Back to the first byte of the character the cut would split.
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+        --cut;
+    return base.substr(0, cut);
+}
+
 std::string NewOutputFileName(const std::string& folder, const std::string& base, const std::string& ext,
                               const std::function<bool(const std::string&)>& fileExists)
 {
     const auto exists = fileExists ? fileExists : ExistsOnDisk;
-    std::string name = folder + base + "_(new)" + ext;
+    // The suffix and the extension stay whole; the base gives way.
+    auto candidate = [&](const std::string& suffix) {
+        const size_t kept = suffix.size() + ext.size();
+        const size_t room = kept < kMaxFileNameBytes ? kMaxFileNameBytes - kept : 0;
+        return folder + BaseFittedToFileName(base, room) + suffix + ext;
+    };
+    std::string name = candidate("_(new)");
     for (int n = 1; exists(name); ++n)
-        name = folder + base + "_(new_" + std::to_string(n) + ")" + ext;
+        name = candidate("_(new_" + std::to_string(n) + ")");
     return name;
 }
 

@@ -3,6 +3,7 @@
 // range and the output name. No Qt: tested as tables.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -36,8 +37,18 @@ struct TLetterbox {
 // The source's shape is its shown one: SourceWidth x PixelAspect wide.
 TLetterbox ComputeLetterbox(int sourceWidth, int sourceHeight, int width, int height, double pixelAspect = 1.0);
 
-// Folder + base + "_(new)" + ext, or the first free "_(new_N)".
+// The longest file name (bytes) the file systems of Linux take.
+constexpr size_t kMaxFileNameBytes = 255;
+
+// Folder + base + "_(new)" + ext, or the first free "_(new_N)"; the base is
+// shortened (on a character boundary of its UTF-8) where the file name would
+// pass kMaxFileNameBytes.
 std::string NewOutputFileName(const std::string& folder, const std::string& base, const std::string& ext,
                               const std::function<bool(const std::string&)>& fileExists);
+// Base cut to at most Room bytes without splitting a UTF-8 character.
+std::string BaseFittedToFileName(const std::string& base, size_t room);
+// Whether an entry of that name exists (a dangling link counts): the names
+// the builders take as used when the context names no check of its own.
+bool OutputNameOnDisk(const std::string& path);
 
 }  // namespace tessaro

@@ -49,6 +49,7 @@ struct ClipRecipe {
     VideoTrackDesc video;
     AudioTrackDesc audio;
     double seconds = 2.0;
+    const char* muxerOptions = nullptr;  // e.g. "movflags=+faststart"
 };
 
 void Check(int result, const std::string& what)
@@ -279,7 +280,12 @@ void WriteClip(const fs::path& folder, const ClipRecipe& recipe)
         Check(avcodec_parameters_from_context(out.audioStream->codecpar, out.audio), "audio parameters");
     }
     Check(avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE), "open " + path);
-    Check(avformat_write_header(out.format, nullptr), "header " + path);
+    AVDictionary* muxerOptions = nullptr;
+    if (recipe.muxerOptions)
+        Check(av_dict_parse_string(&muxerOptions, recipe.muxerOptions, "=", ":", 0), "options " + path);
+    const int written = avformat_write_header(out.format, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    Check(written, "header " + path);
 
     const int64_t totalFrames = recipe.video.encoder ? std::llround(recipe.seconds * av_q2d(recipe.video.fps)) : 0;
     const int64_t totalSamples = recipe.audio.encoder ? std::llround(recipe.seconds * recipe.audio.sampleRate) : 0;
@@ -699,6 +705,12 @@ int main(int argc, char** argv)
         {"long_gop.mp4", "mp4", {"libx264", 320, 240, {30, 1}, 250}, {"aac", 48000, 2}, 10.0},
         // A phone's portrait clip: stored 320x180, shown turned a quarter clockwise (180x320).
         {"rotated_90.mp4", "mp4", {"libx264", 320, 180, {30, 1}, 30, false, 90}, {"aac", 48000, 2}, 1.0},
+        // Batches of many tasks, and inputs that are cut under a batch (with
+        // its index ahead of the data, a cut MP4 still gives its whole length,
+        // as a download that broke off does).
+        {"tiny_64x48.mp4", "mp4", {"mpeg4", 64, 48, {10, 1}, 5}, {"aac", 22050, 1}, 0.5},
+        {"long_6s_indexfirst.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 6.0,
+         "movflags=+faststart"},
     };
     try {
         for (const ClipRecipe& clip : clips)

@@ -2,6 +2,7 @@
 // stamps, decode and output it, report progress; then drain, write the
 // trailers and give the final report.
 #include <chrono>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -14,6 +15,19 @@ namespace tessaro {
 namespace {
 
 constexpr double NoTime = 1e100;
+// An input counts as read short when this much of it is missing, and this
+// share of its length.
+constexpr int64_t ShortReadMinimum_us = 1000000;
+constexpr int64_t ShortReadShareDivisor = 20;  // 5 %
+
+// "video", "audio", ... for the causes of a failure.
+std::string KindInWords(int kind)
+{
+    std::string text = MediaTypeName(kind);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 }  // namespace
 
@@ -64,15 +78,83 @@ void TTranscoder::ClearNoPacketFlags()
 void TTranscoder::Run()
 {
     NoPacket.assign(job_.MaxFiles, false);
+    // The stage that failed gives the task's cause in words.
+    auto noteEncoderCause = [&] {
+        for (auto& ost : ost_)
+            if (ost->EncodingNeeded && ost->Encoder && !ff::avcodec_is_open(ost->Encoder)) {
+                const int kind = ost->Encoder->codec_type;
+                job_.NoteFailureCause(
+                    TFailureKind::fkEncoder,
+                    Format("the %s encoder refused its settings (%s)", KindInWords(kind),
+                           kind == AVMEDIA_TYPE_VIDEO ? "the picture's size, format or rate"
+                                                      : "the sample rate, the channels or the bit rate"));
+                return;
+            }
+    };
+    auto noteDecoderCause = [&] {
+        for (auto& ist : ist_)
+            if (ist->DecodingNeeded && ist->Decoder && !ff::avcodec_is_open(ist->Decoder)) {
+                job_.NoteFailureCause(TFailureKind::fkInput,
+                                      Format("the file's %s stream cannot be decoded", KindInWords(ist->Decoder->codec_type)));
+                return;
+            }
+    };
+    auto noteHeaderCause = [&] {
+        for (int i = 0; i < job_.OutputFileCount(); ++i) {
+            const AVFormatContext* oc = OutputContext(i);
+            // A write that failed is told when the file is closed.
+            if (oc && oc->pb && oc->pb->error < 0)
+                return;
+        }
+        job_.NoteFailureCause(TFailureKind::fkOutput, "the output format cannot hold these streams");
+    };
+    auto noteNoStreamCause = [&] {
+        for (int i = 0; i < job_.OutputFileCount(); ++i) {
+            const AVFormatContext* oc = OutputContext(i);
+            if (!oc || oc->nb_streams > 0)
+                continue;
+            // What the inputs lack that the output wanted.
+            bool video = false, audio = false;
+            for (const auto& ist : ist_) {
+                video |= ist->Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                         !(ist->Stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+                audio |= ist->Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            }
+            job_.NoteFailureCause(TFailureKind::fkInput, !audio   ? "the file holds no sound"
+                                                         : !video ? "the file holds no picture"
+                                                                  : "the file holds no stream the output can take");
+            return;
+        }
+    };
     try {
         BuildInputStreamTable();
-        BuildOutputStreamTable();
-        OpenEncoders();
-        OpenDecoders();
+        try {
+            BuildOutputStreamTable();
+        } catch (...) {
+            noteNoStreamCause();
+            throw;
+        }
+        try {
+            OpenEncoders();
+        } catch (...) {
+            noteEncoderCause();
+            throw;
+        }
+        try {
+            OpenDecoders();
+        } catch (...) {
+            noteDecoderCause();
+            throw;
+        }
         InitInputPts();
         ApplyMetaDataMaps();
         CopyAllChapters();
-        WriteHeaders();
+        try {
+            WriteHeaders();
+        } catch (...) {
+            noteHeaderCause();
+            throw;
+        }
         DumpStreamMapping();
     } catch (...) {
         FreeTranscodeTables();
@@ -122,7 +204,10 @@ void TTranscoder::Run()
     CloseEncoders();
     CloseDecoders();
     const std::string starved = job_.StopRequested ? std::string() : StarvedStreamText();
-    job_.Finished = !job_.StopRequested && starved.empty();
+    const std::string readShort = starved.empty() ? ShortInputText() : std::string();
+    // A short read keeps what it converted (a finished, playable file); the
+    // task fails with how much that was.
+    job_.Finished = !job_.StopRequested && starved.empty() && readShort.empty();
     if (!starved.empty())
         MarkOutputsWithoutPackets();
     FreeTranscodeTables();
@@ -131,6 +216,69 @@ void TTranscoder::Run()
     // damaged file): the output then lacks that stream.
     if (!starved.empty())
         Fail(starved);
+    if (!readShort.empty())
+        Fail(readShort);
+}
+
+void TTranscoder::NoteReadPosition(int fileIndex, const AVFormatContext& ic, const AVPacket& packet)
+{
+    if (packet.stream_index < 0 || packet.stream_index >= static_cast<int>(ic.nb_streams))
+        return;
+    const int64_t at = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (at == AV_NOPTS_VALUE)
+        return;
+    int64_t end = ToMicroseconds(at + std::max<int64_t>(packet.duration, 0), ic.streams[packet.stream_index]->time_base);
+    if (end == AV_NOPTS_VALUE)
+        return;
+    if (ic.start_time != AV_NOPTS_VALUE)
+        end -= ic.start_time;
+    TInputFileState& file = fileTable_[fileIndex];
+    file.ReadEnd = std::max(file.ReadEnd, end);
+}
+
+std::string TTranscoder::ShortInputText()
+{
+    if (job_.StopRequested || sizeLimitReached_)
+        return {};
+    for (int f = 0; f < static_cast<int>(fileTable_.size()); ++f) {
+        const TInputFileState& file = fileTable_[f];
+        // Left by a limit or by the other inputs, not by its end.
+        if (!file.EofReached)
+            continue;
+        bool pastRange = false;
+        for (int s = 0; s < file.StreamCount; ++s)
+            pastRange |= ist_[file.IstIndex + s]->IsPastRecordingTime != 0;
+        if (pastRange)
+            continue;
+        const TInputFile& input = *job_.InputFiles[f];
+        // The length read when the task was planned: the file may have been
+        // cut since, and its header with it.
+        const int64_t length =
+            input.PlannedDuration != AV_NOPTS_VALUE ? input.PlannedDuration : input.Context->duration;
+        if (length == AV_NOPTS_VALUE || length <= 0)
+            continue;
+        const int64_t missing = length - file.ReadEnd;
+        if (missing <= ShortReadMinimum_us || missing * ShortReadShareDivisor <= length)
+            continue;
+        const bool changed = input.PlannedFacts.Known && !(LocalFileFacts(input.FileName) == input.PlannedFacts);
+        // Read to its end and unchanged, a file whose length is only an
+        // estimate (from its bit rate, as a VBR MP3 without its table, or from
+        // the time stamps of a stream without an index) was converted whole.
+        if (file.ReadError == 0 && !changed && input.Context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+            continue;
+        const std::string read = DurationToStr(std::max<int64_t>(file.ReadEnd, 0));
+        const std::string whole = DurationToStr(length);
+        std::string cause;
+        if (file.ReadError != 0)
+            cause = Format("reading the file failed after %s of %s (%s)", read, whole, ff::ErrorText(file.ReadError));
+        else if (changed)
+            cause = Format("the file changed after it was added: only %s of %s could be converted", read, whole);
+        else
+            cause = Format("the file ends after %s of the %s its header gives", read, whole);
+        job_.NoteFailureCause(TFailureKind::fkInput, cause);
+        return Format("%s: %s", input.FileName, cause);
+    }
+    return {};
 }
 
 void TTranscoder::MarkOutputsWithoutPackets()
@@ -153,9 +301,14 @@ std::string TTranscoder::StarvedStreamText() const
         const TOutputStream& ost = *p;
         const TInputStream& source = *ist_[ost.SourceIndex];
         const bool decodedNothing = source.PacketsDecoded > 0 && source.FramesDecoded == 0;
-        if (ost.EncodingNeeded && ost.Shared->FramesSent == 0 && (ost.Shared->FramesOffered > 0 || decodedNothing))
+        if (ost.EncodingNeeded && ost.Shared->FramesSent == 0 && (ost.Shared->FramesOffered > 0 || decodedNothing)) {
+            const std::string kind = KindInWords(ost.Stream->codecpar->codec_type);
+            job_.NoteFailureCause(TFailureKind::fkInput,
+                                  decodedNothing ? Format("none of the file's %s could be decoded", kind)
+                                                 : Format("none of the file's %s frames could be converted", kind));
             return Format("Output stream #%d.%d received no frame from its input", job_.Join ? 0 : ost.FileIndex,
                           ost.Stream->index);
+        }
     }
     return std::string();
 }
@@ -324,6 +477,8 @@ void TTranscoder::Loop()
         }
         if (result < 0) {
             fileTable_[fileIndex].EofReached = 1;
+            if (result != AVERROR_EOF)
+                fileTable_[fileIndex].ReadError = result;
             if (job_.Shortest && !job_.Join)
                 break;
             if (!job_.Join)
@@ -335,6 +490,7 @@ void TTranscoder::Loop()
             continue;
         }
         ClearNoPacketFlags();
+        NoteReadPosition(fileIndex, *ic, *packet);
         if (job_.DoPktDump)
             ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet.get(), job_.DoHexDump ? 1 : 0,
                                  ic->streams[packet->stream_index]);

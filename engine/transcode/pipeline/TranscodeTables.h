@@ -49,6 +49,10 @@ struct TInputFileState {
     int EofReached = 0;
     int IstIndex = 0;
     int StreamCount = 0;
+    // The error that ended its reading, when that was not its end (0: none),
+    // and how far the packets read reach (µs from the file's start).
+    int ReadError = 0;
+    int64_t ReadEnd = 0;
 };
 
 struct TInputStream {

@@ -81,6 +81,12 @@ private:
     std::string StarvedStreamText() const;
     // After such a failure: the output files that got no packet at all.
     void MarkOutputsWithoutPackets();
+    // The failure text of an input whose reading ended well short of its
+    // length: through a read error, a change of the file since its task was
+    // planned, or data that ends before its header's length. Empty when every
+    // input that ended was read whole.
+    std::string ShortInputText();
+    void NoteReadPosition(int fileIndex, const AVFormatContext& ic, const AVPacket& packet);
     int64_t OutputBytes();
     bool NearSizeLimit();
 

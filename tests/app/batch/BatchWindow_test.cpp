@@ -35,9 +35,7 @@
 namespace tessaro::test {
 namespace {
 
-constexpr const char* kFailureNotice =
-    "Current file can not be conversion! Please modify its profile settings.\nTip: If your video does not contain "
-    "sound, so the video can not be conversion.";
+constexpr const char* kFailureNotice = "Current file can not be conversion! Please modify its profile settings.";
 
 std::string Text(const QWidget* w)
 {
@@ -90,23 +88,6 @@ int OpenDescriptors()
     ::closedir(dir);
     return count - 1;  // the listing's own
 }
-
-// Notes the descriptors held when the window handles its next event.
-class EventWitness : public QObject {
-public:
-    int atEvent = -1;
-    bool handled = false;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        atEvent = OpenDescriptors();
-        handled = true;
-        return true;
-    }
-};
 
 // The soft limit on descriptors, for the scope.
 class DescriptorLimit {
@@ -442,7 +423,8 @@ TEST_F(BatchWindowTest, AGroupThatLostAMemberIsNotJoinedAndTheBatchStillEnds)
         messagesAtShell = script->Messages().size();
         return true;
     });
-    script->ExpectMessage(kFailureNotice);
+    script->ExpectMessage(std::string(kFailureNotice) + "\n" + MediaPath("video_only.mp4") +
+                          ": the file holds no sound.");
     StartBatch([](TForm_Convert&) { return mrNone; });
     SetShellHandler(scriptShell);
     EXPECT_EQ(messagesAtShell, 1u);  // the action waited for the notice
@@ -455,7 +437,36 @@ TEST_F(BatchWindowTest, AGroupThatLostAMemberIsNotJoinedAndTheBatchStillEnds)
     form->Timer_close->stop();
 }
 
-TEST_F(BatchWindowTest, MoreTasksThanDescriptors_ReleaseEverythingBeforeTheWarning)
+// The files the process holds open.
+std::vector<std::string> OpenFiles()
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        files.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+    return files;
+}
+
+// The files in the output folder; the empty ones are counted apart.
+struct TOutputs {
+    size_t files = 0;
+    size_t empty = 0;
+};
+TOutputs OutputsIn(const std::string& folder)
+{
+    TOutputs outputs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        ++outputs.files;
+        if (entry.is_regular_file() && entry.file_size() == 0)
+            ++outputs.empty;
+    }
+    return outputs;
+}
+
+// A task holds no file before it runs: more tasks than the process may open
+// files for are set up without a warning, no output exists before its task
+// starts, and Cancel leaves nothing of the tasks that never ran.
+TEST_F(BatchWindowTest, MoreTasksThanDescriptors_AreSetUpAndCancelLeavesNothingOfTheUnstarted)
 {
     AddFiles({"audio.wav"});
     ApplyProfileTo(Task(0), "MP3 Audio (*.mp3)");
@@ -467,44 +478,89 @@ TEST_F(BatchWindowTest, MoreTasksThanDescriptors_ReleaseEverythingBeforeTheWarni
     }
     const int before = OpenDescriptors();
     ASSERT_GT(before, 0);
-    int atWarning = -1;
-    script->ExpectMessage(
-        "Can not creating output file. \nPlease check disk space or operating authority, and select a new output "
-        "folder.",
-        mrOk, TMsgKind::mtWarning);
-    TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
-        atWarning = OpenDescriptors();
-        return scripted(m);
-    });
-    // A window event waiting: no event may run while the tasks hold the
-    // descriptors (a paint then needs some for its threads).
-    EventWitness witness;
-    QCoreApplication::postEvent(&witness, new QEvent(QEvent::User));
+    int atStart = -1;
+    int tasksAtStart = 0;
+    TOutputs outputsAtStart;
     {
         DescriptorLimit limit(1024);
-        StartBatch();
+        StartBatch([&](TForm_Convert& w) {
+            atStart = OpenDescriptors();
+            tasksAtStart = form->Converter().TasksCount();
+            outputsAtStart = OutputsIn(OutputFolder());
+            script->ExpectMessage(kStopQuestionText, mrOk);
+            w.Button_cancelClick(w.Button_cancel);
+            return mrNone;
+        });
     }
-    SetMessageHandler(scripted);
-    QCoreApplication::sendPostedEvents(&witness);
     EXPECT_EQ(script->PendingMessages(), 0u);
-    // The warning and the window's events found the descriptors free again,
-    // and no empty output stayed.
-    EXPECT_GE(atWarning, 0);
-    EXPECT_LE(atWarning, before + 2);
-    ASSERT_TRUE(witness.handled);
-    EXPECT_GE(witness.atEvent, 0);
-    EXPECT_LE(witness.atEvent, before + 2);
-    EXPECT_TRUE(std::filesystem::is_empty(OutputFolder()));
-    EXPECT_EQ(form->Converter().TasksCount(), 0);
-    EXPECT_TRUE(script->ModalForms().empty());  // no batch started
-    // The window goes on: the start button still converts a batch of one.
+    EXPECT_EQ(tasksAtStart, 600);
+    // At most the running task's files are open, and its output made.
+    EXPECT_GE(atStart, 0);
+    EXPECT_LE(atStart, before + 32);
+    EXPECT_LE(outputsAtStart.files, 1u);
+    const TOutputs left = OutputsIn(OutputFolder());
+    EXPECT_LE(left.files, 1u);
+    EXPECT_EQ(left.empty, 0u);
+    // The stopped tasks hold no file either.
+    for (const std::string& file : OpenFiles()) {
+        EXPECT_NE(file, MediaPath("audio.wav"));
+        EXPECT_NE(file.rfind(OutputFolder(), 0), 0u) << file;
+    }
+    // The next batch's name is pushed on only by an output the stop kept.
     for (int i = form->Tree1->RootCount() - 1; i >= 1; --i)
         delete form->Tree1->RootAt(i);
     Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit: ends the progress window when done
     StartBatch();
     form->Timer_close->stop();
     EXPECT_EQ(Text(Form_Convert->Button_SP), "Finish");
-    EXPECT_TRUE(std::filesystem::exists(OutputFolder() + "audio_(new).mp3"));
+    EXPECT_TRUE(std::filesystem::exists(OutputFolder() + (left.files == 0 ? "audio_(new).mp3" : "audio_(new_1).mp3")));
+    EXPECT_EQ(OutputsIn(OutputFolder()).files, left.files + 1);
+}
+
+// A file deleted after it was added fails alone, its notice naming it and
+// why; the next task converts.
+TEST_F(BatchWindowTest, ADeletedInputFailsAloneWithItsCauseAndTheNextConverts)
+{
+    const std::string gone = Folder() + "gone.wav";
+    std::filesystem::copy_file(MediaPath("audio.wav"), gone);
+    AddFiles({gone, "audio.wav"});
+    ASSERT_EQ(form->Tree1->RootCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        ApplyProfileTo(Task(i), "MP3 Audio (*.mp3)");
+    std::filesystem::remove(gone);
+    Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit: ends the progress window when done
+    script->ExpectMessage(std::string(kFailureNotice) + "\n" + gone + ": the file does not exist.");
+    StartBatch();
+    form->Timer_close->stop();
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    EXPECT_NE(Task(0).State, "Done");
+    EXPECT_EQ(Task(1).State, "Done");
+    EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "gone_(new).mp3"));
+    EXPECT_GT(std::filesystem::file_size(OutputFolder() + "audio_(new).mp3"), 0u);
+}
+
+// Two tasks of one name in a batch get two names though neither output
+// exists when the second is set up; a name past what the file system takes
+// is shortened and converts.
+TEST_F(BatchWindowTest, OutputNamesAreUniqueInTheBatchAndFitTheFileSystem)
+{
+    const std::string longBase(250, 'n');
+    const std::string longInput = Folder() + longBase.substr(0, 246) + ".wav";  // a 250-byte name
+    std::filesystem::copy_file(MediaPath("audio.wav"), longInput);
+    AddFiles({"audio.wav", "audio.wav", longInput});
+    ASSERT_EQ(form->Tree1->RootCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        ApplyProfileTo(Task(i), "MP3 Audio (*.mp3)");
+    Form_Preferences->ComboBox1->setCurrentIndex(1);
+    StartBatch();
+    form->Timer_close->stop();
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Task(i).State, "Done") << i;
+    EXPECT_GT(std::filesystem::file_size(OutputFolder() + "audio_(new).mp3"), 0u);
+    EXPECT_GT(std::filesystem::file_size(OutputFolder() + "audio_(new_1).mp3"), 0u);
+    const std::string shortened = longBase.substr(0, 255 - std::string("_(new).mp3").size()) + "_(new).mp3";
+    EXPECT_GT(std::filesystem::file_size(OutputFolder() + shortened), 0u);
 }
 
 TEST_F(BatchWindowTest, TheAfterDoneMenuAndThePreferencesStayInStep)
@@ -1053,19 +1109,21 @@ TEST_F(BatchWindowTest, WhileAFailureNoticeIsUpTheRowsShowTheTruthAndTheEndCount
     AddFiles({"video_only.mp4", "audio.wav", "video_only.mp4"});
     for (int i = 0; i < 3; ++i)
         ApplyProfileTo(Task(i), "MP3 Audio (*.mp3)");
+    const std::string notice =
+        std::string(kFailureNotice) + "\n" + MediaPath("video_only.mp4") + ": the file holds no sound.";
     int notices = 0;
     bool secondDoneMeanwhile = false;
     std::string failedRowMeanwhile;
     TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
-        if (m.Text == kFailureNotice && ++notices == 1) {
+        if (m.Text == notice && ++notices == 1) {
             // The box is up: the batch goes on behind it.
             secondDoneMeanwhile = RunEventsUntil([this] { return Task(1).State == "Done"; });
             failedRowMeanwhile = Task(0).State;
         }
         return scripted(m);
     });
-    script->ExpectMessage(kFailureNotice);
-    script->ExpectMessage(kFailureNotice);
+    script->ExpectMessage(notice);
+    script->ExpectMessage(notice);
     StartBatch([this](TForm_Convert& w) {
         EXPECT_TRUE(RunEventsUntil([&] { return Finished(w) && script->PendingMessages() == 0; }));
         return mrOk;

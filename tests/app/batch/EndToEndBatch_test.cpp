@@ -108,9 +108,9 @@ TEST_F(BatchWindowTest, AClipThatDecodesToNothingFailsWithTheNoticeAndIsNotDone)
     ApplyProfileTo(Task(0), "MPEG-4 MP4 Video (*.mp4)");
     ApplyProfileTo(Task(1), "MPEG-4 MP4 Video (*.mp4)");
     Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit: closes the window when done
-    script->ExpectMessage(
-        "Current file can not be conversion! Please modify its profile settings.\nTip: If your video does not "
-        "contain sound, so the video can not be conversion.");
+    // The notice names the file and why.
+    script->ExpectMessage("Current file can not be conversion! Please modify its profile settings.\n" +
+                          MediaPath("zeroed.avi") + ": none of the file's video could be decoded.");
     StartBatch();
     form->Timer_close->stop();
     EXPECT_EQ(Form_Convert->Button_SP->text(), "Finish");

@@ -1,9 +1,11 @@
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ConverterTestAccess.h"
 #include "ConverterTestSupport.h"
+#include "engine/codec/CodecTexts.h"
 
 namespace tessaro {
 namespace {
@@ -91,6 +93,15 @@ TEST_F(ConverterTest, OutputRecordStoredAndReadBack)
     EXPECT_THROW(converter->GetOutputOptions(3, 0, stored), EListError);
 }
 
+// Runs the batch with a body that only looks at the files each task opened
+// when it started.
+void RunLookingAtOpenedFiles(TFFConverter& converter, const std::function<void(TCustomFFmpeg&)>& look)
+{
+    for (int i = 0; i < converter.TasksCount(); ++i)
+        converter.Tasks.Items(i)->TranscodeBody = [look](TCustomFFmpeg& job) { look(job); };
+    converter.StartTask(0);
+}
+
 TEST_F(ConverterTest, RecordTimestampBecomesCreationTime)
 {
     ASSERT_EQ(converter->AddTask(MediaPath("mpeg4_mp3.avi"), nullptr), 0);
@@ -99,16 +110,17 @@ TEST_F(ConverterTest, RecordTimestampBecomesCreationTime)
     o.Metadata.Author = "Somebody";
     setenv("TZ", "UTC-8", 1);
     bool ok = converter->SetOutputFile(0, scratch + "/stamped.mp4", &o);
+    std::string stamp, artist;
+    RunLookingAtOpenedFiles(*converter, [&](TCustomFFmpeg& job) {
+        AVFormatContext* oc = job.OutputFiles.back()->Context.get();
+        stamp = GetMetadataValue(oc->metadata, "creation_time", "");
+        artist = GetMetadataValue(oc->metadata, "artist", "");
+    });
     unsetenv("TZ");
     tzset();
     ASSERT_TRUE(ok) << converter->LastErrMsg;
-    AVFormatContext* oc = converter->Tasks.Items(0)->OutputFiles.back()->Context.get();
-    AVDictionaryEntry* stamp = ff::av_dict_get(oc->metadata, "creation_time", nullptr, 0);
-    ASSERT_NE(stamp, nullptr);
-    EXPECT_STREQ(stamp->value, "2010-01-01T04:00:00.000000Z");
-    AVDictionaryEntry* artist = ff::av_dict_get(oc->metadata, "artist", nullptr, 0);
-    ASSERT_NE(artist, nullptr);
-    EXPECT_STREQ(artist->value, "Somebody");
+    EXPECT_EQ(stamp, "2010-01-01T04:00:00.000000Z");
+    EXPECT_EQ(artist, "Somebody");
 }
 
 TEST_F(ConverterTest, NewStreamLinesComeAfterTheOutputExists)
@@ -118,10 +130,12 @@ TEST_F(ConverterTest, NewStreamLinesComeAfterTheOutputExists)
     TOutputOptions o;
     o.ExtOptions = "newaudio=1";
     ASSERT_TRUE(converter->SetOutputFile(index, scratch + "/two_audio.avi", &o)) << converter->LastErrMsg;
-    auto& output = *converter->Tasks.Items(index)->OutputFiles.back();
     int audio = 0;
-    for (unsigned i = 0; i < output.Context->nb_streams; ++i)
-        audio += output.Context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    RunLookingAtOpenedFiles(*converter, [&](TCustomFFmpeg& job) {
+        const AVFormatContext* oc = job.OutputFiles.back()->Context.get();
+        for (unsigned i = 0; i < oc->nb_streams; ++i)
+            audio += oc->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    });
     EXPECT_EQ(audio, 2);
 }
 
@@ -144,10 +158,27 @@ TEST_F(ConverterTest, AddTaskWithOptions)
     EXPECT_EQ(task->InputProbe(0).FormatContext(), task->InputFiles[0]->Context.get());
     EXPECT_FALSE(task->InputProbe(0).OwnsContext());
     EXPECT_EQ(task->InputProbe(0).AudioStreamCount(), 1);
+    // The same when the task opens its files to run.
+    ASSERT_TRUE(converter->SetOutputFile(1, scratch + "/probed.wav", nullptr)) << converter->LastErrMsg;
+    int audioStreams = -1;
+    bool attached = false;
+    task->TranscodeBody = [&](TCustomFFmpeg& job) {
+        auto& opened = static_cast<TFFmpeg&>(job);
+        attached = opened.InputProbe(0).FormatContext() == opened.InputFiles[0]->Context.get();
+        audioStreams = opened.InputProbe(0).AudioStreamCount();
+    };
+    converter->RemoveTask(0);
+    converter->StartTask(0);
+    EXPECT_TRUE(attached);
+    EXPECT_EQ(audioStreams, 1);
 
+}
+
+TEST_F(ConverterTest, AnInputWithoutOptionsStoresNoRecord)
+{
+    ASSERT_EQ(converter->AddTask(MediaPath("audio.wav"), nullptr), 0);
+    EXPECT_FALSE(converter->Tasks.Items(0)->HasStoredInputOptions(0));
     EXPECT_FALSE(converter->Tasks.Items(0)->HasStoredInputOptions(1));
-    int plain = converter->AddTask(MediaPath("audio.wav"), nullptr);
-    EXPECT_FALSE(converter->Tasks.Items(plain)->HasStoredInputOptions(0));
 }
 
 TEST_F(ConverterTest, FailedAddTaskLeavesNoTask)

@@ -52,6 +52,23 @@ void AddTasks(TBatchRun& run, const std::vector<int>& failToOpen = {})
     }
 }
 
+// No output exists before its task runs, so the names given in a start
+// count as taken until the batch is over; the failures of one batch are not
+// counted in the next.
+TEST(BatchRunTest, OutputNamesStayTakenAndFailuresCountForOneBatch)
+{
+    TBatchRun run;
+    run.Begin(ThreeRoots());
+    run.ReserveOutputName("/out/a_(new).mp4");
+    run.NoteFailure();
+    EXPECT_TRUE(run.OutputNameReserved("/out/a_(new).mp4"));
+    EXPECT_FALSE(run.OutputNameReserved("/out/a_(new_1).mp4"));
+    EXPECT_EQ(run.FailedCount(), 1);
+    run.Begin(ThreeRoots());
+    EXPECT_FALSE(run.OutputNameReserved("/out/a_(new).mp4"));
+    EXPECT_EQ(run.FailedCount(), 0);
+}
+
 TEST(BatchRunTest, TheMemberRoundMapsEngineTasksToTheirTasksAndGroups)
 {
     TBatchRun run;

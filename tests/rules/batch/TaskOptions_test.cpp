@@ -239,6 +239,49 @@ TEST(OutputNameTest, OnDisk_AnyEntryTakesTheName_ADanglingLinkToo)
     fs::remove_all(folder);
 }
 
+// A name past what the file system takes cannot be made: the base gives way,
+// the suffix and the extension stay, and no character is split.
+TEST(OutputNameTest, ALongBaseIsShortenedToTheLongestFileName)
+{
+    struct TCase {
+        const char* what;
+        std::string base;
+        std::set<std::string> taken;  // file names in /out/
+        std::string suffix;           // the name's end
+    };
+    const std::string ascii(300, 'a');
+    std::string wide;  // 100 characters of three bytes
+    for (int i = 0; i < 100; ++i)
+        wide += "\xe6\x97\xa5";
+    const std::string fits(kMaxFileNameBytes - std::string("_(new).mp4").size(), 'b');
+    const TCase cases[] = {
+        {"ascii", ascii, {}, "_(new).mp4"},
+        {"ascii, first name taken", ascii, {std::string(245, 'a') + "_(new).mp4"}, "_(new_1).mp4"},
+        {"three-byte characters", wide, {}, "_(new).mp4"},
+        {"fits exactly", fits, {}, "_(new).mp4"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = NewOutputFileName("/out/", c.base, ".mp4", [&](const std::string& path) {
+            return c.taken.count(path.substr(5)) > 0;
+        });
+        ASSERT_EQ(name.rfind("/out/", 0), 0u);
+        const std::string file = name.substr(5);
+        EXPECT_LE(file.size(), kMaxFileNameBytes);
+        ASSERT_GE(file.size(), c.suffix.size());
+        EXPECT_EQ(file.substr(file.size() - c.suffix.size()), c.suffix);
+        const std::string base = file.substr(0, file.size() - c.suffix.size());
+        EXPECT_EQ(c.base.rfind(base, 0), 0u) << "a beginning of the base";
+        EXPECT_GT(file.size() + 3, kMaxFileNameBytes) << "no more cut than needed";
+        if (c.base == wide) {
+            EXPECT_EQ(base.size() % 3, 0u) << "whole characters";
+        }
+        if (c.base == fits) {
+            EXPECT_EQ(base, fits);
+        }
+    }
+}
+
 TEST(OutputNameTest, FolderWithTrailingSlashIsNotDoubled)
 {
     TTree task = VideoTask("/in/a.b/song.mp3");
