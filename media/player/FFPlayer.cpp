@@ -40,6 +40,7 @@ void TCustomPlayer::Shutdown()
     }
     Stop(true);
     WaitForThreads(true);
+    QuitSDL();
     ClearShownPicture();
     if (currentFrame_)
         ResetPictureConverter(*currentFrame_);
@@ -169,7 +170,6 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t screenHandle, bo
             std::lock_guard lock(sdlLock_);
             sdlRunning_ = false;
         }
-        ff::SDL_Quit();
         ResetState();
         return false;
     }
@@ -426,7 +426,9 @@ bool TCustomPlayer::DoHook(TPlaybackState& playback, AVFrame* picture, int width
         return false;
     }
     hook.Bitmap.Unlock();
-    if (!hook.ToPicture(picture->data, picture->linesize, picture->format)) {
+    // The decoder's own picture is not drawn into: a copy takes the drawing.
+    if (ff::av_frame_make_writable(picture) < 0 ||
+        !hook.ToPicture(picture->data, picture->linesize, picture->format)) {
         Log(llError, "Cannot initialize the fromRGB conversion context");
         return false;
     }

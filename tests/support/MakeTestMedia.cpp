@@ -34,6 +34,11 @@ struct VideoTrackDesc {
     bool bFramesOpenGop = false;
     // Degrees clockwise a player turns the stored picture, as phones write it.
     int rotation = 0;
+    // A gap in the pictures' times, as a screen recording leaves where nothing
+    // moved: after the picture of this index the next one comes this many
+    // pictures' time later (none when the index is negative).
+    int gapAfterPicture = -1;
+    int gapPictures = 0;
 };
 
 struct AudioTrackDesc {
@@ -75,6 +80,7 @@ struct Output {
     AVStream* audioStream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    const VideoTrackDesc* videoTrack = nullptr;
     int64_t videoFrames = 0;
     int64_t audioSamples = 0;
 
@@ -226,7 +232,9 @@ void SendVideo(Output& out, bool flush)
         out.frame->height = out.video->height;
         Check(av_frame_get_buffer(out.frame, 0), "video buffer");
         PaintPattern(out.frame, out.videoFrames);
-        out.frame->pts = out.videoFrames++;
+        const VideoTrackDesc& track = *out.videoTrack;
+        const bool afterGap = track.gapAfterPicture >= 0 && out.videoFrames > track.gapAfterPicture;
+        out.frame->pts = out.videoFrames++ + (afterGap ? track.gapPictures : 0);
         Check(avcodec_send_frame(out.video, out.frame), "send video");
     }
     Drain(out, out.video, out.videoStream);
@@ -259,6 +267,7 @@ void WriteClip(const fs::path& folder, const ClipRecipe& recipe)
     out.frame = NotNull(av_frame_alloc(), "frame");
     out.packet = NotNull(av_packet_alloc(), "packet");
     if (recipe.video.encoder) {
+        out.videoTrack = &recipe.video;
         out.video = OpenVideo(out, recipe.video);
         out.videoStream = NotNull(avformat_new_stream(out.format, nullptr), "video stream");
         out.videoStream->time_base = out.video->time_base;
@@ -374,6 +383,9 @@ int main(int argc, char** argv)
         {"long_gop.mp4", "mp4", {"libx264", 320, 240, {30, 1}, 250}, {"aac", 48000, 2}, 10.0},
         // A phone's portrait clip: stored 320x180, shown turned a quarter clockwise (180x320).
         {"rotated_90.mp4", "mp4", {"libx264", 320, 180, {30, 1}, 30, false, 90}, {"aac", 48000, 2}, 1.0},
+        // Pictures every 40 ms up to 160 ms, then none until 320 ms: a
+        // variable-rate file whose nominal rate says nothing of the gap.
+        {"vfr_gap.mp4", "mp4", {"libx264", 320, 240, {25, 1}, 25, false, 0, 4, 3}, {"aac", 48000, 2}, 1.5},
     };
     try {
         for (const ClipRecipe& clip : clips)

@@ -27,6 +27,7 @@ std::string MediaFolder();
 //   long_6s.mp4       MPEG-4 320x240 25 fps GOP 12 + AAC, 6 s (ranges inside a file)
 //   long_6s.mpg       MPEG-2 352x288 25 fps GOP 12 + MP2, 6 s (MPEG-PS)
 //   rotated_90.mp4    H.264 stored 320x180 30 fps + AAC, 1 s, display matrix turning it 90 degrees clockwise
+//   vfr_gap.mp4       H.264 320x240 + AAC, 1.5 s, pictures every 40 ms but none between 160 and 320 ms
 //   empty.mp4         zero bytes
 //   garbage.avi       64 KiB of random bytes
 //   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)

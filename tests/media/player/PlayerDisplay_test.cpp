@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         TPlayerTestAccess::Host(player).Display().Close();
-        ff::SDL_Quit();
+        ff::SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // A white YUV 4:2:0 picture.

@@ -158,11 +158,16 @@ constexpr int64_t OnePicture_us = 40000;
 bool AtTarget(int64_t time, int64_t target) { return time <= target + 1000 && time > target - OnePicture_us - 1000; }
 
 // Paused seeks in indexed files (AVI, MP4), in files whose seeks follow
-// packet times (MPEG-TS, MPEG-PS: a seek there lands on any packet), and in
-// one whose key frames are 8.33 s apart.
+// packet times (MPEG-TS, MPEG-PS: a seek there lands on any packet), in one
+// whose key frames are 8.33 s apart, and in a variable-rate one with a gap
+// between its pictures at 160 and 320 ms, where the picture on screen at a
+// target is further below it than the nominal rate's picture.
 struct TPausedSeekCase {
     const char* Clip;
     std::vector<int64_t> Targets;
+    // The time of the picture each target shows, when not the one of the
+    // nominal rate's picture at or below it.
+    std::vector<int64_t> Shown = {};
 };
 
 class PlayerPausedSeeks : public PlayerClips, public ::testing::WithParamInterface<TPausedSeekCase> {};
@@ -175,15 +180,19 @@ TEST_P(PlayerPausedSeeks, ShowThePictureAtTheTarget_AndReportItsTime)
     ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
     EXPECT_NEAR(FramePts(), keys[0], 1000);
-    for (int64_t target : GetParam().Targets) {
+    const std::vector<int64_t>& shown = GetParam().Shown;
+    for (size_t i = 0; i < GetParam().Targets.size(); ++i) {
+        const int64_t target = GetParam().Targets[i];
+        auto there = [&](int64_t time) {
+            return shown.empty() ? AtTarget(time, target) : std::llabs(time - shown[i]) <= 1000;
+        };
         player.Seek(0, target);
-        ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), target) && AtTarget(log.LastPosition(), target); },
-                              5000))
+        ASSERT_TRUE(PumpUntil([&] { return there(FramePts()) && there(log.LastPosition()); }, 5000))
             << "target " << target << ": picture at " << FramePts() << ", position " << log.LastPosition();
         // Nothing else comes after it: the paused playback rests there.
         PumpFor(200);
-        EXPECT_TRUE(AtTarget(FramePts(), target)) << "target " << target << ": picture at " << FramePts();
-        EXPECT_TRUE(AtTarget(player.CurrentPosition, target)) << "target " << target;
+        EXPECT_TRUE(there(FramePts())) << "target " << target << ": picture at " << FramePts();
+        EXPECT_TRUE(there(player.CurrentPosition)) << "target " << target;
         EXPECT_TRUE(player.Paused());
     }
 }
@@ -194,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TPausedSeekCase{"mpeg2_mp2.ts", {500000, 1300000, 900000, 1000000}},
                       TPausedSeekCase{"mpeg2_mp2.mpg", {500000, 1300000, 900000, 1000000}},
                       TPausedSeekCase{"h264_bframes.mp4", {500000, 1300000, 900000, 1000000}},
-                      TPausedSeekCase{"long_gop.mp4", {5000000, 2000000, 9000000, 8400000, 8200000}}),
+                      TPausedSeekCase{"long_gop.mp4", {5000000, 2000000, 9000000, 8400000, 8200000}},
+                      TPausedSeekCase{"vfr_gap.mp4", {250000, 330000, 160000, 300000, 100000},
+                                      {160000, 320000, 160000, 160000, 80000}}),
     [](const auto& info) {
         std::string name = info.param.Clip;
         for (char& c : name)
@@ -668,33 +679,31 @@ TEST_F(PlayerClips, DisableDisplay_LeavesVideoDisabledAndPlaysTheSound)
     EXPECT_GT(player.CurrentPosition, 100000);
 }
 
-// The play thread's wait, replaced so that it hears nothing while a playback is open.
-decltype(ff::SDL_WaitEventTimeout) g_realWait = nullptr;
+// The play thread's look at SDL's queue, replaced so that it hears nothing
+// while a playback is open.
+decltype(ff::SDL_PollEvent) g_realPoll = nullptr;
 std::atomic<TCustomPlayer*> g_deafPlayer{nullptr};
-int DeafWait(SDL_Event* event, int timeout)
+int DeafPoll(SDL_Event* event)
 {
     TCustomPlayer* player = g_deafPlayer;
-    if (player != nullptr && player->Playing()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (player != nullptr && player->Playing())
         return 0;
-    }
-    return g_realWait(event, timeout);
+    return g_realPoll(event);
 }
 
 TEST_F(PlayerClips, PlayThreadThatDoesNotAnswer_IsClosedByStopAndEndsSdlItself)
 {
     int threadsBefore = ThreadCount();
     // Put in before the play thread exists, and deaf only once it plays.
-    g_realWait = ff::SDL_WaitEventTimeout;
-    ff::SDL_WaitEventTimeout = DeafWait;
+    g_realPoll = ff::SDL_PollEvent;
+    ff::SDL_PollEvent = DeafPoll;
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
     g_deafPlayer = &player;
-    PumpFor(100);  // a wait already under way ends meanwhile
     auto t = Clock::now();
     player.Stop(true);
     int64_t elapsed = ElapsedMs(t);
-    ff::SDL_WaitEventTimeout = g_realWait;
+    ff::SDL_PollEvent = g_realPoll;
     g_deafPlayer = nullptr;
     // Closed by force after 10 (demuxer in a read) or 20 counted slices of 100 ms.
     EXPECT_GE(elapsed, 1000);

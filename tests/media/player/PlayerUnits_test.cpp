@@ -7,6 +7,7 @@
 
 #include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
+#include "media/player/AudioPath.h"
 #include "media/player/PacketQueue.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlaybackSync.h"
@@ -231,6 +232,8 @@ TEST_F(PlaybackTiming, PictureTimeIsThePresentationTimeUnlessItProvedLessReliabl
     }
 }
 
+// A late picture shows however late it is, unless the next one is due as
+// well: a video that cannot keep up still shows what it decodes.
 struct TRefreshCase {
     const char* name;
     bool secondQueued;
@@ -274,10 +277,30 @@ TEST_P(RefreshDropping, ShowsOrDropsLatePictures)
 INSTANTIATE_TEST_SUITE_P(Cases, RefreshDropping,
                          ::testing::Values(TRefreshCase{"AloneLate300ms_Shown", false, 0.3, false, false, 0},
                                            TRefreshCase{"SecondQueuedLate300ms_FirstDropped", true, 0.3, false, false, 1},
-                                           TRefreshCase{"AloneLate600ms_Dropped", false, 0.6, false, false, -1},
+                                           TRefreshCase{"AloneLate2s_StillShown", false, 2.0, false, false, 0},
                                            TRefreshCase{"CaptureLate600ms_Shown", false, 0.6, true, false, 0},
                                            TRefreshCase{"StaleAfterSeek_BothDropped", true, 0.0, false, true, -1}),
                          [](const ::testing::TestParamInfo<TRefreshCase>& info) { return info.param.name; });
+
+// After a seek the sound keeps silent until the picture at the target shows,
+// for as long as the video is on its way there (a far seek on a busy machine
+// may take seconds), and no longer once no picture is coming.
+TEST_F(PlaybackTiming, SoundWaitsForTheSeeksPictureWhileTheVideoIsOnItsWay)
+{
+    playback.VideoIndex = 0;
+    playback.AudioIndex = 1;
+    playback.SeekCount = 3;
+    playback.ShownSeekGeneration = 2;
+    EXPECT_TRUE(SoundWaitsForSeekPicture(playback)) << "on its way, however long since the seek";
+    playback.ShownSeekGeneration = 3;
+    EXPECT_FALSE(SoundWaitsForSeekPicture(playback)) << "shown";
+    playback.ShownSeekGeneration = 2;
+    playback.PicturesEnded = true;
+    EXPECT_FALSE(SoundWaitsForSeekPicture(playback)) << "the video ended";
+    playback.PicturesEnded = false;
+    playback.EndOfFile = 1;
+    EXPECT_FALSE(SoundWaitsForSeekPicture(playback)) << "the file ended";
+}
 
 class PositionReports : public PlaybackTiming {
 protected:

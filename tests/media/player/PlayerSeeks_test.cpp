@@ -1,0 +1,183 @@
+// What a user does in quick succession: seeks one after another, a pause
+// right after a seek, and a player that falls behind real time. Where the
+// video must take its time, its decoder is slowed down through the bound
+// function table (a busy machine in miniature).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "PlayerTestAccess.h"
+#include "PlayerTestSupport.h"
+#include "TestMedia.h"
+
+namespace tessaro::test {
+namespace {
+
+using TEntry = TPlayerLog::TEntry;
+
+// Every video packet costs the decoder Cost_ms more while this lives.
+class TSlowVideoDecoder {
+public:
+    explicit TSlowVideoDecoder(int cost_ms)
+    {
+        cost_ms_ = cost_ms;
+        real_ = ff::avcodec_send_packet;
+        ff::avcodec_send_packet = Send;
+    }
+    ~TSlowVideoDecoder() { ff::avcodec_send_packet = real_; }
+
+private:
+    static int Send(AVCodecContext* decoder, const AVPacket* packet)
+    {
+        if (decoder->codec_type == AVMEDIA_TYPE_VIDEO && packet != nullptr && packet->size > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(cost_ms_));
+        return real_(decoder, packet);
+    }
+    static inline decltype(ff::avcodec_send_packet) real_ = nullptr;
+    static inline std::atomic<int> cost_ms_{0};
+};
+
+// Holds the first seek of the file inside the library until Release: the
+// demuxing thread is carrying that seek out meanwhile.
+class TSeekGate {
+public:
+    TSeekGate()
+    {
+        gate_ = this;
+        real_ = ff::av_seek_frame;
+        ff::av_seek_frame = Seek;
+    }
+    ~TSeekGate()
+    {
+        Release();
+        ff::av_seek_frame = real_;
+        gate_ = nullptr;
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    static int Seek(AVFormatContext* context, int stream, int64_t time, int flags)
+    {
+        if (TSeekGate* gate = gate_) {
+            std::unique_lock lock(gate->mutex_);
+            gate->held_ = true;
+            gate->changed_.notify_all();
+            gate->changed_.wait(lock, [gate] { return gate->released_; });
+        }
+        return real_(context, stream, time, flags);
+    }
+    static inline std::atomic<TSeekGate*> gate_{nullptr};
+    static inline decltype(ff::av_seek_frame) real_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, released_ = false;
+};
+
+// The picture on screen at a target: the last one that starts at or before
+// it, one picture at most below it (30 fps here), a millisecond of slack.
+bool AtTarget(int64_t time, int64_t target) { return time <= target + 1000 && time > target - 33334 - 1000; }
+
+class PlayerSeekSequences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BindPlayerLibraries();
+        log.Attach(player);
+    }
+    int64_t FramePts()
+    {
+        int64_t pts = -2;
+        player.GetCurrentFrame(pts);
+        return pts;
+    }
+    bool OpenAndShowTheFirstPicture(const char* clip, bool paused)
+    {
+        return player.Open(MediaPath(clip), 0, paused) && PumpUntil([&] { return FramePts() >= 0; }, 5000);
+    }
+
+    TFFPlayer player;
+    TPlayerLog log;
+};
+
+// A slider dragged quickly: the second seek comes while the first is being
+// carried out, and the latest wins.
+TEST_F(PlayerSeekSequences, ASeekWhileAnotherIsCarriedOut_EndsOnTheLatestTarget)
+{
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
+    {
+        TSeekGate gate;
+        player.Seek(0, 2000000);
+        ASSERT_TRUE(gate.WaitUntilHeld());
+        player.Seek(0, 6000000);
+        gate.Release();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 6000000) && AtTarget(log.LastPosition(), 6000000); },
+                          10000))
+        << "picture at " << FramePts() << ", position " << log.LastPosition();
+    EXPECT_TRUE(player.Paused());
+}
+
+// Two seeks asked for at once, the first still pending: the second's picture.
+TEST_F(PlayerSeekSequences, TwoSeeksInARow_EndOnTheSecondTargetsPicture)
+{
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
+    for (const auto& [first, second] : {std::pair<int64_t, int64_t>{7000000, 3000000}, {1000000, 9000000}}) {
+        player.Seek(0, first);
+        player.Seek(0, second);
+        ASSERT_TRUE(PumpUntil([&, second = second] { return AtTarget(FramePts(), second); }, 10000))
+            << "seeks to " << first << " and " << second << ": picture at " << FramePts();
+    }
+}
+
+// The pause comes while the video decodes from the key frame toward a far
+// target: the target's picture still shows.
+TEST_F(PlayerSeekSequences, PauseRightAfterAFarSeek_StillShowsTheTarget)
+{
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", false)) << player.LastErrMsg();
+    // 150 pictures from the key frame at 0: well over the pause's own wait.
+    TSlowVideoDecoder slow(4);
+    player.Seek(0, 5000000);
+    player.Pause();
+    ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 5000000); }, 10000)) << "picture at " << FramePts();
+    EXPECT_TRUE(player.Paused());
+    EXPECT_TRUE(PumpUntil([&] { return AtTarget(log.LastPosition(), 5000000); }, 5000));
+}
+
+// The decoder takes half again a picture's time for each picture: the player
+// falls behind, drops pictures, and keeps showing some all the same.
+TEST_F(PlayerSeekSequences, BehindRealTime_KeepsShowingPictures)
+{
+    TSlowVideoDecoder slow(60);
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    std::set<int64_t> shown;
+    PumpUntil([&] {
+        const int64_t time = TPlayerTestAccess::ShownPictureTime(player);
+        if (time >= 0)
+            shown.insert(time);
+        return log.StateCount(psEnd) > 0;
+    }, 20000);
+    ASSERT_GT(log.StateCount(psEnd), 0);
+    // Pictures of the clip's second second (25 fps) still reach the screen.
+    const auto secondHalf = std::distance(shown.lower_bound(1000000), shown.end());
+    EXPECT_GE(secondHalf, 3) << shown.size() << " pictures shown, the last at " << *shown.rbegin();
+}
+
+}  // namespace
+}  // namespace tessaro::test
