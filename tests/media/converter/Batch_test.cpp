@@ -409,6 +409,34 @@ TEST_F(ConverterTest, HandlersClearedWhileTasksRunAreNeverReadByTheTasks)
     EXPECT_EQ(lateCalls, 0);
 }
 
+// With the events raised on the task threads, those threads call the
+// handlers the batch started with: the main thread replacing them meanwhile
+// (as a window does at its close) is never seen by a task.
+TEST_F(ConverterTest, EventsOnTheTaskThreads_CallTheHandlersTheBatchStartedWith)
+{
+    ASSERT_EQ(AddConvertibleTask(), 0);
+    converter->Tasks.Items(0)->TranscodeBody = [](TCustomFFmpeg& job) {
+        TBitmap frame(4, 4);
+        for (int n = 0; !job.StopRequested; ++n) {
+            job.ProgressCallback(&job, 0, n, 25.0f, 2.0f, 100.0f, 10, n, 1000000);
+            job.PreviewCallback(&job, &frame, n, n);
+            std::this_thread::yield();
+        }
+    };
+    converter->SetTriggerEventInMainThread(false);
+    std::atomic<int> progress{0}, previews{0}, replacedCalls{0};
+    converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo) { ++progress; };
+    converter->OnPreviewBitmap = [&](TCustomFFConverter*, const TPreviewInfo&) { ++previews; };
+    converter->StartTask(1);
+    ASSERT_TRUE(PumpUntil([&] { return progress > 10 && previews > 10; }));
+    converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo) { ++replacedCalls; };
+    converter->OnPreviewBitmap = [&](TCustomFFConverter*, const TPreviewInfo&) { ++replacedCalls; };
+    const int progressThen = progress, previewsThen = previews;
+    EXPECT_TRUE(PumpUntil([&] { return progress > progressThen + 10 && previews > previewsThen + 10; }, 5000));
+    converter->Stop(true);
+    EXPECT_EQ(replacedCalls, 0);
+}
+
 TEST_F(ConverterTest, HookRunsOnTheTaskThreadAndReturnsItsFlags)
 {
     ASSERT_EQ(converter->AddTask(MediaPath("mpeg4_mp3.avi"), nullptr), 0);

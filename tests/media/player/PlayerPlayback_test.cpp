@@ -3,13 +3,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <vector>
 #include <thread>
 
 #include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
+#include "LogCapture.h"
+#include "TestExports.h"
 #include "TestMedia.h"
+#include "media/sound/CompletionSound.h"
 
 namespace tessaro::test {
 namespace {
@@ -461,15 +465,31 @@ protected:
         ::setenv("SDL_AUDIODRIVER", savedDriver_.c_str(), 1);
         ::unsetenv("SDL_DISKAUDIOFILE");
     }
-    // Over a second of the wall clock the reported position moves about a second.
+    // Between two reports a second or more apart (as the handler got them)
+    // the position moved about as far as the wall clock.
     void ExpectTheClockToRunInRealTime()
     {
-        const auto start = Clock::now();
-        const int64_t from = log.LastPosition();
-        PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
-        const int64_t ran = log.LastPosition() - from;
-        EXPECT_GT(ran, 700000);
-        EXPECT_LT(ran, 1300000);
+        const size_t from = log.Entries.size();
+        const TEntry* first = nullptr;
+        const TEntry* last = nullptr;
+        PumpUntil([&] {
+            first = last = nullptr;
+            for (size_t i = from; i < log.Entries.size(); ++i) {
+                if (log.Entries[i].What != TEntry::Position)
+                    continue;
+                if (first == nullptr)
+                    first = &log.Entries[i];
+                last = &log.Entries[i];
+            }
+            return first != nullptr && last->At - first->At >= std::chrono::seconds(1);
+        }, 5000);
+        ASSERT_NE(first, nullptr) << "no position reported";
+        const double wall_us =
+            std::chrono::duration<double, std::micro>(last->At - first->At).count();
+        ASSERT_GE(wall_us, 1e6) << "the reports stopped";
+        const double rate = static_cast<double>(last->Value - first->Value) / wall_us;
+        EXPECT_GT(rate, 0.7);
+        EXPECT_LT(rate, 1.3);
     }
     std::string savedDriver_;
 };
@@ -502,10 +522,74 @@ TEST_P(PlayerWithoutSound, VideoFile_PlaysInRealTime)
     EXPECT_GT(FramePts(), 500000);
 }
 
+// The buffer of the player's own timer is the one allocation made for it:
+// when it fails the failure is logged and the pictures play without it.
+decltype(ff::av_malloc) g_realMalloc = nullptr;
+void* NoTimerBuffer(size_t size)
+{
+    // 1024 frames of 16-bit samples, mono or stereo.
+    return size == 2048 || size == 4096 ? nullptr : g_realMalloc(size);
+}
+
+TEST_P(PlayerWithoutSound, NoMemoryForTheTimersBuffer_IsLoggedAndThePicturesPlay)
+{
+    LogCapture errors(llError);
+    g_realMalloc = ff::av_malloc;
+    ff::av_malloc = NoTimerBuffer;
+    struct TRestore {
+        ~TRestore() { ff::av_malloc = g_realMalloc; }
+    } restore;
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return errors.Contains("av_malloc() failed."); }, 5000));
+    const int64_t first = TPlayerTestAccess::ShownPictureTime(player);
+    EXPECT_TRUE(PumpUntil([&] { return TPlayerTestAccess::ShownPictureTime(player) > std::max<int64_t>(first, 0); },
+                          5000));
+    EXPECT_EQ(errors.Count("av_malloc() failed."), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayerWithoutSound,
                          ::testing::Values(TNoDeviceCase{"NoDriver", "nonexistent", nullptr},
                                            TNoDeviceCase{"NoDevice", "disk", "/nonexistent-folder/sound.raw"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The completion sound shares SDL's audio with the player: a playback that
+// ends, and the player's own end, leave it running for a sound that plays.
+TEST_F(PlayerClips, APlaybacksEnd_LeavesSdlsAudioToTheCompletionSound)
+{
+    // Two minutes of silence, 8 kHz 16-bit mono.
+    const std::string wav = MakeScratchFolder("player") + "/long.wav";
+    {
+        const uint32_t rate = 8000, bytes = 120 * rate * 2;
+        std::ofstream out(wav, std::ios::binary);
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + bytes);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        out.write("data", 4);
+        u32(bytes);
+        out << std::string(bytes, '\0');
+    }
+    TCompletionSound sound;
+    sound.Play(wav);
+    ASSERT_TRUE(sound.WaitUntilStarted(1, 10000));
+    {
+        TFFPlayer other;
+        ASSERT_TRUE(other.Open(MediaPath("h264_aac.mp4"), 0, false)) << other.LastErrMsg();
+        other.Stop(true);
+        EXPECT_NE(testff::SDL_WasInit(SDL_INIT_AUDIO), 0u) << "after the playback's end";
+    }
+    EXPECT_NE(testff::SDL_WasInit(SDL_INIT_AUDIO), 0u) << "after the player's end";
+    sound.Stop();
+    EXPECT_EQ(sound.PlayedCount(), 0) << "the sound ended before it was cut off";
+}
 
 TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
 {
