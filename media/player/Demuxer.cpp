@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/DisplayRotation.h"
 #include "engine/codec/KeyFrameSeek.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/io/FFmpegFileName.h"
@@ -532,6 +533,7 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         playback.VideoFrameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
         playback.VideoWidth = decoder->width;
         playback.VideoHeight = decoder->height;
+        playback.Rotation = DisplayRotationClockwise(stream);
         playback.VideoStream = stream;
         playback.VideoDecoder = std::move(decoder);
         playback.VideoQueue.Init();

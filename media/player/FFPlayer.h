@@ -49,7 +49,7 @@ public:
     void Pause();
     void Resume();
     void Seek(uint8_t flags, int64_t pts);
-    // The picture last shown, as a 24-bit bitmap owned by the player (0 x 0
+    // The picture last shown, upright, as a 24-bit bitmap owned by the player (0 x 0
     // without a video stream); PTS in microseconds, -1 without a picture.
     TBitmap* CurrentFrame();
     TBitmap* GetCurrentFrame(int64_t& pts);

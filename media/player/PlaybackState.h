@@ -183,8 +183,11 @@ struct TPlaybackState {
     bool CatchingUp = false;
     double LastQueuedAt = 0;  // wall-clock second a picture was last queued
     std::atomic<int> RefreshPending{0};
-    // The decoder's picture size at open (CurrentFrame, OnFileOpen).
+    // The decoder's picture size at open (CurrentFrame, OnFileOpen), as stored.
     int VideoWidth = 0, VideoHeight = 0;
+    // Degrees clockwise (0, 90, 180, 270) that turn the stored pictures
+    // upright (the stream's display matrix); set at open.
+    int Rotation = 0;
 
     // Opening: 0 pending, 1 opened, -1 failing, -2 failed.
     std::atomic<int> OpenStatus{0};

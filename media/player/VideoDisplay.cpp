@@ -1,5 +1,6 @@
 #include "media/player/VideoDisplay.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessaro {
@@ -32,8 +33,7 @@ bool TVideoDisplay::SetMode(uintptr_t hostHandle, int width, int height)
         const bool software = UseSoftwareRenderer(foreign_);
         // Otherwise SDL first tries a hardware renderer for the window's
         // surface, which costs the better part of a second where there is none.
-        if (software)
-            ff::SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ff::SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, software ? "0" : nullptr);
         Uint32 flags = software ? SDL_RENDERER_SOFTWARE : 0;
         renderer_ = ff::SDL_CreateRenderer(window_, -1, flags);
         if (renderer_ == nullptr && flags == 0)
@@ -43,6 +43,8 @@ bool TVideoDisplay::SetMode(uintptr_t hostHandle, int width, int height)
             window_ = nullptr;
             return false;
         }
+        SDL_RendererInfo info{};
+        software_ = ff::SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     } else if (!foreign_) {
         int w = 0, h = 0;
         ff::SDL_GetWindowSize(window_, &w, &h);
@@ -83,6 +85,10 @@ void TVideoDisplay::Close()
     textureWidth_ = textureHeight_ = 0;
     width_ = height_ = 0;
     foreign_ = false;
+    software_ = false;
+    shrinker_.reset();
+    shrunk_.reset();
+    uploadedWidth_ = uploadedHeight_ = 0;
 }
 
 bool TVideoDisplay::EnsureTexture(int width, int height)
@@ -99,15 +105,70 @@ bool TVideoDisplay::EnsureTexture(int width, int height)
     return texture_ != nullptr;
 }
 
-bool TVideoDisplay::ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest)
+bool TVideoDisplay::CanShow(int width, int height)
 {
-    if (frame == nullptr || frame->data[0] == nullptr || !EnsureTexture(width, height))
+    if (renderer_ == nullptr || width <= 0 || height <= 0)
         return false;
-    ff::SDL_UpdateYUVTexture(texture_, nullptr, frame->data[0], frame->linesize[0], frame->data[1],
-                             frame->linesize[1], frame->data[2], frame->linesize[2]);
+    return software_ || EnsureTexture(width, height);
+}
+
+bool TVideoDisplay::Shrink(const AVFrame* frame, int width, int height, int toWidth, int toHeight)
+{
+    if (!shrunk_ || shrunk_->width != toWidth || shrunk_->height != toHeight) {
+        shrunk_.reset(ff::av_frame_alloc());
+        if (!shrunk_)
+            return false;
+        shrunk_->format = AV_PIX_FMT_YUV420P;
+        shrunk_->width = toWidth;
+        shrunk_->height = toHeight;
+        if (ff::av_frame_get_buffer(shrunk_.get(), 0) < 0) {
+            shrunk_.reset();
+            return false;
+        }
+    }
+    // The fast bilinear filter: a picture a tenth of its size or less
+    // costs next to nothing, and it is sharp enough at that size.
+    if (!CacheScaler(shrinker_, width, height, static_cast<AVPixelFormat>(frame->format), toWidth, toHeight,
+                     AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR))
+        return false;
+    ff::sws_scale(shrinker_.get(), frame->data, frame->linesize, 0, height, shrunk_->data, shrunk_->linesize);
+    return true;
+}
+
+bool TVideoDisplay::ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest, int rotation)
+{
+    if (frame == nullptr || frame->data[0] == nullptr || renderer_ == nullptr || width <= 0 || height <= 0)
+        return false;
+    // The stored picture's place: turned a quarter, it covers Dest.
+    const bool sideways = rotation == 90 || rotation == 270;
+    SDL_Rect place = dest;
+    if (sideways) {
+        place.w = dest.h;
+        place.h = dest.w;
+        place.x = dest.x + (dest.w - dest.h) / 2;
+        place.y = dest.y + (dest.h - dest.w) / 2;
+    }
+    const AVFrame* upload = frame;
+    int uploadWidth = width, uploadHeight = height;
+    const int shrunkWidth = std::max(2, place.w & ~1), shrunkHeight = std::max(2, place.h & ~1);
+    if (software_ && frame->format == AV_PIX_FMT_YUV420P && (shrunkWidth < width || shrunkHeight < height) &&
+        Shrink(frame, width, height, std::min(width, shrunkWidth), std::min(height, shrunkHeight))) {
+        upload = shrunk_.get();
+        uploadWidth = shrunk_->width;
+        uploadHeight = shrunk_->height;
+    }
+    if (!EnsureTexture(uploadWidth, uploadHeight))
+        return false;
+    ff::SDL_UpdateYUVTexture(texture_, nullptr, upload->data[0], upload->linesize[0], upload->data[1],
+                             upload->linesize[1], upload->data[2], upload->linesize[2]);
+    uploadedWidth_ = uploadWidth;
+    uploadedHeight_ = uploadHeight;
     ff::SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     ff::SDL_RenderClear(renderer_);
-    ff::SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    if (rotation == 0)
+        ff::SDL_RenderCopy(renderer_, texture_, nullptr, &place);
+    else
+        ff::SDL_RenderCopyEx(renderer_, texture_, nullptr, &place, rotation, nullptr, SDL_FLIP_NONE);
     ff::SDL_RenderPresent(renderer_);
     return true;
 }

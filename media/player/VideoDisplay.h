@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/codec/FFmpegPtr.h"
 #include "engine/loader/FFmpegApi.h"
 
 namespace tessaro {
@@ -34,20 +35,36 @@ public:
 
     // A streaming IYUV texture of this size; re-made when the size changes.
     bool EnsureTexture(int width, int height);
+    // Whether pictures of this size can be shown (a software renderer shows
+    // any size; otherwise the texture is made now).
+    bool CanShow(int width, int height);
     // Clears, uploads the top-left Width x Height of the YUV 4:2:0 frame,
-    // copies it to Dest and presents.
-    bool ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest);
+    // turns it Rotation degrees clockwise (0, 90, 180, 270) into Dest (the
+    // turned picture's place) and presents. A software renderer gets the
+    // picture shrunk to the size it is shown at: SDL would convert every
+    // pixel of the full picture before scaling it down.
+    bool ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest, int rotation = 0);
+    // The size of the picture last uploaded (after any shrinking; tests).
+    int UploadedWidth() const { return uploadedWidth_; }
+    int UploadedHeight() const { return uploadedHeight_; }
 
     void FillRectangle(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
     void Present();
 
 private:
+    // Shrinks the picture into shrunk_ (Width x Height); false when it cannot.
+    bool Shrink(const AVFrame* frame, int width, int height, int toWidth, int toHeight);
+
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
     int width_ = 0, height_ = 0;
     bool foreign_ = false;
+    bool software_ = false;  // the renderer draws in software
+    SwsContextPtr shrinker_;
+    AVFramePtr shrunk_;
+    int uploadedWidth_ = 0, uploadedHeight_ = 0;
 };
 
 }  // namespace tessaro

@@ -516,7 +516,7 @@ void AllocPicture(TPlaybackState& playback)
     slot.Width = playback.OutputWidth & ~1;
     slot.Height = playback.OutputHeight & ~1;
     slot.PixFmt = playback.OutputFormat;
-    slot.HasOverlay = player.Display().EnsureTexture(slot.Width, slot.Height);
+    slot.HasOverlay = player.Display().CanShow(slot.Width, slot.Height);
     {
         std::lock_guard lock(playback.PictureMutex);
         slot.Allocated = true;
@@ -592,6 +592,24 @@ SDL_Rect PictureRect(int areaWidth, int areaHeight, int pictureWidth, int pictur
     return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
 }
 
+namespace {
+
+// Where the picture goes: the area fitted with the picture as it shows,
+// turned upright (a quarter turn swaps its sides and its pixel aspect).
+SDL_Rect UprightPictureRect(const TPlaybackState& playback, int width, int height, float aspectRatio,
+                            AVRational sampleAspect)
+{
+    const bool sideways = playback.Rotation == 90 || playback.Rotation == 270;
+    SDL_Rect rect = sideways ? PictureRect(playback.Width, playback.Height, height, width, aspectRatio,
+                                           AVRational{sampleAspect.den, sampleAspect.num})
+                             : PictureRect(playback.Width, playback.Height, width, height, aspectRatio, sampleAspect);
+    rect.x += playback.Left;
+    rect.y += playback.Top;
+    return rect;
+}
+
+}  // namespace
+
 void DisplayPicture(TPlaybackState& playback, bool redraw)
 {
     TPlaybackHost& player = *playback.Owner;
@@ -602,11 +620,9 @@ void DisplayPicture(TPlaybackState& playback, bool redraw)
         double pts = 0;
         if (!shown || !player.CopyShownPicture(shown.get(), width, height, pts))
             return;
-        SDL_Rect rect = PictureRect(playback.Width, playback.Height, width, height, player.AspectRatio(),
-                                    shown->sample_aspect_ratio);
-        rect.x += playback.Left;
-        rect.y += playback.Top;
-        display.ShowPicture(shown.get(), width, height, rect);
+        const SDL_Rect rect =
+            UprightPictureRect(playback, width, height, player.AspectRatio(), shown->sample_aspect_ratio);
+        display.ShowPicture(shown.get(), width, height, rect, playback.Rotation);
         return;
     }
 
@@ -630,11 +646,8 @@ void DisplayPicture(TPlaybackState& playback, bool redraw)
             }
         }
     }
-    SDL_Rect rect =
-        PictureRect(playback.Width, playback.Height, slot.Width, slot.Height, player.AspectRatio(), slot.SampleAspect);
-    rect.x += playback.Left;
-    rect.y += playback.Top;
-    display.ShowPicture(slot.Frame.get(), slot.Width, slot.Height, rect);
+    const SDL_Rect rect = UprightPictureRect(playback, slot.Width, slot.Height, player.AspectRatio(), slot.SampleAspect);
+    display.ShowPicture(slot.Frame.get(), slot.Width, slot.Height, rect, playback.Rotation);
     player.KeepShownPicture(slot.Frame.get(), slot.Width, slot.Height, slot.Pts);
 }
 

@@ -1,5 +1,6 @@
 // Where DisplayPicture puts the picture, read back from the renderer of a
-// window on SDL's offscreen driver.
+// window on SDL's offscreen driver (a software renderer: the picture is
+// shrunk to the size it shows at before SDL gets it).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +20,8 @@ struct TReadbackCase {
     float aspect;
     AVRational sar;
     SDL_Rect expected;
+    int uploadedWidth, uploadedHeight;
+    int rotation = 0;
 };
 
 class DisplayReadback : public ::testing::TestWithParam<TReadbackCase> {
@@ -52,6 +55,15 @@ protected:
         return frame;
     }
 
+    static std::vector<uint32_t> ReadBack(TVideoDisplay& display, int width, int height)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        if (testff::SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                         width * 4) != 0)
+            pixels.clear();
+        return pixels;
+    }
+
     TFFPlayer player;
 };
 
@@ -67,20 +79,20 @@ TEST_P(DisplayReadback, PictureLandsInItsRectangleOnABlackArea)
     playback.VideoIndex = 0;
     playback.Width = display.Width();
     playback.Height = display.Height();
+    playback.Rotation = c.rotation;
     TPictureSlot& slot = playback.Pictures[0];
     slot.Frame = WhitePicture(c.pictureWidth, c.pictureHeight, c.sar);
     slot.Width = c.pictureWidth;
     slot.Height = c.pictureHeight;
     slot.SampleAspect = c.sar;
-    slot.HasOverlay = display.EnsureTexture(slot.Width, slot.Height);
+    slot.HasOverlay = display.CanShow(slot.Width, slot.Height);
     ASSERT_TRUE(slot.HasOverlay);
     DisplayPicture(playback, false);
+    EXPECT_EQ(display.UploadedWidth(), c.uploadedWidth);
+    EXPECT_EQ(display.UploadedHeight(), c.uploadedHeight);
 
-    std::vector<uint32_t> pixels(static_cast<size_t>(c.areaWidth) * c.areaHeight);
-    ASSERT_EQ(testff::SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                       c.areaWidth * 4),
-              0)
-        << ff::SDL_GetError();
+    const std::vector<uint32_t> pixels = ReadBack(display, c.areaWidth, c.areaHeight);
+    ASSERT_FALSE(pixels.empty()) << ff::SDL_GetError();
     int left = c.areaWidth, top = c.areaHeight, right = -1, bottom = -1, dark = 0;
     for (int y = 0; y < c.areaHeight; ++y) {
         for (int x = 0; x < c.areaWidth; ++x) {
@@ -104,11 +116,40 @@ TEST_P(DisplayReadback, PictureLandsInItsRectangleOnABlackArea)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayReadback,
-    ::testing::Values(TReadbackCase{"Fill", 400, 300, 1280, 720, -1, {1, 1}, {0, 0, 400, 300}},
-                      TReadbackCase{"OwnAspect", 400, 300, 1280, 720, 0, {1, 1}, {0, 38, 400, 224}},
-                      TReadbackCase{"Forced1to1", 400, 300, 1280, 720, 1.0f, {1, 1}, {50, 0, 300, 300}},
-                      TReadbackCase{"Sar12by11", 280, 209, 352, 288, 0, {12, 11}, {1, 0, 278, 209}}),
+    ::testing::Values(TReadbackCase{"Fill", 400, 300, 1280, 720, -1, {1, 1}, {0, 0, 400, 300}, 400, 300},
+                      TReadbackCase{"OwnAspect", 400, 300, 1280, 720, 0, {1, 1}, {0, 38, 400, 224}, 400, 224},
+                      TReadbackCase{"Forced1to1", 400, 300, 1280, 720, 1.0f, {1, 1}, {50, 0, 300, 300}, 300, 300},
+                      TReadbackCase{"Sar12by11", 280, 209, 352, 288, 0, {12, 11}, {1, 0, 278, 209}, 278, 208},
+                      // Smaller than its place: shown as it is, scaled up by SDL.
+                      TReadbackCase{"SmallPicture", 400, 300, 160, 90, 0, {1, 1}, {0, 38, 400, 224}, 160, 90},
+                      // A phone's portrait clip stored landscape: fitted upright.
+                      TReadbackCase{"TurnedQuarter", 400, 300, 320, 180, 0, {1, 1}, {116, 0, 168, 300}, 300, 168, 90},
+                      TReadbackCase{"TurnedHalf", 400, 300, 320, 180, 0, {1, 1}, {0, 38, 400, 224}, 320, 180, 180},
+                      // The pixel aspect turns with the picture: 2:1 pixels stand 1:2.
+                      TReadbackCase{"TurnedQuarterWidePixels", 400, 300, 160, 180, 0, {2, 1}, {116, 0, 168, 300},
+                                    160, 168, 270}),
     [](const ::testing::TestParamInfo<TReadbackCase>& info) { return info.param.name; });
+
+// Turned a quarter clockwise, the stored picture's top becomes the shown
+// picture's right side.
+TEST_F(DisplayReadback, AQuarterTurnClockwise_PutsThePicturesTopOnTheRight)
+{
+    TVideoDisplay& display = TPlayerTestAccess::Host(player).Display();
+    ASSERT_TRUE(display.SetMode(0, 400, 300)) << ff::SDL_GetError();
+    AVFramePtr picture = WhitePicture(320, 180, {1, 1});
+    // The stored top quarter black.
+    for (int y = 0; y < 45; ++y)
+        std::memset(picture->data[0] + y * picture->linesize[0], 16, 320);
+    // Shown 168 x 300 at x 116.
+    ASSERT_TRUE(display.ShowPicture(picture.get(), 320, 180, SDL_Rect{116, 0, 168, 300}, 90));
+    const std::vector<uint32_t> pixels = ReadBack(display, 400, 300);
+    ASSERT_FALSE(pixels.empty()) << ff::SDL_GetError();
+    auto green = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 400 + x] >> 8 & 0xFF; };
+    EXPECT_GT(green(116 + 20, 150), 128u) << "left side";
+    EXPECT_LT(green(116 + 168 - 20, 150), 64u) << "right side";
+    EXPECT_GT(green(116 + 84, 10), 128u) << "top";
+    EXPECT_GT(green(116 + 84, 290), 128u) << "bottom";
+}
 
 }  // namespace
 }  // namespace tessaro::test

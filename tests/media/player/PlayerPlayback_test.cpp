@@ -591,6 +591,20 @@ TEST_F(PlayerClips, APlaybacksEnd_LeavesSdlsAudioToTheCompletionSound)
     EXPECT_EQ(sound.PlayedCount(), 0) << "the sound ended before it was cut off";
 }
 
+// A phone's portrait clip, stored landscape with a display matrix: the
+// player tells and gives its pictures upright.
+TEST_F(PlayerClips, PortraitClipStoredLandscape_OpensAndShowsUpright)
+{
+    ASSERT_TRUE(player.Open(MediaPath("rotated_90.mp4"), 0, true)) << player.LastErrMsg();
+    ASSERT_FALSE(log.Entries.empty());
+    EXPECT_EQ(log.Entries[0].Width, 180);
+    EXPECT_EQ(log.Entries[0].Height, 320);
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    TBitmap* frame = player.CurrentFrame();
+    EXPECT_EQ(frame->Width(), 180);
+    EXPECT_EQ(frame->Height(), 320);
+}
+
 TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
 {
     ASSERT_TRUE(player.Open(MediaPath("odd_321x241.mp4"), 0, true)) << player.LastErrMsg();
