@@ -534,6 +534,7 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         playback.VideoWidth = decoder->width;
         playback.VideoHeight = decoder->height;
         playback.Rotation = DisplayRotationClockwise(stream);
+        playback.VideoSampleAspect = decoder->sample_aspect_ratio;
         playback.VideoStream = stream;
         playback.VideoDecoder = std::move(decoder);
         playback.VideoQueue.Init();

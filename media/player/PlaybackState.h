@@ -188,6 +188,7 @@ struct TPlaybackState {
     // Degrees clockwise (0, 90, 180, 270) that turn the stored pictures
     // upright (the stream's display matrix); set at open.
     int Rotation = 0;
+    AVRational VideoSampleAspect{0, 1};  // the decoder's at open
 
     // Opening: 0 pending, 1 opened, -1 failing, -2 failed.
     std::atomic<int> OpenStatus{0};

@@ -151,6 +151,12 @@ void TCustomPlayer::HostWindowExposed()
 
 void TCustomPlayer::EventLoop()
 {
+    // The window is made while the first picture decodes, not after it.
+    if (std::shared_ptr<TPlaybackState> playback = CurrentPlayback(); playback && playback->HasVideo()) {
+        std::lock_guard session(sessionLock_);
+        if (OpenVideoSurface(*playback, false) == 0)
+            PrepareDisplay(*playback);
+    }
     for (;;) {
         // Read before looking: a push from now on ends the wait below.
         const uint64_t seen = playWake_.Serial();

@@ -135,27 +135,50 @@ bool TVideoDisplay::Shrink(const AVFrame* frame, int width, int height, int toWi
     return true;
 }
 
+namespace {
+
+// The stored picture's place: turned a quarter, it covers Dest.
+SDL_Rect StoredPlace(const SDL_Rect& dest, int rotation)
+{
+    if (rotation != 90 && rotation != 270)
+        return dest;
+    return SDL_Rect{dest.x + (dest.w - dest.h) / 2, dest.y + (dest.h - dest.w) / 2, dest.h, dest.w};
+}
+
+}  // namespace
+
+bool TVideoDisplay::ShrinksTo(int width, int height, const SDL_Rect& place, int& toWidth, int& toHeight) const
+{
+    toWidth = std::min(width, std::max(2, place.w & ~1));
+    toHeight = std::min(height, std::max(2, place.h & ~1));
+    return software_ && (toWidth < width || toHeight < height);
+}
+
+void TVideoDisplay::Prepare(int width, int height, const SDL_Rect& dest, int rotation)
+{
+    if (renderer_ == nullptr || width <= 0 || height <= 0)
+        return;
+    int toWidth = width, toHeight = height;
+    if (!ShrinksTo(width, height, StoredPlace(dest, rotation), toWidth, toHeight)) {
+        toWidth = width;
+        toHeight = height;
+    }
+    EnsureTexture(toWidth, toHeight);
+}
+
 bool TVideoDisplay::ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest, int rotation)
 {
     if (frame == nullptr || frame->data[0] == nullptr || renderer_ == nullptr || width <= 0 || height <= 0)
         return false;
-    // The stored picture's place: turned a quarter, it covers Dest.
-    const bool sideways = rotation == 90 || rotation == 270;
-    SDL_Rect place = dest;
-    if (sideways) {
-        place.w = dest.h;
-        place.h = dest.w;
-        place.x = dest.x + (dest.w - dest.h) / 2;
-        place.y = dest.y + (dest.h - dest.w) / 2;
-    }
+    const SDL_Rect place = StoredPlace(dest, rotation);
     const AVFrame* upload = frame;
     int uploadWidth = width, uploadHeight = height;
-    const int shrunkWidth = std::max(2, place.w & ~1), shrunkHeight = std::max(2, place.h & ~1);
-    if (software_ && frame->format == AV_PIX_FMT_YUV420P && (shrunkWidth < width || shrunkHeight < height) &&
-        Shrink(frame, width, height, std::min(width, shrunkWidth), std::min(height, shrunkHeight))) {
+    int toWidth = 0, toHeight = 0;
+    if (frame->format == AV_PIX_FMT_YUV420P && ShrinksTo(width, height, place, toWidth, toHeight) &&
+        Shrink(frame, width, height, toWidth, toHeight)) {
         upload = shrunk_.get();
-        uploadWidth = shrunk_->width;
-        uploadHeight = shrunk_->height;
+        uploadWidth = toWidth;
+        uploadHeight = toHeight;
     }
     if (!EnsureTexture(uploadWidth, uploadHeight))
         return false;

@@ -44,6 +44,9 @@ public:
     // picture shrunk to the size it is shown at: SDL would convert every
     // pixel of the full picture before scaling it down.
     bool ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest, int rotation = 0);
+    // Makes the texture ShowPicture will want for such pictures (making one
+    // costs a good part of the first picture's time).
+    void Prepare(int width, int height, const SDL_Rect& dest, int rotation);
     // The size of the picture last uploaded (after any shrinking; tests).
     int UploadedWidth() const { return uploadedWidth_; }
     int UploadedHeight() const { return uploadedHeight_; }
@@ -52,6 +55,9 @@ public:
     void Present();
 
 private:
+    // Whether a picture of Width x Height shown at Place is shrunk first,
+    // and to what size.
+    bool ShrinksTo(int width, int height, const SDL_Rect& place, int& toWidth, int& toHeight) const;
     // Shrinks the picture into shrunk_ (Width x Height); false when it cannot.
     bool Shrink(const AVFrame* frame, int width, int height, int toWidth, int toHeight);
 

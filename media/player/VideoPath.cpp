@@ -415,7 +415,35 @@ void VideoThread(TPlaybackState& playback)
     TVideoFilterGraph graph;
     // Through the graph into the picture queue: 1, 0 when the graph cannot
     // take the picture, -1 when the playback ends or has no graph.
+    // Into the picture queue: 1 when the picture went its way, -1 when the
+    // playback ends.
+    auto queue = [&](AVFrame* picture, bool hasPts, double time, int64_t pos) -> int {
+        if (!WaitToQueue(playback, playback.VideoFlushGeneration)) {
+            ff::av_frame_unref(picture);
+            return VideoAborted(playback) ? -1 : 1;  // else of an earlier seek than the latest
+        }
+        // The first picture decoded after a seek ends the stale phase.
+        if (playback.DropStale && playback.FlushSeen)
+            playback.DropStale = 0;
+        if (OutputPicture(playback, picture, hasPts, time, pos) < 0)
+            return -1;
+        player.PictureQueued.SetEvent();
+        playback.EndReported = 0;
+        return 1;
+    };
+    // Through the graph into the picture queue: 1, 0 when the graph cannot
+    // take the picture, -1 when the playback ends or has no graph. Without
+    // filters a picture already in the display's format goes as it is.
     auto present = [&](AVFrame* picture, int64_t pts) -> int {
+        if (filters.empty() && picture->format == AV_PIX_FMT_YUV420P) {
+            if (graph.Graph)
+                graph = TVideoFilterGraph{};
+            playback.OutputFormat = AV_PIX_FMT_YUV420P;
+            playback.OutputWidth = picture->width;
+            playback.OutputHeight = picture->height;
+            const bool hasPts = pts != AV_NOPTS_VALUE;
+            return queue(picture, hasPts, hasPts ? ToSeconds(pts, streamTimeBase) : 0, picture->pkt_pos);
+        }
         if (!graph.Matches(picture) && !BuildVideoGraph(playback, graph, picture, filters))
             return -1;  // no pictures for this playback; the sound goes on
         picture->pts = pts;
@@ -427,19 +455,8 @@ void VideoThread(TPlaybackState& playback)
         double time = 0;
         int64_t pos = -1;
         while (GetFilteredPicture(graph, filtered.get(), streamTimeBase, hasPts, time, pos) == 1) {
-            if (!WaitToQueue(playback, playback.VideoFlushGeneration)) {
-                ff::av_frame_unref(filtered.get());
-                if (VideoAborted(playback))
-                    return -1;
-                continue;  // of an earlier seek than the latest
-            }
-            // The first picture decoded after a seek ends the stale phase.
-            if (playback.DropStale && playback.FlushSeen)
-                playback.DropStale = 0;
-            if (OutputPicture(playback, filtered.get(), hasPts, time, pos) < 0)
+            if (queue(filtered.get(), hasPts, time, pos) < 0)
                 return -1;
-            player.PictureQueued.SetEvent();
-            playback.EndReported = 0;
         }
         return 1;
     };
@@ -536,10 +553,17 @@ int OpenVideoSurface(TPlaybackState& playback, bool forced)
     } else if (playback.OutputWidth > 0) {
         width = playback.OutputWidth & ~1;
         height = playback.OutputHeight & ~1;
+    } else if (playback.VideoWidth > 0 && player.Request().VideoFilters.empty()) {
+        // Before the first picture: the decoder's size is the pictures'.
+        width = playback.VideoWidth & ~1;
+        height = playback.VideoHeight & ~1;
     } else {
         width = 640;
         height = 480;
     }
+    // A window of the player's own stands upright.
+    if (screenWidth <= 0 && (playback.Rotation == 90 || playback.Rotation == 270))
+        std::swap(width, height);
     if (!forced && display.HasWindow() && display.Width() == width && display.Height() == height &&
         playback.Width == width && playback.Height == height)
         return 0;
@@ -609,6 +633,16 @@ SDL_Rect UprightPictureRect(const TPlaybackState& playback, int width, int heigh
 }
 
 }  // namespace
+
+void PrepareDisplay(TPlaybackState& playback)
+{
+    if (!playback.HasVideo() || playback.VideoWidth <= 0 || !playback.Owner->Request().VideoFilters.empty())
+        return;
+    const int width = playback.VideoWidth & ~1, height = playback.VideoHeight & ~1;
+    const SDL_Rect rect =
+        UprightPictureRect(playback, width, height, playback.Owner->AspectRatio(), playback.VideoSampleAspect);
+    playback.Owner->Display().Prepare(width, height, rect, playback.Rotation);
+}
 
 void DisplayPicture(TPlaybackState& playback, bool redraw)
 {
