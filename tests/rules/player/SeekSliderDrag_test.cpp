@@ -122,6 +122,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeekSliderDragCases,
                                            TDragCase{"StoppedDuringTheWait", false, true, 1, false}),
                          [](const ::testing::TestParamInfo<TDragCase>& info) { return info.param.name; });
 
+// While held, the knob's time is shown at every move, before the player
+// seeks there; a slider not held shows nothing.
+TEST_F(SeekSliderDrag, WhileHeldEachMoveShowsTheKnobsTime)
+{
+    std::vector<int64_t> shown;
+    drag.ShowsKnobAt = [&](int64_t time) {
+        shown.push_back(time);
+        EXPECT_EQ(player.seeks.size() + 1, shown.size()) << "shown before the seek";
+    };
+    drag.Change(player, 135, kMaximum, kDuration);
+    EXPECT_TRUE(shown.empty());
+    drag.MouseDown(true);
+    drag.Change(player, 135, kMaximum, kDuration);
+    drag.Change(player, 27, kMaximum, kDuration);
+    EXPECT_EQ(shown, (std::vector<int64_t>{1000000, 200000}));
+    EXPECT_TRUE(Release(27));
+    EXPECT_EQ(shown.size(), 2u) << "the release shows what the player reports";
+}
+
 TEST_F(SeekSliderDrag, AReleaseWhileAnotherWaitsIsIgnored)
 {
     drag.MouseDown(true);
