@@ -246,4 +246,5 @@
     X(SDL_PollEvent) \
     X(SDL_FlushEvents) \
     X(SDL_RenderCopyEx) \
-    X(SDL_GetRendererInfo)
+    X(SDL_GetRendererInfo) \
+    X(SDL_UpdateTexture)

@@ -1,9 +1,13 @@
 #include "media/player/VideoDisplay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tessaro {
+
+static_assert(std::endian::native == std::endian::little, "the screen's pixel format assumes a little-endian machine");
+
 namespace {
 
 bool UseSoftwareRenderer(bool foreign)
@@ -86,22 +90,24 @@ void TVideoDisplay::Close()
     width_ = height_ = 0;
     foreign_ = false;
     software_ = false;
-    shrinker_.reset();
-    shrunk_.reset();
+    textureFormat_ = 0;
+    toScreen_.reset();
+    screenPixels_.clear();
     uploadedWidth_ = uploadedHeight_ = 0;
 }
 
-bool TVideoDisplay::EnsureTexture(int width, int height)
+bool TVideoDisplay::EnsureTexture(int width, int height, Uint32 format)
 {
     if (renderer_ == nullptr || width <= 0 || height <= 0)
         return false;
-    if (texture_ != nullptr && textureWidth_ == width && textureHeight_ == height)
+    if (texture_ != nullptr && textureWidth_ == width && textureHeight_ == height && textureFormat_ == format)
         return true;
     if (texture_ != nullptr)
         ff::SDL_DestroyTexture(texture_);
-    texture_ = ff::SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ = ff::SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     textureWidth_ = texture_ ? width : 0;
     textureHeight_ = texture_ ? height : 0;
+    textureFormat_ = texture_ ? format : 0;
     return texture_ != nullptr;
 }
 
@@ -110,29 +116,6 @@ bool TVideoDisplay::CanShow(int width, int height)
     if (renderer_ == nullptr || width <= 0 || height <= 0)
         return false;
     return software_ || EnsureTexture(width, height);
-}
-
-bool TVideoDisplay::Shrink(const AVFrame* frame, int width, int height, int toWidth, int toHeight)
-{
-    if (!shrunk_ || shrunk_->width != toWidth || shrunk_->height != toHeight) {
-        shrunk_.reset(ff::av_frame_alloc());
-        if (!shrunk_)
-            return false;
-        shrunk_->format = AV_PIX_FMT_YUV420P;
-        shrunk_->width = toWidth;
-        shrunk_->height = toHeight;
-        if (ff::av_frame_get_buffer(shrunk_.get(), 0) < 0) {
-            shrunk_.reset();
-            return false;
-        }
-    }
-    // The fast bilinear filter: a picture a tenth of its size or less
-    // costs next to nothing, and it is sharp enough at that size.
-    if (!CacheScaler(shrinker_, width, height, static_cast<AVPixelFormat>(frame->format), toWidth, toHeight,
-                     AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR))
-        return false;
-    ff::sws_scale(shrinker_.get(), frame->data, frame->linesize, 0, height, shrunk_->data, shrunk_->linesize);
-    return true;
 }
 
 namespace {
@@ -147,11 +130,30 @@ SDL_Rect StoredPlace(const SDL_Rect& dest, int rotation)
 
 }  // namespace
 
-bool TVideoDisplay::ShrinksTo(int width, int height, const SDL_Rect& place, int& toWidth, int& toHeight) const
+void TVideoDisplay::ScreenSizeFor(int width, int height, const SDL_Rect& place, int& toWidth, int& toHeight) const
 {
-    toWidth = std::min(width, std::max(2, place.w & ~1));
-    toHeight = std::min(height, std::max(2, place.h & ~1));
-    return software_ && (toWidth < width || toHeight < height);
+    toWidth = width;
+    toHeight = height;
+    if (!software_)
+        return;
+    // Never larger than the picture: SDL scales a small one up.
+    toWidth = std::min(width, std::max(1, place.w));
+    toHeight = std::min(height, std::max(1, place.h));
+}
+
+bool TVideoDisplay::ToScreenPixels(const AVFrame* frame, int width, int height, int toWidth, int toHeight)
+{
+    const int stride = toWidth * 4;
+    screenPixels_.resize(static_cast<size_t>(stride) * toHeight);
+    // Area averaging: a picture shown at a tenth of its size keeps its
+    // detail instead of flickering, and costs little more than its reading.
+    if (!CacheScaler(toScreen_, width, height, static_cast<AVPixelFormat>(frame->format), toWidth, toHeight,
+                     ScreenPixelFormat, SWS_AREA))
+        return false;
+    uint8_t* out[4] = {screenPixels_.data(), nullptr, nullptr, nullptr};
+    const int outStride[4] = {stride, 0, 0, 0};
+    ff::sws_scale(toScreen_.get(), frame->data, frame->linesize, 0, height, out, outStride);
+    return true;
 }
 
 void TVideoDisplay::Prepare(int width, int height, const SDL_Rect& dest, int rotation)
@@ -159,11 +161,8 @@ void TVideoDisplay::Prepare(int width, int height, const SDL_Rect& dest, int rot
     if (renderer_ == nullptr || width <= 0 || height <= 0)
         return;
     int toWidth = width, toHeight = height;
-    if (!ShrinksTo(width, height, StoredPlace(dest, rotation), toWidth, toHeight)) {
-        toWidth = width;
-        toHeight = height;
-    }
-    EnsureTexture(toWidth, toHeight);
+    ScreenSizeFor(width, height, StoredPlace(dest, rotation), toWidth, toHeight);
+    EnsureTexture(toWidth, toHeight, software_ ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_IYUV);
 }
 
 bool TVideoDisplay::ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest, int rotation)
@@ -171,21 +170,25 @@ bool TVideoDisplay::ShowPicture(const AVFrame* frame, int width, int height, con
     if (frame == nullptr || frame->data[0] == nullptr || renderer_ == nullptr || width <= 0 || height <= 0)
         return false;
     const SDL_Rect place = StoredPlace(dest, rotation);
-    const AVFrame* upload = frame;
-    int uploadWidth = width, uploadHeight = height;
-    int toWidth = 0, toHeight = 0;
-    if (frame->format == AV_PIX_FMT_YUV420P && ShrinksTo(width, height, place, toWidth, toHeight) &&
-        Shrink(frame, width, height, toWidth, toHeight)) {
-        upload = shrunk_.get();
-        uploadWidth = toWidth;
-        uploadHeight = toHeight;
+    int toWidth = width, toHeight = height;
+    ScreenSizeFor(width, height, place, toWidth, toHeight);
+    if (software_) {
+        // SDL's own conversion of a YUV texture goes over every pixel of
+        // the full picture before it scales it down (and garbles the right
+        // edge of widths that are not a multiple of 32): the screen's
+        // pixels are made here, at the size they show at.
+        if (!ToScreenPixels(frame, width, height, toWidth, toHeight) ||
+            !EnsureTexture(toWidth, toHeight, SDL_PIXELFORMAT_ARGB8888))
+            return false;
+        ff::SDL_UpdateTexture(texture_, nullptr, screenPixels_.data(), toWidth * 4);
+    } else {
+        if (!EnsureTexture(width, height))
+            return false;
+        ff::SDL_UpdateYUVTexture(texture_, nullptr, frame->data[0], frame->linesize[0], frame->data[1],
+                                 frame->linesize[1], frame->data[2], frame->linesize[2]);
     }
-    if (!EnsureTexture(uploadWidth, uploadHeight))
-        return false;
-    ff::SDL_UpdateYUVTexture(texture_, nullptr, upload->data[0], upload->linesize[0], upload->data[1],
-                             upload->linesize[1], upload->data[2], upload->linesize[2]);
-    uploadedWidth_ = uploadWidth;
-    uploadedHeight_ = uploadHeight;
+    uploadedWidth_ = toWidth;
+    uploadedHeight_ = toHeight;
     ff::SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     ff::SDL_RenderClear(renderer_);
     if (rotation == 0)

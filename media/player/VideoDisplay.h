@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/loader/FFmpegApi.h"
@@ -33,16 +34,16 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // A streaming IYUV texture of this size; re-made when the size changes.
-    bool EnsureTexture(int width, int height);
+    // A streaming texture of this size and format; re-made when they change.
+    bool EnsureTexture(int width, int height, Uint32 format = SDL_PIXELFORMAT_IYUV);
     // Whether pictures of this size can be shown (a software renderer shows
     // any size; otherwise the texture is made now).
     bool CanShow(int width, int height);
-    // Clears, uploads the top-left Width x Height of the YUV 4:2:0 frame,
-    // turns it Rotation degrees clockwise (0, 90, 180, 270) into Dest (the
-    // turned picture's place) and presents. A software renderer gets the
-    // picture shrunk to the size it is shown at: SDL would convert every
-    // pixel of the full picture before scaling it down.
+    // Clears, shows the top-left Width x Height of the YUV 4:2:0 frame
+    // turned Rotation degrees clockwise (0, 90, 180, 270) in Dest (the
+    // turned picture's place), and presents. A software renderer gets the
+    // screen's pixels made with swscale at the size the picture shows at
+    // (never larger than the picture); other renderers get the picture.
     bool ShowPicture(const AVFrame* frame, int width, int height, const SDL_Rect& dest, int rotation = 0);
     // Makes the texture ShowPicture will want for such pictures (making one
     // costs a good part of the first picture's time).
@@ -55,11 +56,12 @@ public:
     void Present();
 
 private:
-    // Whether a picture of Width x Height shown at Place is shrunk first,
-    // and to what size.
-    bool ShrinksTo(int width, int height, const SDL_Rect& place, int& toWidth, int& toHeight) const;
-    // Shrinks the picture into shrunk_ (Width x Height); false when it cannot.
-    bool Shrink(const AVFrame* frame, int width, int height, int toWidth, int toHeight);
+    // The size a Width x Height picture shown at Place is uploaded at.
+    void ScreenSizeFor(int width, int height, const SDL_Rect& place, int& toWidth, int& toHeight) const;
+    // Converts (and scales) the picture into screenPixels_; false when it cannot.
+    bool ToScreenPixels(const AVFrame* frame, int width, int height, int toWidth, int toHeight);
+    // SDL_PIXELFORMAT_ARGB8888 in memory, on a little-endian machine.
+    static constexpr AVPixelFormat ScreenPixelFormat = AV_PIX_FMT_BGRA;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -68,8 +70,9 @@ private:
     int width_ = 0, height_ = 0;
     bool foreign_ = false;
     bool software_ = false;  // the renderer draws in software
-    SwsContextPtr shrinker_;
-    AVFramePtr shrunk_;
+    Uint32 textureFormat_ = 0;
+    SwsContextPtr toScreen_;
+    std::vector<uint8_t> screenPixels_;
     int uploadedWidth_ = 0, uploadedHeight_ = 0;
 };
 
