@@ -283,6 +283,31 @@ TEST_F(PlayerPanel, DraggingTheKnob_TheLabelFollowsItAndThePictureItsLatestPlace
     ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
 }
 
+// Pause pressed right after a seek, while the release still waits for the
+// position: the player stays paused at the seek's place.
+TEST_F(PlayerPanel, PauseRightAfterASeek_StaysPaused)
+{
+    Preview("long_gop.mp4");
+    TForm1& w = Window();
+    w.ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() > "00:00:00.200"; }));
+    const int64_t target = SeekTargetForSliderValue(PreviewDuration, 200, w.bsSkinSlider2->maximum());
+    w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, 200, 8);
+    w.bsSkinSlider2->setValue(200);
+    QTimer::singleShot(0, &w, [&] { w.ZofButton_pauseClick(nullptr); });
+    w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, 200, 8);
+    EXPECT_TRUE(Player().Paused());
+    EXPECT_TRUE(w.ZofButton_play->isEnabled());
+    EXPECT_FALSE(w.ZofButton_pause->isEnabled());
+    int64_t pts = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        Player().GetCurrentFrame(pts);
+        return pts <= target + 1000 && pts > target - 41000;
+    })) << "picture at " << pts;
+    w.ZofButton_stopClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
+}
+
 // A click on the seek bar beside its knob seeks to the time under the
 // pointer, as a drag there does, and playing goes on from it.
 TEST_F(PlayerPanel, AClickOnTheSeekBarSeeksToTheTimeUnderThePointer)
