@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -20,7 +21,9 @@ namespace {
 
 using TEntry = TPlayerLog::TEntry;
 
-// Every video packet costs the decoder Cost_ms more while this lives.
+// Every video packet costs the decoder Cost_ms more while this lives. Made
+// before the player opens and ended after it stopped: the playback's
+// threads read the function table.
 class TSlowVideoDecoder {
 public:
     explicit TSlowVideoDecoder(int cost_ms)
@@ -30,6 +33,7 @@ public:
         ff::avcodec_send_packet = Send;
     }
     ~TSlowVideoDecoder() { ff::avcodec_send_packet = real_; }
+    void SetCost(int cost_ms) { cost_ms_ = cost_ms; }
 
 private:
     static int Send(AVCodecContext* decoder, const AVPacket* packet)
@@ -55,8 +59,11 @@ public:
     ~TSeekGate()
     {
         Release();
+        gate_ = nullptr;  // unless a seek took it
         ff::av_seek_frame = real_;
-        gate_ = nullptr;
+        // The seek held here leaves before the gate goes.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return inside_ == 0; });
     }
     bool WaitUntilHeld()
     {
@@ -75,11 +82,16 @@ public:
 private:
     static int Seek(AVFormatContext* context, int stream, int64_t time, int flags)
     {
-        if (TSeekGate* gate = gate_) {
+        // Only the first seek touches the gate (it is held before the gate can go).
+        TSeekGate* gate = gate_.exchange(nullptr);
+        if (gate != nullptr) {
             std::unique_lock lock(gate->mutex_);
+            ++gate->inside_;
             gate->held_ = true;
             gate->changed_.notify_all();
             gate->changed_.wait(lock, [gate] { return gate->released_; });
+            --gate->inside_;
+            gate->changed_.notify_all();
         }
         return real_(context, stream, time, flags);
     }
@@ -88,6 +100,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool held_ = false, released_ = false;
+    int inside_ = 0;  // seeks held in the gate
 };
 
 // The picture on screen at a target: the last one that starts at or before
@@ -112,6 +125,8 @@ protected:
         return player.Open(MediaPath(clip), 0, paused) && PumpUntil([&] { return FramePts() >= 0; }, 5000);
     }
 
+    // Before the player: it outlives the playback.
+    std::optional<TSlowVideoDecoder> slow;
     TFFPlayer player;
     TPlayerLog log;
 };
@@ -150,9 +165,10 @@ TEST_F(PlayerSeekSequences, TwoSeeksInARow_EndOnTheSecondTargetsPicture)
 // target: the target's picture still shows.
 TEST_F(PlayerSeekSequences, PauseRightAfterAFarSeek_StillShowsTheTarget)
 {
+    slow.emplace(0);
     ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", false)) << player.LastErrMsg();
-    // 150 pictures from the key frame at 0: well over the pause's own wait.
-    TSlowVideoDecoder slow(4);
+    // 150 pictures from the key frame at 0 take over half a second.
+    slow->SetCost(4);
     player.Seek(0, 5000000);
     player.Pause();
     ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 5000000); }, 10000)) << "picture at " << FramePts();
@@ -164,7 +180,7 @@ TEST_F(PlayerSeekSequences, PauseRightAfterAFarSeek_StillShowsTheTarget)
 // falls behind, drops pictures, and keeps showing some all the same.
 TEST_F(PlayerSeekSequences, BehindRealTime_KeepsShowingPictures)
 {
-    TSlowVideoDecoder slow(60);
+    slow.emplace(60);
     ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
     std::set<int64_t> shown;
     PumpUntil([&] {
