@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <deque>
 #include <system_error>
 #include <thread>
 
@@ -98,8 +97,8 @@ void QueuePacket(TPlaybackState& playback, AVPacket* packet)
 }
 
 // The queues after a seek landed: emptied, each with the seek's marker
-// first, then the packets read from the key frame on.
-void StartSeekLanding(TPlaybackState& playback, int64_t target, bool byTime, std::deque<AVPacketPtr>& readAhead)
+// first; the packets read from the key frame on follow.
+void StartSeekLanding(TPlaybackState& playback, int64_t target, bool byTime)
 {
     TPlaybackHost& player = *playback.Owner;
     // The markers name this seek: an earlier seek's marker still queued
@@ -134,12 +133,31 @@ void StartSeekLanding(TPlaybackState& playback, int64_t target, bool byTime, std
         playback.LandingTime = static_cast<double>(target) / AV_TIME_BASE;
         playback.DropSoundBeforeLanding = true;
     }
-    for (AVPacketPtr& packet : readAhead)
-        QueuePacket(playback, packet.get());
     // The video goes on to this seek's picture, paused or not.
     playback.PauseWake.Notify();
     playback.RefreshWake.Notify();
 }
+
+// A seek by time lands on the key frame: the queues start over there, and
+// the packets from it on are queued as they are read, so the video decodes
+// while the reading goes on to the target. A later key frame at or before
+// the target starts them over again.
+class TLandingQueues : public TKeyFrameSink {
+public:
+    TLandingQueues(TPlaybackState& playback, int64_t target) : playback_(playback), target_(target) {}
+    void FromKeyFrame() override
+    {
+        StartSeekLanding(playback_, target_, true);
+        landed_ = true;
+    }
+    void Packet(AVPacketPtr packet) override { QueuePacket(playback_, packet.get()); }
+    bool Landed() const { return landed_; }
+
+private:
+    TPlaybackState& playback_;
+    const int64_t target_;
+    bool landed_ = false;
+};
 
 void CarryOutSeek(TPlaybackState& playback)
 {
@@ -159,11 +177,11 @@ void CarryOutSeek(TPlaybackState& playback)
     int result = -1;
     // A seek by time lands on the video's key frame at or before the target
     // and decodes on from there.
-    std::deque<AVPacketPtr> readAhead;
     const bool byTime = !(flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME));
+    TLandingQueues landing(playback, target);
     if (byTime && playback.HasVideo()) {
         const AVRational timeBase = playback.VideoStream->time_base;
-        result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, readAhead);
+        result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, landing);
     }
     if (result < 0) {
         int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
@@ -178,8 +196,8 @@ void CarryOutSeek(TPlaybackState& playback)
         player.ReportError(Format("%s: error while seeking", playback.FileName), false);
         if (playback.HasVideo())
             player.PictureQueued.SetEvent();
-    } else {
-        StartSeekLanding(playback, target, byTime, readAhead);
+    } else if (!landing.Landed()) {
+        StartSeekLanding(playback, target, byTime);
     }
     playback.ReadErrorReported = 0;
     playback.EndOfFile = 0;

@@ -103,6 +103,69 @@ private:
     int inside_ = 0;  // seeks held in the gate
 };
 
+// From Arm on, holds the reading thread at its 60th packet until the video
+// decoder has been sent a packet (at most 5 s): whether the decoding went on
+// while the reading did.
+class TReadWhileDecoding {
+public:
+    TReadWhileDecoding()
+    {
+        self_ = this;
+        realRead_ = ff::av_read_frame;
+        realSend_ = ff::avcodec_send_packet;
+        ff::av_read_frame = Read;
+        ff::avcodec_send_packet = Send;
+    }
+    ~TReadWhileDecoding()
+    {
+        ff::av_read_frame = realRead_;
+        ff::avcodec_send_packet = realSend_;
+        self_ = nullptr;
+    }
+    void Arm() { armed_ = true; }
+    // Held at the 60th packet, and the decoder was sent one meanwhile.
+    bool DecodedWhileReading()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; }) && sentWhileHeld_;
+    }
+
+private:
+    static int Read(AVFormatContext* context, AVPacket* packet)
+    {
+        TReadWhileDecoding& self = *self_;
+        if (self.armed_ && ++self.reads_ == 60) {
+            std::unique_lock lock(self.mutex_);
+            self.sentWhileHeld_ =
+                self.changed_.wait_for(lock, std::chrono::seconds(5), [&] { return self.sent_ > 0; });
+            self.held_ = true;
+            self.changed_.notify_all();
+        }
+        return realRead_(context, packet);
+    }
+    static int Send(AVCodecContext* decoder, const AVPacket* packet)
+    {
+        TReadWhileDecoding& self = *self_;
+        if (self.armed_ && decoder->codec_type == AVMEDIA_TYPE_VIDEO && packet != nullptr && packet->size > 0) {
+            {
+                std::lock_guard lock(self.mutex_);
+                ++self.sent_;
+            }
+            self.changed_.notify_all();
+        }
+        return realSend_(decoder, packet);
+    }
+    static inline TReadWhileDecoding* self_ = nullptr;
+    static inline decltype(ff::av_read_frame) realRead_ = nullptr;
+    static inline decltype(ff::avcodec_send_packet) realSend_ = nullptr;
+    std::atomic<bool> armed_{false};
+    std::atomic<int> reads_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int sent_ = 0;
+    bool held_ = false, sentWhileHeld_ = false;
+};
+
 // The picture on screen at a target: the last one that starts at or before
 // it, one picture at most below it (30 fps here), a millisecond of slack.
 bool AtTarget(int64_t time, int64_t target) { return time <= target + 1000 && time > target - 33334 - 1000; }
@@ -125,8 +188,9 @@ protected:
         return player.Open(MediaPath(clip), 0, paused) && PumpUntil([&] { return FramePts() >= 0; }, 5000);
     }
 
-    // Before the player: it outlives the playback.
+    // Before the player: they outlive the playback.
     std::optional<TSlowVideoDecoder> slow;
+    std::optional<TReadWhileDecoding> readWhileDecoding;
     TFFPlayer player;
     TPlayerLog log;
 };
@@ -174,6 +238,18 @@ TEST_F(PlayerSeekSequences, PauseRightAfterAFarSeek_StillShowsTheTarget)
     ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 5000000); }, 10000)) << "picture at " << FramePts();
     EXPECT_TRUE(player.Paused());
     EXPECT_TRUE(PumpUntil([&] { return AtTarget(log.LastPosition(), 5000000); }, 5000));
+}
+
+// A far seek in a long group of pictures: the packets from the key frame on
+// reach the decoder while the reading goes on toward the target.
+TEST_F(PlayerSeekSequences, AFarSeek_DecodesWhileItReadsTowardTheTarget)
+{
+    readWhileDecoding.emplace();
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
+    readWhileDecoding->Arm();
+    player.Seek(0, 8000000);
+    EXPECT_TRUE(readWhileDecoding->DecodedWhileReading());
+    EXPECT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 8000000); }, 10000)) << "picture at " << FramePts();
 }
 
 // The decoder takes half again a picture's time for each picture: the player
