@@ -366,6 +366,11 @@ TEST_F(ConverterTest, AProgressHandlerThatRaisesIsLoggedAndTheBatchGoesOn)
 // then stops the batch: the tasks decide on what the batch started with and
 // never read a handler the main thread changes (ThreadSanitizer sees it), and
 // no report reaches a cleared handler.
+// With the events raised on the main thread the handlers are read there
+// only. A task thread reading one would be a race that only ThreadSanitizer
+// sees here; in a plain build the late calls below tell the handlers were
+// honoured as cleared. EventsOnTheTaskThreads_CallTheHandlersTheBatchStartedWith
+// is the plain build's check that the task threads never read a handler.
 TEST_F(ConverterTest, HandlersClearedWhileTasksRunAreNeverReadByTheTasks)
 {
     ASSERT_EQ(AddConvertibleTask(), 0);
