@@ -146,7 +146,7 @@ void TForm1::FFPlayerPosition(int64_t pts)
     }
     if (PreviewDuration <= 0)
         return;
-    seekSlider_.PositionReported();
+    seekSlider_.PositionReported(pts);
     ShowPosition(pts, PreviewDuration, !seekSlider_.Held && !Seeking, !seekSlider_.Held);
 }
 
@@ -155,7 +155,7 @@ void TForm1::ClipPlayerPosition(int64_t pts)
     TClipPlayerView& clip = *ClipPlayer;
     if (clip.Duration <= 0)
         return;
-    clip.SeekBar.PositionReported();
+    clip.SeekBar.PositionReported(pts);
     clip.ShowPosition(pts, clip.Duration, !clip.SeekBar.Held && !Seeking, !clip.SeekBar.Held);
     if (clip.PlayingRange && pts >= ClipRangeEnd)
         FFPlayer->Pause();
