@@ -21,6 +21,7 @@ void TForm1::BindPlayer()
     FFPlayer->OnPosition = [this](TCustomPlayer*, int64_t pts) { FFPlayerPosition(pts); };
     FFPlayer->OnState = [this](TCustomPlayer*, TPlayState state) { FFPlayerState(state); };
     Panel1->IsPlaying = [this] { return FFPlayer && FFPlayer->Playing(); };
+    seekSlider_.ShowsKnobAt = [this](int64_t time_us) { ShowKnobTime(time_us); };
     Panel1->OnSurfaceResized = [this](int w, int h) {
         if (FFPlayer)
             FFPlayer->HostWindowResized(w, h);
@@ -73,7 +74,13 @@ void TForm1::ZofButton_playClick(QObject*)
     ZofButton_shot->setEnabled(true);
 }
 
-void TForm1::ZofButton_pauseClick(QObject*) { FFPlayer->Pause(); }
+void TForm1::ZofButton_pauseClick(QObject*)
+{
+    // Pressed while a seek slider's release waits (the drag paused the
+    // player already): the release leaves it paused.
+    PausedForSeek = false;
+    FFPlayer->Pause();
+}
 
 void TForm1::ZofButton_stopClick(QObject*) { FFPlayer->Stop(true); }
 
@@ -139,7 +146,8 @@ void TForm1::FFPlayerPosition(int64_t pts)
     }
     if (PreviewDuration <= 0)
         return;
-    ShowPosition(pts, PreviewDuration, !seekSlider_.Held && !Seeking);
+    seekSlider_.PositionReported(pts);
+    ShowPosition(pts, PreviewDuration, !seekSlider_.Held && !Seeking, !seekSlider_.Held);
 }
 
 void TForm1::ClipPlayerPosition(int64_t pts)
@@ -147,7 +155,8 @@ void TForm1::ClipPlayerPosition(int64_t pts)
     TClipPlayerView& clip = *ClipPlayer;
     if (clip.Duration <= 0)
         return;
-    clip.ShowPosition(pts, clip.Duration, !clip.SeekBar.Held && !Seeking);
+    clip.SeekBar.PositionReported(pts);
+    clip.ShowPosition(pts, clip.Duration, !clip.SeekBar.Held && !Seeking, !clip.SeekBar.Held);
     if (clip.PlayingRange && pts >= ClipRangeEnd)
         FFPlayer->Pause();
     clip.ZofButton2->setEnabled(pts > ClipRangeStart);

@@ -23,12 +23,11 @@ int SeekAtOrBefore(AVFormatContext* context, int stream, int64_t time, int flags
 enum class TKeyFrameSearch { Found, NoneBeforeTarget, GaveUp };
 
 // Reads on from the landing to the last key frame of the stream at or before
-// the target, keeping the packets from that key frame on. It stops at the
-// first packet of the stream decoded after the target: no key frame from
+// the target, handing the packets from that key frame on to Sink. It stops at
+// the first packet of the stream decoded after the target: no key frame from
 // there on is shown before it.
-TKeyFrameSearch FindKeyFrame(AVFormatContext* context, int stream, int64_t target, std::deque<AVPacketPtr>& kept)
+TKeyFrameSearch FindKeyFrame(AVFormatContext* context, int stream, int64_t target, TKeyFrameSink& sink)
 {
-    kept.clear();
     bool found = false;
     int64_t bytes = 0;
     for (int read = 0; read < MaxPacketsToKeyFrame && bytes < MaxReadAheadBytes; ++read) {
@@ -39,7 +38,7 @@ TKeyFrameSearch FindKeyFrame(AVFormatContext* context, int stream, int64_t targe
         if (packet->stream_index == stream) {
             const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if ((packet->flags & AV_PKT_FLAG_KEY) && (time == AV_NOPTS_VALUE || time <= target)) {
-                kept.clear();  // a later one is nearer the target
+                sink.FromKeyFrame();  // a later one is nearer the target
                 bytes = 0;
                 found = true;
             } else if ((packet->flags & AV_PKT_FLAG_KEY) || (packet->dts != AV_NOPTS_VALUE && packet->dts > target)) {
@@ -48,7 +47,7 @@ TKeyFrameSearch FindKeyFrame(AVFormatContext* context, int stream, int64_t targe
         }
         if (found) {
             bytes += packet->size;
-            kept.push_back(std::move(packet));
+            sink.Packet(std::move(packet));
         }
         if (past)
             return found ? TKeyFrameSearch::Found : TKeyFrameSearch::NoneBeforeTarget;
@@ -56,12 +55,20 @@ TKeyFrameSearch FindKeyFrame(AVFormatContext* context, int stream, int64_t targe
     return found ? TKeyFrameSearch::Found : TKeyFrameSearch::GaveUp;
 }
 
+class TKeptPackets : public TKeyFrameSink {
+public:
+    explicit TKeptPackets(std::deque<AVPacketPtr>& kept) : kept_(kept) {}
+    void FromKeyFrame() override { kept_.clear(); }
+    void Packet(AVPacketPtr packet) override { kept_.push_back(std::move(packet)); }
+
+private:
+    std::deque<AVPacketPtr>& kept_;
+};
+
 }  // namespace
 
-int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags,
-                   std::deque<AVPacketPtr>& readAhead)
+int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags, TKeyFrameSink& sink)
 {
-    readAhead.clear();
     const AVStream* st = context->streams[stream];
     int64_t step = ff::av_rescale_q(FirstStepBack_us, AVRational{1, AV_TIME_BASE}, st->time_base);
     if (step <= 0)
@@ -78,17 +85,26 @@ int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int fla
             return attempt == 0 ? result : SeekAtOrBefore(context, stream, target, flags);
         // Landed behind the last key frame before the target (the search
         // follows packet times, not key frames): further back. A stream
-        // without key frames is left as it lands.
-        const TKeyFrameSearch search = FindKeyFrame(context, stream, target, readAhead);
+        // without key frames is left as it lands. A search that finds none
+        // has handed nothing over.
+        const TKeyFrameSearch search = FindKeyFrame(context, stream, target, sink);
         if (search == TKeyFrameSearch::Found)
             return result;
-        readAhead.clear();
         if (search == TKeyFrameSearch::GaveUp || time <= lowest)
             break;
         back += step;
         step *= 2;
     }
     return SeekAtOrBefore(context, stream, target, flags);
+}
+
+int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags,
+                   std::deque<AVPacketPtr>& readAhead)
+{
+    readAhead.clear();
+    TKeptPackets kept(readAhead);
+    const int result = SeekToKeyFrame(context, stream, target, flags, kept);
+    return result;
 }
 
 }  // namespace tessaro

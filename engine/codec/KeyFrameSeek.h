@@ -13,11 +13,22 @@
 
 namespace tessaro {
 
+// Receives the packets read after the landing, from the key frame on, as
+// they are read: they come before anything the input reads next.
+class TKeyFrameSink {
+public:
+    virtual ~TKeyFrameSink() = default;
+    // A key frame at or before the target begins here: the packets handed
+    // over before (from an earlier key frame) are void.
+    virtual void FromKeyFrame() = 0;
+    virtual void Packet(AVPacketPtr packet) = 0;
+};
+
 // Target is a time of Stream (a video stream) in its own time base; Flags are
-// FFmpeg's seek flags, the backward bit is added. ReadAhead receives the
-// packets read after the landing from that key frame on: they come before
-// anything the input reads next. Answers the library's result of the seek
-// (negative: it failed and nothing was read).
+// FFmpeg's seek flags, the backward bit is added. Answers the library's
+// result of the seek (negative: it failed and nothing was handed over).
+int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags, TKeyFrameSink& sink);
+// The same, the packets kept in ReadAhead.
 int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags,
                    std::deque<AVPacketPtr>& readAhead);
 

@@ -209,7 +209,6 @@
 
 #define TESSARO_SDL2_EXPORTS(X) \
     X(SDL_Init) \
-    X(SDL_Quit) \
     X(SDL_GetError) \
     X(SDL_SetHint) \
     X(SDL_GetCurrentAudioDriver) \
@@ -231,7 +230,6 @@
     X(SDL_RenderFillRect) \
     X(SDL_RegisterEvents) \
     X(SDL_PushEvent) \
-    X(SDL_WaitEventTimeout) \
     X(SDL_EventState) \
     X(SDL_OpenAudioDevice) \
     X(SDL_CloseAudioDevice) \
@@ -244,4 +242,9 @@
     X(SDL_FreeWAV) \
     X(SDL_QueueAudio) \
     X(SDL_GetQueuedAudioSize) \
-    X(SDL_TLSCleanup)
+    X(SDL_TLSCleanup) \
+    X(SDL_PollEvent) \
+    X(SDL_FlushEvents) \
+    X(SDL_RenderCopyEx) \
+    X(SDL_GetRendererInfo) \
+    X(SDL_UpdateTexture)

@@ -17,6 +17,11 @@ namespace tessaro {
 
 class TClipPlayerView : public TPlayerControls {
 public:
+    TClipPlayerView()
+    {
+        SeekBar.ShowsKnobAt = [this](int64_t time_us) { ShowKnobTime(time_us); };
+    }
+
     // Whether the dialog's window is visible.
     virtual bool Showing() const = 0;
 

@@ -140,9 +140,16 @@ void TPlayerControls::ShowMuted(bool muted)
     }
 }
 
-void TPlayerControls::ShowPosition(int64_t pts_us, int64_t duration_us, bool sliderFollows)
+void TPlayerControls::ShowKnobTime(int64_t time_us)
 {
-    Label8->setText(TimeText(pts_us));
+    if (Label8)
+        Label8->setText(TimeText(time_us));
+}
+
+void TPlayerControls::ShowPosition(int64_t pts_us, int64_t duration_us, bool sliderFollows, bool labelFollows)
+{
+    if (labelFollows)
+        Label8->setText(TimeText(pts_us));
     if (sliderFollows)
         bsSkinSlider2->setValue(SliderValueForPosition(bsSkinSlider2->maximum(), pts_us, duration_us));
 }

@@ -56,8 +56,11 @@ public:
     // Stopped: only play enabled, the position at zero, the slider at its
     // start and disabled, the progress picture one pixel wide.
     void ShowStopped();
-    // The position label shows Pts; the slider follows it unless it is held.
-    void ShowPosition(int64_t pts_us, int64_t duration_us, bool sliderFollows);
+    // The position label shows Pts unless the knob is held (it shows the
+    // knob's time then); the slider follows it unless it is held or seeking.
+    void ShowPosition(int64_t pts_us, int64_t duration_us, bool sliderFollows, bool labelFollows = true);
+    // The position label shows the time under the held knob.
+    void ShowKnobTime(int64_t time_us);
     // Sound off shows SOUND_OFF over SOUND_ON; sound on hides it.
     void ShowMuted(bool muted);
     // The progress picture's width.

@@ -35,6 +35,8 @@ void TCustomFFConverter::StartTask(int threadCount)
         Threaded = threadCount > 0;
         progressHandled_ = static_cast<bool>(OnProgress);
         previewHandled_ = static_cast<bool>(OnPreviewBitmap);
+        batchProgress_ = OnProgress;
+        batchPreview_ = OnPreviewBitmap;
         terminateHandled_ = static_cast<bool>(OnTerminate);
         {
             std::lock_guard hookLock(HookLock);

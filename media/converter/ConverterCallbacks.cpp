@@ -42,14 +42,16 @@ void TCustomFFConverter::DoPreviewBitmap(TCustomFFmpeg* sender, TBitmap* bitmap,
     PreviewInfo.Bitmap = bitmap;
     PreviewInfo.FrameNumber = frameNumber;
     PreviewInfo.PTS = pts;
-    auto call = [this] {
+    if (!triggerEventInMainThread_) {
+        // On the task's thread: the handler the batch started with.
+        if (batchPreview_)
+            batchPreview_(this, PreviewInfo);
+        return;
+    }
+    RunInMainThread([this] {
         if (!destroying_ && OnPreviewBitmap)
             OnPreviewBitmap(this, PreviewInfo);
-    };
-    if (triggerEventInMainThread_)
-        RunInMainThread(call);
-    else
-        call();
+    });
 }
 
 void TCustomFFConverter::DoProgress(TCustomFFmpeg* sender, int fileIndex, int frameNumber, float fps, float quality,
@@ -68,7 +70,13 @@ void TCustomFFConverter::DoProgress(TCustomFFmpeg* sender, int fileIndex, int fr
     ProgressInfo.CurrentSize = currentSize;
     ProgressInfo.CurrentDuration = currentDuration;
     ProgressInfo.TotalDuration = totalDuration;
-    if (!triggerEventInMainThread_ || IsMainThread()) {
+    if (!triggerEventInMainThread_) {
+        // On the task's thread: the handler the batch started with.
+        if (batchProgress_)
+            batchProgress_(this, &ProgressInfo);
+        return;
+    }
+    if (IsMainThread()) {
         if (OnProgress)
             OnProgress(this, &ProgressInfo);
         return;

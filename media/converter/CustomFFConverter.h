@@ -178,6 +178,10 @@ private:
     std::atomic<bool> terminateHandled_{false};
     // The hook runs on the task threads: they call this copy, taken at StartTask.
     TCustomHookEvent batchHook_;
+    // So do progress and preview while TriggerEventInMainThread is off: the
+    // copies taken at StartTask, never the handlers the main thread assigns.
+    TProgressEvent batchProgress_;
+    TPreviewBitmapEvent batchPreview_;
 
     // Set first thing by the destructor: from then on no handler is called.
     std::atomic<bool> destroying_{false};

@@ -79,11 +79,7 @@ int ConvertFrame(TPlaybackState& playback, AVFrame* frame)
 
 int AudioBytesPending(const TPlaybackState& playback) { return playback.AudioBufSize - playback.AudioBufIndex; }
 
-bool SoundWaitsForSeekPicture(const TPlaybackState& playback)
-{
-    return playback.HasVideo() && playback.ShownSeekGeneration < playback.SeekCount && !playback.PicturesEnded &&
-           !playback.EndOfFile && NowSeconds() - playback.SeekCarriedOutAt < FirstPictureWait_s;
-}
+bool SoundWaitsForSeekPicture(const TPlaybackState& playback) { return playback.SeekPictureComing(); }
 
 void SDLCALL AudioCallback(void* userdata, Uint8* stream, int len)
 {
@@ -207,21 +203,23 @@ bool OpenAudioDevice(TPlaybackState& playback)
 namespace {
 
 // Calls the callback for one device buffer each period, on the wall clock.
-void RunTimerDevice(TPlaybackState& playback)
+void RunTimerDevice(TPlaybackState& playback, AVMemoryPtr<Uint8> buffer, int bytes)
 {
     const int rate = std::max(1, playback.AudioSampleRate.load());
-    std::vector<Uint8> buffer(static_cast<size_t>(DeviceBufferFrames) * playback.AudioChannels * 2);
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(static_cast<double>(DeviceBufferFrames) / rate));
     auto due = std::chrono::steady_clock::now();
+    std::unique_lock lock(playback.TimerDeviceMutex);
     while (!playback.TimerDeviceStop) {
-        AudioCallback(&playback, buffer.data(), static_cast<int>(buffer.size()));
+        lock.unlock();
+        AudioCallback(&playback, buffer.get(), bytes);
+        lock.lock();
         due += period;
         // A machine that fell behind does not make up for it in a burst.
         const auto now = std::chrono::steady_clock::now();
         if (due < now - period)
             due = now;
-        std::this_thread::sleep_until(due);
+        playback.TimerDeviceCond.wait_until(lock, due, [&] { return playback.TimerDeviceStop.load(); });
     }
 }
 
@@ -237,22 +235,37 @@ void StartAudio(TPlaybackState& playback)
 {
     if (playback.AudioStarted)
         return;
-    std::lock_guard lock(playback.AudioDeviceLock);
-    if (playback.AudioStarted)
-        return;
-    if (playback.AudioDevice != 0) {
-        ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
-    } else if (playback.TimerDevice) {
-        playback.TimerDeviceStop = false;
-        try {
-            playback.TimerDeviceThread = std::thread(RunTimerDevice, std::ref(playback));
-        } catch (const std::system_error&) {
+    const char* failure = nullptr;
+    {
+        std::lock_guard lock(playback.AudioDeviceLock);
+        if (playback.AudioStarted)
             return;
+        if (playback.AudioDevice != 0) {
+            ff::SDL_PauseAudioDevice(playback.AudioDevice, 0);
+            playback.AudioStarted = true;
+        } else if (playback.TimerDevice) {
+            // The buffer is made here, where a failure can still be told; the
+            // pictures then play on without a clock of the sound.
+            const int bytes = DeviceBufferFrames * playback.AudioChannels * 2;
+            AVMemoryPtr<Uint8> buffer(static_cast<Uint8*>(ff::av_malloc(static_cast<size_t>(bytes))));
+            playback.TimerDeviceStop = false;
+            if (!buffer) {
+                failure = "av_malloc() failed.";
+            } else {
+                try {
+                    playback.TimerDeviceThread =
+                        std::thread(RunTimerDevice, std::ref(playback), std::move(buffer), bytes);
+                    playback.AudioStarted = true;
+                } catch (const std::system_error&) {
+                    failure = "SDL_CreateThread() failed.";
+                }
+            }
+            if (failure != nullptr)
+                playback.TimerDevice = false;
         }
-    } else {
-        return;
     }
-    playback.AudioStarted = true;
+    if (failure != nullptr)
+        playback.Owner->Log(llError, failure);
 }
 
 void CloseAudioDevice(TPlaybackState& playback)
@@ -264,7 +277,11 @@ void CloseAudioDevice(TPlaybackState& playback)
             ff::SDL_CloseAudioDevice(playback.AudioDevice);
         playback.AudioDevice = 0;
         playback.TimerDevice = false;
-        playback.TimerDeviceStop = true;
+        {
+            std::lock_guard stop(playback.TimerDeviceMutex);
+            playback.TimerDeviceStop = true;
+        }
+        playback.TimerDeviceCond.notify_all();
         timer = std::move(playback.TimerDeviceThread);
     }
     if (timer.joinable())

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <deque>
 #include <system_error>
 #include <thread>
 
 #include "engine/codec/CodecTexts.h"
+#include "engine/codec/DisplayRotation.h"
 #include "engine/codec/KeyFrameSeek.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/io/FFmpegFileName.h"
@@ -28,18 +28,26 @@ namespace {
 constexpr int MaxQueueBytes = 15 * 1024 * 1024;
 constexpr int AudioQueueMark = 327680;
 constexpr int PacketQueueMark = 5;
+// The longest wait between looks at the queues (notices end it sooner).
+constexpr int DemuxIdleBound_ms = 100;
 
-void Sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void PollOpenStatus(const TPlaybackState& playback, int whileValue)
+// Sets the opening's status and wakes the thread that waits in OpenPlayback
+// (on the main thread it waits pumping: a queued call wakes it).
+void SetOpenStatus(TPlaybackState& playback, int status)
 {
-    while (playback.OpenStatus == whileValue) {
-        if (IsMainThread()) {
-            CheckSynchronize();
-            ProcessMessages();
-        }
-        Sleep_ms(10);
+    playback.OpenStatus = status;
+    playback.OpenWake.Notify();
+    if (playback.OpenerIsMainThread)
+        PostToMainThread([] {});
+}
+
+void WaitWhileOpenStatus(TPlaybackState& playback, int whileValue)
+{
+    if (IsMainThread()) {
+        WaitPumping([&] { return playback.OpenStatus != whileValue; }, 100);
+        return;
     }
+    playback.OpenWake.Wait([&] { return playback.OpenStatus != whileValue; });
 }
 
 bool QueuesFull(TPlaybackState& playback)
@@ -88,22 +96,92 @@ void QueuePacket(TPlaybackState& playback, AVPacket* packet)
     ff::av_packet_unref(packet);
 }
 
-void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
+// The queues after a seek landed: emptied, each with the seek's marker
+// first; the packets read from the key frame on follow.
+void StartSeekLanding(TPlaybackState& playback, int64_t target, bool byTime)
+{
+    TPlaybackHost& player = *playback.Owner;
+    // The markers name this seek: an earlier seek's marker still queued
+    // goes with the flush. A seek by time shows the picture at its target:
+    // the video decodes from the key frame and passes over the pictures
+    // before it.
+    const int generation = playback.SeekCount + 1;
+    AVPacket marker;
+    InitFlushPacket(marker, generation, byTime ? target : AV_NOPTS_VALUE);
+    if (playback.HasAudio()) {
+        playback.AudioQueue.Flush();
+        playback.AudioQueue.Put(&marker);
+    }
+    if (playback.HasSubtitle()) {
+        playback.SubtitleQueue.Flush();
+        playback.SubtitleQueue.Put(&marker);
+    }
+    if (playback.HasVideo()) {
+        playback.FlushSeen = 0;
+        playback.VideoQueue.Flush();
+        playback.VideoQueue.Put(&marker);
+        player.PictureQueued.ResetEvent();
+    }
+    playback.SeekTarget_us = byTime ? target : AV_NOPTS_VALUE;
+    playback.DropStale = 1;
+    playback.SeekCount = generation;
+    // The sound before the target is left out as its pictures are. The
+    // packets read from the key frame on hold earlier sound, and so does
+    // a program stream's sound that follows a picture in the file (up to
+    // half a second before it).
+    if (byTime && playback.HasAudio()) {
+        playback.LandingTime = static_cast<double>(target) / AV_TIME_BASE;
+        playback.DropSoundBeforeLanding = true;
+    }
+    // The video goes on to this seek's picture, paused or not.
+    playback.PauseWake.Notify();
+    playback.RefreshWake.Notify();
+}
+
+// A seek by time lands on the key frame: the queues start over there, and
+// the packets from it on are queued as they are read, so the video decodes
+// while the reading goes on to the target. A later key frame at or before
+// the target starts them over again.
+class TLandingQueues : public TKeyFrameSink {
+public:
+    TLandingQueues(TPlaybackState& playback, int64_t target) : playback_(playback), target_(target) {}
+    void FromKeyFrame() override
+    {
+        StartSeekLanding(playback_, target_, true);
+        landed_ = true;
+    }
+    void Packet(AVPacketPtr packet) override { QueuePacket(playback_, packet.get()); }
+    bool Landed() const { return landed_; }
+
+private:
+    TPlaybackState& playback_;
+    const int64_t target_;
+    bool landed_ = false;
+};
+
+void CarryOutSeek(TPlaybackState& playback)
 {
     playback.DropSoundBeforeLanding = false;
     TPlaybackHost& player = *playback.Owner;
     AVFormatContext* context = playback.FormatContext.get();
-    int64_t target = playback.SeekPos;
-    int64_t relative = playback.SeekRel;
-    int flags = playback.SeekFlags;
+    int64_t target, relative;
+    int flags;
+    {
+        // A request that comes from now on is the next seek.
+        std::lock_guard lock(playback.SeekLock);
+        target = playback.SeekPos;
+        relative = playback.SeekRel;
+        flags = playback.SeekFlags;
+        playback.SeekRequest = 0;
+    }
     int result = -1;
     // A seek by time lands on the video's key frame at or before the target
     // and decodes on from there.
-    std::deque<AVPacketPtr> readAhead;
     const bool byTime = !(flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME));
+    TLandingQueues landing(playback, target);
     if (byTime && playback.HasVideo()) {
         const AVRational timeBase = playback.VideoStream->time_base;
-        result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, readAhead);
+        result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, landing);
     }
     if (result < 0) {
         int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
@@ -118,48 +196,16 @@ void CarryOutSeek(TPlaybackState& playback, bool& endOfInput)
         player.ReportError(Format("%s: error while seeking", playback.FileName), false);
         if (playback.HasVideo())
             player.PictureQueued.SetEvent();
-    } else {
-        // The markers name this seek: an earlier seek's marker still queued
-        // goes with the flush. A seek by time shows the picture at its
-        // target: the video decodes from the key frame and passes over the
-        // pictures before it.
-        const int generation = playback.SeekCount + 1;
-        AVPacket marker;
-        InitFlushPacket(marker, generation, byTime ? target : AV_NOPTS_VALUE);
-        if (playback.HasAudio()) {
-            playback.AudioQueue.Flush();
-            playback.AudioQueue.Put(&marker);
-        }
-        if (playback.HasSubtitle()) {
-            playback.SubtitleQueue.Flush();
-            playback.SubtitleQueue.Put(&marker);
-        }
-        if (playback.HasVideo()) {
-            playback.FlushSeen = 0;
-            playback.VideoQueue.Flush();
-            playback.VideoQueue.Put(&marker);
-            player.PictureQueued.ResetEvent();
-        }
-        playback.SeekCarriedOutAt = NowSeconds();
-        playback.SeekTarget_us = byTime ? target : AV_NOPTS_VALUE;
-        playback.SeekCount = generation;
-        // The sound before the target is left out as its pictures are. The
-        // packets read from the key frame on hold earlier sound, and so does
-        // a program stream's sound that follows a picture in the file (up to
-        // half a second before it).
-        if (byTime && playback.HasAudio()) {
-            playback.LandingTime = static_cast<double>(target) / AV_TIME_BASE;
-            playback.DropSoundBeforeLanding = true;
-        }
-        for (AVPacketPtr& packet : readAhead)
-            QueuePacket(playback, packet.get());
+    } else if (!landing.Landed()) {
+        StartSeekLanding(playback, target, byTime);
     }
     playback.ReadErrorReported = 0;
     playback.EndOfFile = 0;
-    playback.SeekRequest = 0;
-    playback.DropStale = 1;
-    player.SeekDone.SetEvent();
-    endOfInput = false;
+    {
+        std::lock_guard lock(playback.SeekLock);
+        if (!playback.SeekRequest)
+            player.SeekDone.SetEvent();
+    }
 }
 
 // The demuxer's streams of one type that the player plays: the library's
@@ -198,10 +244,9 @@ std::shared_ptr<TPlaybackState> OpenPlayback(TPlaybackHost& player, const std::s
         return nullptr;
     }
     playback->Owner = &player;
-    if (startPaused) {
+    if (startPaused)
         playback->Paused = 1;
-        playback->StartPausedCount = 1;
-    }
+    playback->OpenerIsMainThread = IsMainThread();
     playback->FileName = fileName;
     playback->Left = 0;
     playback->Top = 0;
@@ -212,7 +257,7 @@ std::shared_ptr<TPlaybackState> OpenPlayback(TPlaybackHost& player, const std::s
         player.ReportError("SDL_CreateThread() failed.", true);
         return nullptr;
     }
-    PollOpenStatus(*playback, 0);
+    WaitWhileOpenStatus(*playback, 0);
     if (playback->OpenStatus > 0) {
         if (!playback->HasVideo() && !player.Request().DisableDisplay)
             playback->ShowMode = 1;
@@ -225,7 +270,7 @@ std::shared_ptr<TPlaybackState> OpenPlayback(TPlaybackHost& player, const std::s
         }
         return playback;
     }
-    PollOpenStatus(*playback, -1);
+    WaitWhileOpenStatus(*playback, -1);
     if (playback->DemuxThreadHandle.joinable())
         playback->DemuxThreadHandle.join();
     return nullptr;
@@ -234,6 +279,7 @@ std::shared_ptr<TPlaybackState> OpenPlayback(TPlaybackHost& player, const std::s
 void ClosePlayback(TPlaybackState& playback)
 {
     playback.AbortRequest = 1;
+    playback.NotifyAll();
     if (playback.DemuxThreadHandle.joinable())
         playback.DemuxThreadHandle.join();
     if (playback.RefreshThreadHandle.joinable())
@@ -251,7 +297,7 @@ namespace {
 void CloseDemuxInput(TPlaybackState& playback)
 {
     if (playback.OpenStatus != 1)
-        playback.OpenStatus = -1;
+        SetOpenStatus(playback, -1);
     if (playback.AudioIndex >= 0)
         CloseStreamComponent(playback, playback.AudioIndex);
     if (playback.VideoIndex >= 0)
@@ -261,7 +307,7 @@ void CloseDemuxInput(TPlaybackState& playback)
     playback.Owner->DetachProbe();
     playback.FormatContext.reset();
     if (playback.OpenStatus == -1)
-        playback.OpenStatus = -2;
+        SetOpenStatus(playback, -2);
 }
 
 // Opens the input and its streams; false (the reason in the player's
@@ -332,21 +378,26 @@ bool OpenDemuxInput(TPlaybackState& playback)
         return false;
     }
     // With pictures the sound starts together with the first one.
-    playback.OpenedAt = NowSeconds();
     if (!playback.HasVideo())
         StartAudio(playback);
-    playback.OpenStatus = 1;
+    SetOpenStatus(playback, 1);
     return true;
 }
 
-// Reads packets into the queues until the playback is aborted or the input fails.
+// Reads packets into the queues until the playback is aborted or the input
+// fails. Between packets it waits on DemuxWake: for room in the queues, a
+// seek, the pause, the end of the playback.
 void ReadPackets(TPlaybackState& playback)
 {
+    using std::chrono::milliseconds;
     TPlaybackHost& player = *playback.Owner;
     AVFormatContext* context = playback.FormatContext.get();
     bool endOfInput = false;
+    bool endQueued = false;  // the empty packet that drains the video decoder
     AVPacketPtr packet(ff::av_packet_alloc());
     while (!playback.AbortRequest && packet) {
+        // Read before looking: a notice from now on ends a wait below.
+        const uint64_t seen = playback.DemuxWake.Serial();
         if (playback.Paused != playback.LastPaused) {
             playback.LastPaused = playback.Paused;
             if (playback.LastPaused)
@@ -354,23 +405,40 @@ void ReadPackets(TPlaybackState& playback)
             else
                 ff::av_read_play(context);
         }
-        if (playback.SeekRequest)
-            CarryOutSeek(playback, endOfInput);
-        if (QueuesFull(playback)) {
-            Sleep_ms(10);
+        const bool full = QueuesFull(playback);
+        playback.DemuxWaitingForRoom = full;
+        // A seek waits until the picture of the one before is shown (or none
+        // is coming): a slider dragged shows where it passes. Meanwhile the
+        // reading goes on for that picture; the latest request replaces
+        // those that wait.
+        if (playback.SeekRequest && !playback.SeekPictureComing()) {
+            CarryOutSeek(playback);
+            endOfInput = false;
+            endQueued = false;
+            continue;
+        }
+        if (full) {
+            // The video has nothing to decode toward a seek's picture: the
+            // sound goes on, and its queue makes room.
+            if (playback.VideoQueue.Count() == 0)
+                StartAudio(playback);
+            playback.DemuxWake.WaitForNotice(seen, milliseconds(DemuxIdleBound_ms));
             continue;
         }
         if ((context->pb != nullptr && context->pb->eof_reached) || endOfInput) {
-            if (playback.HasVideo()) {
+            if (playback.HasVideo() && !endQueued) {
                 AVPacket end{};
                 end.stream_index = playback.VideoIndex;
                 end.pts = end.dts = AV_NOPTS_VALUE;
                 playback.VideoQueue.Put(&end);
+                endQueued = true;
                 player.PictureQueued.SetEvent();
             }
-            Sleep_ms(10);
-            if (QueuesEmpty(playback))
+            if (QueuesEmpty(playback) && !playback.EndOfFile) {
                 playback.EndOfFile = 1;
+                playback.RefreshWake.Notify();
+            }
+            playback.DemuxWake.WaitForNotice(seen, milliseconds(DemuxIdleBound_ms));
             continue;
         }
         playback.InReadFrame = 1;
@@ -379,7 +447,7 @@ void ReadPackets(TPlaybackState& playback)
         if (playback.AbortRequest)
             break;
         if (result == AVERROR(EAGAIN)) {
-            Sleep_ms(10);
+            playback.DemuxWake.WaitForNotice(seen, milliseconds(10));
             continue;
         }
         if (result < 0) {
@@ -392,11 +460,13 @@ void ReadPackets(TPlaybackState& playback)
                 else
                     player.ReportError(Format("error #%d while reading file: %s", result, playback.FileName), false);
             }
-            if (result == AVERROR_EOF)
+            if (result == AVERROR_EOF) {
                 endOfInput = true;
+                continue;
+            }
             if (context->pb != nullptr && context->pb->error)
                 break;
-            Sleep_ms(100);
+            playback.DemuxWake.WaitForNotice(seen, milliseconds(DemuxIdleBound_ms));
             continue;
         }
         QueuePacket(playback, packet.get());
@@ -410,14 +480,12 @@ void DemuxThread(TPlaybackState& playback)
     if (OpenDemuxInput(playback)) {
         ReadPackets(playback);
         // An I/O error ends the reading, not the playback.
-        while (!playback.AbortRequest)
-            Sleep_ms(100);
+        playback.DemuxWake.Wait([&] { return playback.AbortRequest != 0; });
     }
     CloseDemuxInput(playback);
     // SDL keeps an error text per thread (a device that did not open leaves
     // one); this thread is not SDL's, so SDL would never free it.
-    if (ff::SDL_TLSCleanup)
-        ff::SDL_TLSCleanup();
+    ff::SDL_TLSCleanup();
 }
 
 int OpenStreamComponent(TPlaybackState& playback, int index)
@@ -483,6 +551,8 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         playback.VideoFrameDuration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
         playback.VideoWidth = decoder->width;
         playback.VideoHeight = decoder->height;
+        playback.Rotation = DisplayRotationClockwise(stream);
+        playback.VideoSampleAspect = decoder->sample_aspect_ratio;
         playback.VideoStream = stream;
         playback.VideoDecoder = std::move(decoder);
         playback.VideoQueue.Init();
@@ -526,6 +596,7 @@ void CloseStreamComponent(TPlaybackState& playback, int index)
     AVStream* stream = context->streams[index];
     if (index == playback.VideoIndex) {
         playback.VideoQueue.Abort();
+        playback.PauseWake.Notify();
         {
             std::lock_guard lock(playback.PictureMutex);
         }

@@ -40,6 +40,7 @@ void TCustomPlayer::Shutdown()
     }
     Stop(true);
     WaitForThreads(true);
+    QuitSDL();
     ClearShownPicture();
     if (currentFrame_)
         ResetPictureConverter(*currentFrame_);
@@ -169,7 +170,6 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t screenHandle, bo
             std::lock_guard lock(sdlLock_);
             sdlRunning_ = false;
         }
-        ff::SDL_Quit();
         ResetState();
         return false;
     }
@@ -206,8 +206,10 @@ void TCustomPlayer::DoFileOpen(TPlaybackState& playback)
         return;
     int frameWidth = -1, frameHeight = -1;
     if (playback.HasVideo() && playback.VideoWidth > 0) {
-        frameWidth = playback.VideoWidth;
-        frameHeight = playback.VideoHeight;
+        // The upright picture's size.
+        const bool sideways = playback.Rotation == 90 || playback.Rotation == 270;
+        frameWidth = sideways ? playback.VideoHeight : playback.VideoWidth;
+        frameHeight = sideways ? playback.VideoWidth : playback.VideoHeight;
     }
     int64_t duration = playback.IsImage2 ? 0 : playback.Duration;
     int screenWidth = ScreenWidth, screenHeight = ScreenHeight;
@@ -371,6 +373,9 @@ TBitmap* TCustomPlayer::GetCurrentFrame(int64_t& pts)
         if (!PictureToBitmap(converter, PictureOf(shown.get()), shown->format, height, width))
             converter.Bitmap->SetSize(0, 0);
     }
+    // Upright, as it shows.
+    if (playback->Rotation != 0)
+        *converter.Bitmap = TurnedClockwise(*converter.Bitmap, playback->Rotation);
     return converter.Bitmap.get();
 }
 
@@ -426,7 +431,9 @@ bool TCustomPlayer::DoHook(TPlaybackState& playback, AVFrame* picture, int width
         return false;
     }
     hook.Bitmap.Unlock();
-    if (!hook.ToPicture(picture->data, picture->linesize, picture->format)) {
+    // The decoder's own picture is not drawn into: a copy takes the drawing.
+    if (ff::av_frame_make_writable(picture) < 0 ||
+        !hook.ToPicture(picture->data, picture->linesize, picture->format)) {
         Log(llError, "Cannot initialize the fromRGB conversion context");
         return false;
     }

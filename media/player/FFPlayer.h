@@ -21,6 +21,7 @@
 #include "media/player/PlayerEvents.h"
 #include "media/player/PlayerTypes.h"
 #include "media/player/VideoDisplay.h"
+#include "media/player/WakeSignal.h"
 #include "platform/core/Bitmap.h"
 #include "platform/core/SyncObjects.h"
 
@@ -48,7 +49,7 @@ public:
     void Pause();
     void Resume();
     void Seek(uint8_t flags, int64_t pts);
-    // The picture last shown, as a 24-bit bitmap owned by the player (0 x 0
+    // The picture last shown, upright, as a 24-bit bitmap owned by the player (0 x 0
     // without a video stream); PTS in microseconds, -1 without a picture.
     TBitmap* CurrentFrame();
     TBitmap* GetCurrentFrame(int64_t& pts);
@@ -152,6 +153,8 @@ private:
     void WaitForStop();
     void WaitForThreads(bool includeEventThread);
     void TearDownSDL();
+    // Ends what InitSDLWindow started (the player's end, another driver).
+    void QuitSDL();
     bool LockSession(int timeout_ms);
     void UnlockSession();
 
@@ -178,6 +181,11 @@ private:
     std::mutex sdlLock_;
     bool sdlRunning_ = false;
     int firstEventType_ = 0;
+    // Main thread: SDL's subsystems this player started, with the drivers chosen then.
+    bool sdlStarted_ = false, sdlAudioStarted_ = false;
+    std::string sdlAudioDriver_, sdlVideoDriver_;
+    // Wakes the play thread when an event was pushed.
+    TWakeSignal playWake_;
     TVideoDisplay display_;  // play thread
 
     std::unique_ptr<TPlayThread> playThread_;

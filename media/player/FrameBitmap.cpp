@@ -6,6 +6,35 @@
 
 namespace tessaro {
 
+TBitmap TurnedClockwise(const TBitmap& source, int degrees)
+{
+    if (degrees != 90 && degrees != 180 && degrees != 270)
+        return source;
+    const int width = source.Width(), height = source.Height();
+    const bool sideways = degrees != 180;
+    TBitmap turned(sideways ? height : width, sideways ? width : height);
+    constexpr int bpp = TBitmap::BytesPerPixel;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = source.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            // Where the source pixel (x, y) lands.
+            int tx = x, ty = y;
+            if (degrees == 90) {
+                tx = height - 1 - y;
+                ty = x;
+            } else if (degrees == 180) {
+                tx = width - 1 - x;
+                ty = height - 1 - y;
+            } else {
+                tx = y;
+                ty = width - 1 - x;
+            }
+            std::memcpy(turned.ScanLine(ty) + tx * bpp, from + x * bpp, bpp);
+        }
+    }
+    return turned;
+}
+
 void TFrameBitmap::Reset()
 {
     toRGB_.reset();

@@ -10,6 +10,9 @@
 
 namespace tessaro {
 
+// Source turned Degrees clockwise (90, 180 or 270; any other value copies it).
+TBitmap TurnedClockwise(const TBitmap& source, int degrees);
+
 class TFrameBitmap {
 public:
     TFrameBitmap() = default;

@@ -27,7 +27,7 @@ int FlushGeneration(const AVPacket* packet)
     return IsFlushPacket(packet) ? static_cast<int>(reinterpret_cast<intptr_t>(packet->opaque)) : 0;
 }
 
-int64_t FlushTarget(const AVPacket* packet) { return IsFlushPacket(packet) ? packet->pts : AV_NOPTS_VALUE; }
+int64_t FlushTarget_us(const AVPacket* packet) { return IsFlushPacket(packet) ? packet->pts : AV_NOPTS_VALUE; }
 
 void TPacketQueue::Init()
 {
@@ -43,7 +43,7 @@ int TPacketQueue::Put(const AVPacket* packet)
         return -1;
     if (IsFlushPacket(packet)) {
         // No buffer of its own: freeing the node never touches the text.
-        InitFlushPacket(*node, FlushGeneration(packet), FlushTarget(packet));
+        InitFlushPacket(*node, FlushGeneration(packet), FlushTarget_us(packet));
     } else if (ff::av_packet_ref(node.get(), packet) < 0) {
         return -1;
     }
@@ -72,6 +72,8 @@ int TPacketQueue::Get(AVPacket* packet, bool block)
             lock.unlock();
             ff::av_packet_unref(packet);
             ff::av_packet_move_ref(packet, node.get());
+            if (takenNotice_ != nullptr)
+                takenNotice_->Notify();
             return 1;
         }
         if (!block)

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/codec/FFmpegPtr.h"
+#include "media/player/WakeSignal.h"
 
 namespace tessaro {
 
@@ -18,15 +19,15 @@ namespace tessaro {
 // decoder; its data is never owned or released. It carries the seek
 // generation it starts (0 for the marker a queue starts with): a seek empties
 // the queues, marker of an earlier seek included, so a consumer cannot count
-// the markers it meets. A seek by time also names its target (microseconds,
-// the file's time line, start time included): the video shows the picture
-// there, not the key frame decoding starts from.
+// the markers it meets. A seek by time also names its target in microseconds
+// (the file's time line, start time included), held in the packet's pts: the
+// video shows the picture there, not the key frame decoding starts from.
 const uint8_t* FlushPacketData();
 void InitFlushPacket(AVPacket& packet, int generation = 0, int64_t target_us = AV_NOPTS_VALUE);
 bool IsFlushPacket(const AVPacket* packet);
 int FlushGeneration(const AVPacket* packet);
-// AV_NOPTS_VALUE when the seek shows the picture it lands on.
-int64_t FlushTarget(const AVPacket* packet);
+// Microseconds; AV_NOPTS_VALUE when the seek shows the picture it lands on.
+int64_t FlushTarget_us(const AVPacket* packet);
 
 class TPacketQueue {
 public:
@@ -51,6 +52,8 @@ public:
     // Makes every Get answer -1 and wakes a waiting one.
     void Abort();
     void Done() { Flush(); }
+    // Notified whenever a packet is taken out (the producer waits for room).
+    void SetTakenNotice(TWakeSignal* notice) { takenNotice_ = notice; }
 
     int Count() const;
     int Size() const;
@@ -63,6 +66,7 @@ private:
     int count_ = 0;                    // guarded by mutex_
     int size_ = 0;                     // guarded by mutex_
     bool abortRequest_ = false;        // guarded by mutex_
+    TWakeSignal* takenNotice_ = nullptr;  // set before the queue is used
 };
 
 }  // namespace tessaro

@@ -9,6 +9,10 @@ namespace tessaro {
 TPlaybackState::TPlaybackState()
     : AudioSilence(SilenceBlockBytes, 0), SampleArray(SampleArraySize, 0)
 {
+    // A packet taken out makes room for the demuxing thread.
+    AudioQueue.SetTakenNotice(&DemuxWake);
+    VideoQueue.SetTakenNotice(&DemuxWake);
+    SubtitleQueue.SetTakenNotice(&DemuxWake);
 }
 
 TPlaybackState::~TPlaybackState()
@@ -17,6 +21,22 @@ TPlaybackState::~TPlaybackState()
         FreeSubtitleSlot(slot);
     if (ff::av_channel_layout_uninit)
         ff::av_channel_layout_uninit(&AudioSrcLayout);
+}
+
+bool TPlaybackState::SeekPictureComing() const
+{
+    if (!HasVideo() || LatestSeekPictureShown() || PicturesEnded || EndOfFile || NoPictureGeneration >= SeekCount)
+        return false;
+    return !(DemuxWaitingForRoom && VideoQueue.Count() == 0);
+}
+
+void TPlaybackState::NotifyAll()
+{
+    DemuxWake.Notify();
+    RefreshWake.Notify();
+    RefreshHandled.Notify();
+    PauseWake.Notify();
+    OpenWake.Notify();
 }
 
 void ScaleSkipFrames(std::atomic<float>& value, float factor, float lowest)

@@ -18,6 +18,7 @@
 
 #include "engine/codec/FFmpegPtr.h"
 #include "media/player/PacketQueue.h"
+#include "media/player/WakeSignal.h"
 
 namespace tessaro {
 
@@ -68,11 +69,23 @@ struct TPlaybackState {
     std::atomic<int> AbortRequest{0};
     std::atomic<int> Paused{0};
     int LastPaused = 0;  // demuxing thread
+    // The latest seek asked for: a new request replaces a pending one. The
+    // request's fields are guarded by SeekLock; SeekRequest is also read
+    // without it to see whether one is pending.
+    std::mutex SeekLock;
     std::atomic<int> SeekRequest{0};
-    std::atomic<int> SeekFlags{0};
-    std::atomic<int64_t> SeekPos{0};
-    std::atomic<int64_t> SeekRel{0};
+    int SeekFlags = 0;
+    int64_t SeekPos = 0;
+    int64_t SeekRel = 0;
     std::atomic<int> ReadPauseResult{0};
+    // What the threads wait on. DemuxWake: a seek request, room in a queue, a
+    // pause toggled, a seek's picture shown or none coming, the end.
+    // RefreshWake: a picture queued or flushed, the pause, a seek carried
+    // out, none of its pictures coming, the end of the file. RefreshHandled:
+    // the play thread has handled a refresh. PauseWake: the video thread,
+    // waiting while paused: a resume or a seek carried out. OpenWake:
+    // OpenStatus changed. Each is notified on abort too.
+    TWakeSignal DemuxWake, RefreshWake, RefreshHandled, PauseWake, OpenWake;
     // The opened input; demuxing thread (its exit path closes it).
     AVFormatContextInputPtr FormatContext;
     AVIOInterruptCB InterruptCallback{};
@@ -92,10 +105,11 @@ struct TPlaybackState {
     // own at the device's pace, writing into a buffer nobody plays.
     bool TimerDevice = false;  // guarded by AudioDeviceLock
     std::thread TimerDeviceThread;
-    std::atomic<bool> TimerDeviceStop{false};
+    std::atomic<bool> TimerDeviceStop{false};  // set under TimerDeviceMutex
+    std::mutex TimerDeviceMutex;
+    std::condition_variable TimerDeviceCond;
     std::mutex AudioDeviceLock;
     std::atomic<bool> AudioStarted{false};
-    double OpenedAt = 0;  // wall-clock second the streams were opened (demuxing thread, before OpenStatus 1)
     std::atomic<double> AudioClock{0};
     TPacketQueue AudioQueue;
     std::vector<uint8_t> AudioBuf2;         // converted samples, sized per frame
@@ -155,18 +169,30 @@ struct TPlaybackState {
     int64_t FaultyPts = 0, FaultyDts = 0;
     int64_t LastPtsForFault = AV_NOPTS_VALUE, LastDtsForFault = AV_NOPTS_VALUE;
     bool VideoDecoderDraining = false;
+    bool VideoDrained = false;       // the decoder has given its last picture
+    int PacketsWithoutPicture = 0;  // sent since the decoder last gave one
     AVPacketPtr VideoPacket;
     double VideoFrameDuration = 0.04;  // seconds, from the stream's frame rate
     // The filter graph's output size and format, 0 while there is no graph.
     std::atomic<int> OutputWidth{0}, OutputHeight{0}, OutputFormat{AV_PIX_FMT_NONE};
     std::atomic<float> SkipFrames{1};
     float SkipFramesIndex = 0;  // video thread
+    // Video thread: the decoder leaves out the pictures nothing refers to
+    // (on the way to a seek's target, or to catch up when behind).
+    bool SkipNonReference = false;
+    bool CatchingUp = false;
+    double LastQueuedAt = 0;  // wall-clock second a picture was last queued
     std::atomic<int> RefreshPending{0};
-    // The decoder's picture size at open (CurrentFrame, OnFileOpen).
+    // The decoder's picture size at open (CurrentFrame, OnFileOpen), as stored.
     int VideoWidth = 0, VideoHeight = 0;
+    // Degrees clockwise (0, 90, 180, 270) that turn the stored pictures
+    // upright (the stream's display matrix); set at open.
+    int Rotation = 0;
+    AVRational VideoSampleAspect{0, 1};  // the decoder's at open
 
     // Opening: 0 pending, 1 opened, -1 failing, -2 failed.
     std::atomic<int> OpenStatus{0};
+    bool OpenerIsMainThread = false;  // set before the demuxing thread starts
 
     // File facts (demuxing thread, before OpenStatus becomes 1).
     int64_t StartTime = 0;
@@ -176,6 +202,8 @@ struct TPlaybackState {
 
     // Reading.
     int ReadErrorReported = 0;  // demuxing thread
+    // The demuxing thread waits for room in the queues.
+    std::atomic<bool> DemuxWaitingForRoom{false};
     // Demuxing thread: after a seek by time, sound packets that end before
     // its target (seconds) are left out, up to the first that does not.
     bool DropSoundBeforeLanding = false;
@@ -185,8 +213,6 @@ struct TPlaybackState {
     std::atomic<int> InReadFrame{0};
 
     // Pause handling.
-    std::atomic<int> StartPausedCount{0};
-    std::atomic<int> SeekWhilePaused{0};
     std::atomic<int> DropStale{0};
     std::atomic<int> FlushSeen{0};
     // Seeks carried out (demuxing thread), and the seek generation of the
@@ -197,18 +223,32 @@ struct TPlaybackState {
     // set before SeekCount moves; AV_NOPTS_VALUE for a seek of another kind.
     std::atomic<int64_t> SeekTarget_us{AV_NOPTS_VALUE};
     std::atomic<int> ShownSeekGeneration{0};
-    // Wall-clock second the latest seek was carried out (demuxing thread).
-    std::atomic<double> SeekCarriedOutAt{0};
-    int VideoFlushGeneration = 0;  // video thread: the seek generation of the last flush marker
+    // Video thread: the seek generation of the last flush marker; that of
+    // the last picture it queued; the latest generation it found no picture
+    // for (the stream ended, or the display could take none).
+    std::atomic<int> VideoFlushGeneration{0};
+    std::atomic<int> QueuedSeekGeneration{-1};
+    std::atomic<int> NoPictureGeneration{-1};
     // Video thread: after a seek by time, decoded pictures before this time
     // (seconds, the stream's time line) are passed over; none when negative.
-    double ShowFrom = -1;
+    double ShowFrom_s = -1;
     // The video thread has ended: no picture of a seek is coming.
     std::atomic<bool> PicturesEnded{false};
 
     bool HasAudio() const { return AudioIndex >= 0; }
     bool HasVideo() const { return VideoIndex >= 0; }
     bool HasSubtitle() const { return SubtitleIndex >= 0; }
+
+    // The picture of the latest seek carried out is on the screen (until
+    // then the video clock runs on the old time line).
+    bool LatestSeekPictureShown() const { return ShownSeekGeneration >= SeekCount; }
+    // The latest seek's picture is not shown yet and is still on its way:
+    // the video decodes toward it, with packets to work on. None comes once
+    // the video or the file has ended, the video found none, or the video
+    // has nothing left to decode while the demuxer waits for room.
+    bool SeekPictureComing() const;
+    // Wakes every thread that waits on the playback (the close).
+    void NotifyAll();
 };
 
 // Multiplies an atomic factor without losing a concurrent update.

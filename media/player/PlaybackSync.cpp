@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "media/player/AudioPath.h"
@@ -45,8 +46,9 @@ double ComputeTargetTime(TPlaybackState& playback, double pictureTime)
     // The first picture after an Open or a seek is due when it is queued, not
     // when the decoder was flushed: decoding it may take longer than the
     // late-picture limit, and a playback opened paused has only this one.
+    const double now = NowSeconds();
     if (playback.FrameLastPts == static_cast<double>(AV_NOPTS_VALUE))
-        playback.FrameTimer = NowSeconds();
+        playback.FrameTimer = now;
     double delay = pictureTime - playback.FrameLastPts;
     if (delay <= 0 || delay >= NoSyncThreshold)
         delay = playback.FrameLastDelay;
@@ -65,26 +67,30 @@ double ComputeTargetTime(TPlaybackState& playback, double pictureTime)
                 delay = 2 * delay;  // early: wait twice as long
         }
     }
+    // A video that fell behind starts its timer again from now: the
+    // pictures that follow are due one by one, not all at once.
+    if (playback.FrameTimer < now - TimerCatchUp_s)
+        playback.FrameTimer = now;
     playback.FrameTimer += delay;
     return playback.FrameTimer;
 }
 
 void RequestSeek(TPlaybackHost& player, TPlaybackState& playback, int flags, int64_t position, int64_t relative)
 {
-    if (playback.SeekRequest)
-        return;
-    playback.SeekWhilePaused = playback.Paused.load();
-    playback.SeekPos = position;
-    playback.SeekRel = relative;
-    playback.SeekFlags = flags & 0x0F;
-    player.SeekDone.ResetEvent();
-    playback.SeekRequest = 1;
+    {
+        // The latest request replaces one that is not carried out yet.
+        std::lock_guard lock(playback.SeekLock);
+        playback.SeekPos = position;
+        playback.SeekRel = relative;
+        playback.SeekFlags = flags & 0x0F;
+        player.SeekDone.ResetEvent();
+        playback.SeekRequest = 1;
+    }
+    playback.DemuxWake.Notify();
 }
 
 void TogglePause(TPlaybackHost& player, TPlaybackState& playback)
 {
-    if (player.SeekDone.WaitFor(PauseWait_ms) == TWaitResult::wrTimeout)
-        player.SeekDone.SetEvent();
     if (!player.IsCurrent(&playback))
         return;
     if (playback.Paused) {
@@ -99,28 +105,77 @@ void TogglePause(TPlaybackHost& player, TPlaybackState& playback)
         playback.VideoCurrentPtsDrift = playback.VideoCurrentPts - now;
         playback.Paused = 0;
     } else {
-        if (playback.HasVideo()) {
-            if (player.PictureQueued.WaitFor(PauseWait_ms) == TWaitResult::wrTimeout)
-                player.PictureQueued.SetEvent();
-            if (!player.IsCurrent(&playback))
-                return;
-        }
+        // The video still decodes on to the picture of a seek under way,
+        // and to the first picture of the file: the pause holds what follows.
         playback.Paused = 1;
     }
+    playback.PauseWake.Notify();
+    playback.DemuxWake.Notify();
+    playback.RefreshWake.Notify();
 }
+
+namespace {
+
+// When the refresh thread asks for the next refresh (seconds from now): when
+// the next picture is due, a tick after the last refresh while something
+// plays without a picture queued (positions, the waveform), and otherwise
+// only when notified (none).
+std::optional<double> NextRefreshIn_s(TPlaybackState& playback, double lastRefresh)
+{
+    const double now = NowSeconds();
+    if (!playback.HasVideo() || playback.ShowMode == 1) {
+        if (playback.Paused)
+            return std::nullopt;
+        const int tick_ms = playback.HasAudio() && playback.ShowMode == 1
+                                ? playback.Owner->Settings().WaveformRefresh_ms
+                                : RefreshTick_ms;
+        return lastRefresh + tick_ms / 1000.0 - now;
+    }
+    double target = 0;
+    int count = 0;
+    {
+        std::lock_guard lock(playback.PictureMutex);
+        count = playback.PictureCount;
+        target = playback.Pictures[playback.PictureRead].TargetClock;
+    }
+    if (count > 0)
+        return target - now;
+    if (playback.Paused)
+        return std::nullopt;
+    return lastRefresh + RefreshTick_ms / 1000.0 - now;
+}
+
+}  // namespace
 
 void RefreshThread(TPlaybackState& playback)
 {
+    using namespace std::chrono;
+    double lastRefresh = 0;
+    // The notices the last refresh asked for has seen: one that came later
+    // (also before this thread started) wants a refresh of its own.
+    uint64_t covered = 0;
     while (!playback.AbortRequest) {
-        if (playback.RefreshPending != 1) {
+        // Read before looking: a notice from now on ends the wait below.
+        const uint64_t seen = playback.RefreshWake.Serial();
+        const uint64_t handled = playback.RefreshHandled.Serial();
+        if (playback.RefreshPending == 1) {
+            // The bound covers a refresh the play thread never got (SDL ending).
+            playback.RefreshHandled.WaitForNotice(handled, milliseconds(RefreshIdleBound_ms));
+            continue;
+        }
+        // Paused with nothing queued, only a notice (a seek, the end of the
+        // file) wants a refresh.
+        const std::optional<double> due = NextRefreshIn_s(playback, lastRefresh);
+        if ((due && *due <= 0) || (!due && seen != covered)) {
+            covered = seen;
+            lastRefresh = NowSeconds();
             playback.RefreshPending = 1;
             if (!playback.Owner->PushPlayerEvent(evRefresh))
                 playback.RefreshPending = 0;
+            continue;
         }
-        int interval = playback.HasAudio() && playback.ShowMode == 1
-                           ? playback.Owner->Settings().WaveformRefresh_ms
-                           : RefreshInterval_ms;
-        std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+        playback.RefreshWake.WaitForNotice(
+            seen, due ? ceil<milliseconds>(duration<double>(*due)) : milliseconds(RefreshIdleBound_ms));
     }
 }
 
@@ -188,11 +243,6 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
         return;
     }
 
-    // A video path that shows nothing (no decodable picture) does not keep
-    // the sound waiting.
-    if (!playback.AudioStarted && playback.HasAudio() && NowSeconds() - playback.OpenedAt > FirstPictureWait_s)
-        StartAudio(playback);
-
     if (!advance) {
         // A redraw shows the picture last shown; the queue is left as it is.
         DisplayVideo(playback, true);
@@ -200,7 +250,6 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
         return;
     }
     bool dropped = false;
-    bool stale = false;
     for (;;) {
         int count;
         double target, queuedTarget;  // a seek's flush resets them on the video thread
@@ -223,16 +272,15 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
         playback.VideoCurrentPtsDrift = slot.Pts - now;
         playback.VideoCurrentPos = slot.Pos;
 
-        double nextTarget = count < 2 ? target + playback.VideoClock - slot.Pts : queuedTarget;
-        if (playback.DropStale)
-            stale = true;
-        bool keep = (now <= nextTarget || playback.IsCapture || !player.Settings().FrameDrop) && !stale;
-        if (!keep) {
-            ScaleSkipFrames(playback.SkipFrames, static_cast<float>(FrameSkipGrowth), 0);
-            keep = count < 2 && now <= nextTarget + LateDropLimit && !stale;
-        }
+        // A late picture still shows unless the next one is due as well: a
+        // video that cannot keep up shows what it manages to decode.
+        const bool stale = playback.DropStale;
+        bool keep = (count < 2 || now <= queuedTarget || playback.IsCapture || !player.Settings().FrameDrop) &&
+                    !stale;
         if (keep)
             break;
+        if (!stale)
+            ScaleSkipFrames(playback.SkipFrames, static_cast<float>(FrameSkipGrowth), 0);
         ReleasePicture(playback);
         dropped = true;
     }
@@ -242,9 +290,12 @@ void RefreshVideo(TPlaybackState& playback, bool advance)
 
     DisplayVideo(playback);
     StartAudio(playback);
-    playback.ShownSeekGeneration = playback.Pictures[playback.PictureRead].SeekGeneration;
-    if (advance)
-        ReleasePicture(playback);
+    const int generation = playback.Pictures[playback.PictureRead].SeekGeneration;
+    if (playback.ShownSeekGeneration.exchange(generation) != generation) {
+        // A seek waiting for this one's picture may go now.
+        playback.DemuxWake.Notify();
+    }
+    ReleasePicture(playback);
     if (!dropped)
         player.UpdatePosition(playback);
 }

@@ -13,11 +13,12 @@ class TPlaybackHost;
 constexpr double SyncThreshold = 0.01;
 constexpr double NoSyncThreshold = 10.0;
 constexpr double FrameSkipGrowth = 1.05;
-constexpr double LateDropLimit = 0.5;
-constexpr int RefreshInterval_ms = 5;
-constexpr int PauseWait_ms = 250;
-// The sound waits this long for the first picture at most.
-constexpr double FirstPictureWait_s = 5.0;
+// A picture timer that fell further behind than this starts again from now.
+constexpr double TimerCatchUp_s = 0.1;
+// How often the refresh looks while something plays with no picture queued.
+constexpr int RefreshTick_ms = 10;
+// The longest the refresh thread waits for a notice it may have missed.
+constexpr int RefreshIdleBound_ms = 100;
 
 // Seconds.
 double GetAudioClock(const TPlaybackState& playback);
@@ -28,14 +29,16 @@ double GetMasterClock(const TPlaybackState& playback);
 // video thread under PictureMutex.
 double ComputeTargetTime(TPlaybackState& playback, double pictureTime);
 
-// Caller's thread: a request the demuxing thread carries out; dropped while
-// another is pending.
+// Caller's thread: a request the demuxing thread carries out; it replaces a
+// request not carried out yet.
 void RequestSeek(TPlaybackHost& player, TPlaybackState& playback, int flags, int64_t position, int64_t relative);
-// Caller's thread; may wait up to 250 ms twice.
+// Caller's thread; does not wait.
 void TogglePause(TPlaybackHost& player, TPlaybackState& playback);
 
-// Body of the refresh thread: asks the play thread for a refresh every 5 ms
-// (20 ms while the waveform is shown), at most one pending at a time.
+// Body of the refresh thread: asks the play thread for a refresh when the
+// next picture is due, every 10 ms while playing with none queued (20 ms
+// while the waveform is shown), and once on a notice while paused; at most
+// one pending at a time.
 void RefreshThread(TPlaybackState& playback);
 // Play thread: Advance for the refresh event, false for redraws.
 void RefreshVideo(TPlaybackState& playback, bool advance);

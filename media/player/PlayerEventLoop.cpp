@@ -1,6 +1,9 @@
 // The play thread's SDL event loop, and starting and ending SDL.
 #include "media/player/PlayerEventLoop.h"
 
+#include <chrono>
+#include <string>
+
 #include "media/player/FFPlayer.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlaybackSync.h"
@@ -8,6 +11,10 @@
 
 namespace tessaro {
 namespace {
+
+// How long the play thread waits between looks at SDL's queue when nothing
+// was pushed.
+constexpr int PlayIdleBound_ms = 50;
 
 // SDL keeps registered event numbers for the whole process.
 int RegisteredEventBase()
@@ -38,17 +45,29 @@ const char* VideoDriverName(TVideoDriver driver)
 
 bool TCustomPlayer::InitSDLWindow(uintptr_t handle)
 {
-    ff::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The default drivers leave the environment (and a tester's choice) alone.
-    const char* audio = AudioDriverName(AudioDriver);
-    const char* video = VideoDriverName(VideoDriver);
-    ff::SDL_SetHint(SDL_HINT_AUDIODRIVER, *audio ? audio : nullptr);
-    ff::SDL_SetHint(SDL_HINT_VIDEODRIVER, *video ? video : nullptr);
-    // Sound is started on its own: where it cannot start (no driver), the
-    // player plays without a device rather than not at all.
-    bool started = ff::SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == 0;
-    if (started)
-        ff::SDL_InitSubSystem(SDL_INIT_AUDIO);
+    // SDL stays started from the first Open to the player's end: starting
+    // its video on X11 costs a good part of the first picture's time. The
+    // drivers are chosen when it starts; another choice starts it again.
+    const std::string audio = AudioDriverName(AudioDriver);
+    const std::string video = VideoDriverName(VideoDriver);
+    if (sdlStarted_ && (audio != sdlAudioDriver_ || video != sdlVideoDriver_))
+        QuitSDL();
+    if (!sdlStarted_) {
+        ff::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The default drivers leave the environment (and a tester's choice) alone.
+        ff::SDL_SetHint(SDL_HINT_AUDIODRIVER, audio.empty() ? nullptr : audio.c_str());
+        ff::SDL_SetHint(SDL_HINT_VIDEODRIVER, video.empty() ? nullptr : video.c_str());
+        // Counted, as the completion sound's own start is: neither ends the
+        // other. (SDL's timer, which the player does not use, would keep a
+        // thread of its own.)
+        sdlStarted_ = ff::SDL_Init(SDL_INIT_VIDEO) == 0;
+        // Sound is started on its own: where it cannot start (no driver), the
+        // player plays without a device rather than not at all.
+        sdlAudioStarted_ = sdlStarted_ && ff::SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        sdlAudioDriver_ = audio;
+        sdlVideoDriver_ = video;
+    }
+    bool started = sdlStarted_;
     if (handle != 0) {
         if (const char* name = ff::SDL_GetCurrentAudioDriver())
             ff::av_log(nullptr, AV_LOG_DEBUG, "using audio driver: %s\n", name);
@@ -56,6 +75,8 @@ bool TCustomPlayer::InitSDLWindow(uintptr_t handle)
             ff::av_log(nullptr, AV_LOG_DEBUG, "using video driver: %s\n", name);
     }
     if (started) {
+        // What an earlier playback left in SDL's queue is not this one's.
+        ff::SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         int base = RegisteredEventBase();
         std::lock_guard lock(sdlLock_);
         firstEventType_ = base;
@@ -65,14 +86,24 @@ bool TCustomPlayer::InitSDLWindow(uintptr_t handle)
     return started;
 }
 
+void TCustomPlayer::QuitSDL()
+{
+    if (!sdlStarted_)
+        return;
+    if (sdlAudioStarted_)
+        ff::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ff::SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdlStarted_ = sdlAudioStarted_ = false;
+}
+
 void TCustomPlayer::TearDownSDL()
 {
     {
         std::lock_guard lock(sdlLock_);
         sdlRunning_ = false;
     }
+    // SDL itself stays started for the next playback (QuitSDL ends it).
     display_.Close();
-    ff::SDL_Quit();
 }
 
 bool TCustomPlayer::PushPlayerEvent(int which)
@@ -83,7 +114,9 @@ bool TCustomPlayer::PushPlayerEvent(int which)
     SDL_Event event{};
     event.type = static_cast<Uint32>(firstEventType_ + which);
     event.user.code = which;
-    return ff::SDL_PushEvent(&event) == 1;
+    const bool pushed = ff::SDL_PushEvent(&event) == 1;
+    playWake_.Notify();
+    return pushed;
 }
 
 bool TCustomPlayer::PushQuitEvent() { return PushPlayerEvent(evQuit); }
@@ -101,6 +134,7 @@ void TCustomPlayer::HostWindowResized(int width, int height)
     event.window.data1 = width;
     event.window.data2 = height;
     ff::SDL_PushEvent(&event);
+    playWake_.Notify();
 }
 
 void TCustomPlayer::HostWindowExposed()
@@ -112,17 +146,29 @@ void TCustomPlayer::HostWindowExposed()
     event.type = SDL_WINDOWEVENT;
     event.window.event = SDL_WINDOWEVENT_EXPOSED;
     ff::SDL_PushEvent(&event);
+    playWake_.Notify();
 }
 
 void TCustomPlayer::EventLoop()
 {
+    // The window is made while the first picture decodes, not after it.
+    if (std::shared_ptr<TPlaybackState> playback = CurrentPlayback(); playback && playback->HasVideo()) {
+        std::lock_guard session(sessionLock_);
+        if (OpenVideoSurface(*playback, false) == 0)
+            PrepareDisplay(*playback);
+    }
     for (;;) {
+        // Read before looking: a push from now on ends the wait below.
+        const uint64_t seen = playWake_.Serial();
         SDL_Event event{};
-        // On a foreign X11 window SDL cannot wake a blocked wait when another
-        // thread pushes an event (its wake-up goes to the window's owner), so
-        // the wait is bounded.
-        if (ff::SDL_WaitEventTimeout(&event, 10) == 0)
+        if (ff::SDL_PollEvent(&event) == 0) {
+            // SDL cannot wake a wait of its own on a foreign X11 window (its
+            // wake-up goes to the window's owner): every push notifies
+            // PlayWake instead. The bound is for the events of the player's
+            // own window, which only SDL hears.
+            playWake_.WaitForNotice(seen, std::chrono::milliseconds(PlayIdleBound_ms));
             continue;
+        }
         std::unique_lock session(sessionLock_);
         std::shared_ptr<TPlaybackState> playback = CurrentPlayback();
         if (!playback) {
@@ -165,6 +211,7 @@ void TCustomPlayer::EventLoop()
         case evRefresh:
             RefreshVideo(pb, true);
             pb.RefreshPending = 0;
+            pb.RefreshHandled.Notify();
             break;
         case evRelayout:
             OpenVideoSurface(pb, true);

@@ -169,7 +169,7 @@ void TCustomPlayer::UpdatePosition(TPlaybackState& playback)
     if (playback.SeekRequest)
         return;
     int64_t position;
-    if (playback.HasVideo() && playback.ShownSeekGeneration < playback.SeekCount && !playback.EndOfFile) {
+    if (playback.HasVideo() && !playback.LatestSeekPictureShown() && !playback.EndOfFile) {
         // The picture of the latest seek is not shown yet: the video clock
         // still runs on the old time line. The sound's clock tells the new
         // position once it comes from a packet read after the seek.

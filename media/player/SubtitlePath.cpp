@@ -1,8 +1,6 @@
 #include "media/player/SubtitlePath.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackState.h"
@@ -94,9 +92,6 @@ void SubtitleThread(TPlaybackState& playback)
         return;
     const AVRational timeBase = playback.SubtitleStream->time_base;
     for (;;) {
-        while (playback.Paused && !playback.SubtitleQueue.Aborted() &&
-               !(playback.SeekWhilePaused && !playback.SeekRequest))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (playback.SubtitleQueue.Get(packet.get(), true) < 0)
             break;
         if (IsFlushPacket(packet.get())) {

@@ -92,15 +92,92 @@ bool BuildVideoGraph(TPlaybackState& playback, TVideoFilterGraph& graph, const A
     return true;
 }
 
+bool VideoAborted(const TPlaybackState& playback) { return playback.AbortRequest || playback.VideoQueue.Aborted(); }
+
+// While paused the video decodes on only toward the picture of the latest
+// seek (or the file's first): until one of its pictures is queued, or none
+// is coming.
 void WaitWhilePaused(TPlaybackState& playback)
 {
-    // A seek requested while paused lets the thread go once the demuxing
-    // thread has carried it out, so that no picture of the old position passes.
-    while (playback.Paused && !playback.VideoQueue.Aborted() &&
-           !(playback.SeekWhilePaused && !playback.SeekRequest) && !playback.StartPausedCount)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    playback.PauseWake.Wait([&] {
+        const int seeks = playback.SeekCount;
+        return !playback.Paused || VideoAborted(playback) ||
+               (playback.QueuedSeekGeneration < seeks && playback.NoPictureGeneration < seeks);
+    });
 }
 
+// Before a picture of Generation is queued: while paused, one of its
+// generation already queued holds it back. False when the picture is not to
+// be shown at all (a later seek was carried out, or the playback ends).
+bool WaitToQueue(TPlaybackState& playback, int generation)
+{
+    playback.PauseWake.Wait([&] {
+        return !playback.Paused || VideoAborted(playback) || playback.SeekCount != generation ||
+               playback.QueuedSeekGeneration < generation;
+    });
+    return !VideoAborted(playback) && playback.SeekCount == generation;
+}
+
+// No picture of the generation is coming: the sound does not wait for one,
+// nor does a seek asked for meanwhile.
+void NoPictureComing(TPlaybackState& playback)
+{
+    playback.NoPictureGeneration = playback.VideoFlushGeneration.load();
+    StartAudio(playback);
+    playback.DemuxWake.Notify();
+    playback.RefreshWake.Notify();
+}
+
+// Behind the sound by more than CatchUpFrom_s the decoder leaves out the
+// pictures nothing refers to, until it is within CatchUpUntil_s again. A
+// decoded picture more than LateDrop_s behind is passed over, unless none
+// was queued for ShowAtLeastEvery_s: a video that cannot keep up still shows
+// pictures.
+constexpr double CatchUpFrom_s = 0.1;
+constexpr double CatchUpUntil_s = 0.03;
+constexpr double LateDrop_s = 0.15;
+constexpr double ShowAtLeastEvery_s = 0.2;
+
+bool PassOverLatePicture(TPlaybackState& playback, int64_t pts, AVRational timeBase)
+{
+    const int generation = playback.VideoFlushGeneration;
+    if (pts == AV_NOPTS_VALUE || !playback.HasAudio() || !playback.AudioStarted || playback.Paused ||
+        playback.IsCapture || !playback.Owner->Settings().FrameDrop ||
+        playback.AudioClockSeekGeneration != generation) {
+        playback.CatchingUp = false;
+        return false;
+    }
+    // The first picture of a seek always shows.
+    if (playback.QueuedSeekGeneration < generation)
+        return false;
+    const double late = GetMasterClock(playback) - ToSeconds(pts, timeBase);
+    if (late > CatchUpFrom_s)
+        playback.CatchingUp = true;
+    else if (late < CatchUpUntil_s)
+        playback.CatchingUp = false;
+    return late > LateDrop_s && NowSeconds() - playback.LastQueuedAt < ShowAtLeastEvery_s;
+}
+
+// On the way to a seek's target the pictures nothing refers to are left out
+// up to half a second before it (the picture on screen at the target is
+// never one of those).
+constexpr double SkipBeforeTarget_s = 0.5;
+
+void ChooseSkipping(TPlaybackState& playback, const AVPacket* packet)
+{
+    bool skip = playback.CatchingUp;
+    if (!skip && playback.ShowFrom_s >= 0 && packet->pts != AV_NOPTS_VALUE)
+        skip = ToSeconds(packet->pts, playback.VideoStream->time_base) < playback.ShowFrom_s - SkipBeforeTarget_s;
+    if (skip == playback.SkipNonReference)
+        return;
+    playback.SkipNonReference = skip;
+    const AVDiscard chosen = playback.Owner->Settings().SkipFrame;
+    playback.VideoDecoder->skip_frame = skip ? std::max(chosen, AVDISCARD_NONREF) : chosen;
+}
+
+// Packets the decoder may take without giving any picture before the video
+// counts as showing nothing (no decodable picture in the stream).
+constexpr int MaxPacketsWithoutPicture = 150;
 
 // Takes the next picture out of the graph's output with its time in seconds
 // (HasPts false when it has none) and its file position. -1 when the output
@@ -123,12 +200,14 @@ void FlushVideoDecoder(TPlaybackState& playback, int generation, int64_t target_
 {
     ff::avcodec_flush_buffers(playback.VideoDecoder.get());
     playback.VideoDecoderDraining = false;
+    playback.VideoDrained = false;
     {
         std::unique_lock lock(playback.PictureMutex);
         for (TPictureSlot& slot : playback.Pictures)
             slot.TargetClock = 0;
-        playback.PictureCond.wait(lock,
-                                  [&] { return playback.PictureCount == 0 || playback.VideoQueue.Aborted(); });
+        // The refresh drops them at once.
+        playback.RefreshWake.Notify();
+        playback.PictureCond.wait(lock, [&] { return playback.PictureCount == 0 || VideoAborted(playback); });
         playback.FrameTimer = NowSeconds();
     }
     playback.VideoCurrentPos = -1;
@@ -140,8 +219,10 @@ void FlushVideoDecoder(TPlaybackState& playback, int generation, int64_t target_
     playback.VideoClock = 0;
     playback.SkipFrames = 1;
     playback.SkipFramesIndex = 0;
+    playback.CatchingUp = false;
+    playback.PacketsWithoutPicture = 0;
     playback.VideoFlushGeneration = generation;
-    playback.ShowFrom = target_us != AV_NOPTS_VALUE ? static_cast<double>(target_us) / AV_TIME_BASE : -1;
+    playback.ShowFrom_s = target_us != AV_NOPTS_VALUE ? static_cast<double>(target_us) / AV_TIME_BASE : -1;
     playback.FlushSeen = 1;
 }
 
@@ -197,41 +278,47 @@ int DecodeVideoFrame(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
 {
     AVCodecContext* decoder = playback.VideoDecoder.get();
     // Pictures still inside the decoder come first.
-    if (ff::avcodec_receive_frame(decoder, frame) == 0)
+    const int received = ff::avcodec_receive_frame(decoder, frame);
+    if (received == 0) {
+        playback.PacketsWithoutPicture = 0;
         return KeepDecodedPicture(playback, frame, pts);
+    }
+    if (received == AVERROR_EOF && playback.VideoDecoderDraining && !playback.VideoDrained) {
+        playback.VideoDrained = true;
+        return 2;
+    }
 
     AVPacket* packet = playback.VideoPacket.get();
     if (playback.VideoQueue.Get(packet, true) < 0)
         return -1;
     if (IsFlushPacket(packet)) {
         const int generation = FlushGeneration(packet);
-        const int64_t target = FlushTarget(packet);
+        const int64_t target = FlushTarget_us(packet);
         ff::av_packet_unref(packet);
         FlushVideoDecoder(playback, generation, target);
         return 0;
     }
     if (packet->size == 0) {
-        // The empty end packet: drain the decoder once, then report the end
-        // without waiting for a refresh.
+        // The empty end packet: the decoder gives what it holds, then ends.
         ff::av_packet_unref(packet);
         if (!playback.VideoDecoderDraining) {
             ff::avcodec_send_packet(decoder, nullptr);
             playback.VideoDecoderDraining = true;
         }
-        if (ff::avcodec_receive_frame(decoder, frame) == 0)
-            return KeepDecodedPicture(playback, frame, pts);
-        if (!playback.EndReported)
-            playback.Owner->UpdatePosition(playback);
         return 0;
     }
     if (playback.VideoDecoderDraining) {
         ff::av_packet_unref(packet);
         return 0;
     }
+    ChooseSkipping(playback, packet);
     ff::avcodec_send_packet(decoder, packet);
     ff::av_packet_unref(packet);
-    if (ff::avcodec_receive_frame(decoder, frame) == 0)
+    if (ff::avcodec_receive_frame(decoder, frame) == 0) {
+        playback.PacketsWithoutPicture = 0;
         return KeepDecodedPicture(playback, frame, pts);
+    }
+    ++playback.PacketsWithoutPicture;
     return 0;
 }
 
@@ -276,13 +363,15 @@ int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t p
     }
 
     if (!slot.HasOverlay) {
+        // The display cannot take this size: nothing of this seek shows.
         ff::av_frame_unref(frame);
+        NoPictureComing(playback);
         return 0;
     }
     ff::av_frame_unref(slot.Frame.get());
+    // The decoder's own picture: whatever draws into it (the hook, the
+    // subtitles) makes it writable first.
     ff::av_frame_move_ref(slot.Frame.get(), frame);
-    // The hook and the subtitles draw into the picture.
-    ff::av_frame_make_writable(slot.Frame.get());
     slot.SampleAspect = slot.Frame->sample_aspect_ratio;
     slot.SubtitleBlended = false;
     player.DoHook(playback, slot.Frame.get(), width, height, pts);
@@ -295,6 +384,9 @@ int QueuePicture(TPlaybackState& playback, AVFrame* frame, double pts, int64_t p
         slot.TargetClock = ComputeTargetTime(playback, pts);
         ++playback.PictureCount;
     }
+    playback.LastQueuedAt = NowSeconds();
+    playback.QueuedSeekGeneration = slot.SeekGeneration;
+    playback.RefreshWake.Notify();
     return 0;
 }
 
@@ -305,9 +397,17 @@ void VideoThread(TPlaybackState& playback)
     AVFramePtr filtered(ff::av_frame_alloc());
     THeldPicture held;
     held.Frame.reset(ff::av_frame_alloc());
-    if (!decoded || !filtered || !held.Frame) {
+    auto ended = [&] {
+        playback.OutputWidth = 0;
+        playback.OutputHeight = 0;
         playback.PicturesEnded = true;
+        // No more pictures: the sound does not wait for one, nor does a seek.
         StartAudio(playback);
+        playback.DemuxWake.Notify();
+        playback.RefreshWake.Notify();
+    };
+    if (!decoded || !filtered || !held.Frame) {
+        ended();
         return;
     }
     const std::string filters = player.Request().VideoFilters;
@@ -315,7 +415,35 @@ void VideoThread(TPlaybackState& playback)
     TVideoFilterGraph graph;
     // Through the graph into the picture queue: 1, 0 when the graph cannot
     // take the picture, -1 when the playback ends or has no graph.
+    // Into the picture queue: 1 when the picture went its way, -1 when the
+    // playback ends.
+    auto queue = [&](AVFrame* picture, bool hasPts, double time, int64_t pos) -> int {
+        if (!WaitToQueue(playback, playback.VideoFlushGeneration)) {
+            ff::av_frame_unref(picture);
+            return VideoAborted(playback) ? -1 : 1;  // else of an earlier seek than the latest
+        }
+        // The first picture decoded after a seek ends the stale phase.
+        if (playback.DropStale && playback.FlushSeen)
+            playback.DropStale = 0;
+        if (OutputPicture(playback, picture, hasPts, time, pos) < 0)
+            return -1;
+        player.PictureQueued.SetEvent();
+        playback.EndReported = 0;
+        return 1;
+    };
+    // Through the graph into the picture queue: 1, 0 when the graph cannot
+    // take the picture, -1 when the playback ends or has no graph. Without
+    // filters a picture already in the display's format goes as it is.
     auto present = [&](AVFrame* picture, int64_t pts) -> int {
+        if (filters.empty() && picture->format == AV_PIX_FMT_YUV420P) {
+            if (graph.Graph)
+                graph = TVideoFilterGraph{};
+            playback.OutputFormat = AV_PIX_FMT_YUV420P;
+            playback.OutputWidth = picture->width;
+            playback.OutputHeight = picture->height;
+            const bool hasPts = pts != AV_NOPTS_VALUE;
+            return queue(picture, hasPts, hasPts ? ToSeconds(pts, streamTimeBase) : 0, picture->pkt_pos);
+        }
         if (!graph.Matches(picture) && !BuildVideoGraph(playback, graph, picture, filters))
             return -1;  // no pictures for this playback; the sound goes on
         picture->pts = pts;
@@ -327,18 +455,8 @@ void VideoThread(TPlaybackState& playback)
         double time = 0;
         int64_t pos = -1;
         while (GetFilteredPicture(graph, filtered.get(), streamTimeBase, hasPts, time, pos) == 1) {
-            // The first picture decoded after a seek ends the stale phase.
-            if (playback.DropStale && playback.FlushSeen) {
-                playback.DropStale = 0;
-                playback.SeekWhilePaused = 0;
-            }
-            if (OutputPicture(playback, filtered.get(), hasPts, time, pos) < 0)
+            if (queue(filtered.get(), hasPts, time, pos) < 0)
                 return -1;
-            player.PictureQueued.SetEvent();
-            playback.EndReported = 0;
-            // A playback opened paused shows its first picture, then waits.
-            if (playback.StartPausedCount)
-                playback.StartPausedCount = 0;
         }
         return 1;
     };
@@ -352,22 +470,33 @@ void VideoThread(TPlaybackState& playback)
             ff::av_frame_unref(held.Frame.get());
             held.Held = false;
         }
-        if (result == 0) {
+        if (result == 2) {
             // The stream ended before the seek's target: its last picture shows.
-            if (playback.ShowFrom >= 0 && held.Held && playback.VideoDecoderDraining) {
-                playback.ShowFrom = -1;
+            if (playback.ShowFrom_s >= 0 && held.Held) {
+                playback.ShowFrom_s = -1;
                 held.Held = false;
                 if (present(held.Frame.get(), held.Pts) < 0)
                     break;
             }
+            if (playback.QueuedSeekGeneration < playback.VideoFlushGeneration)
+                NoPictureComing(playback);
+            // The end is told without waiting for a refresh.
+            if (!playback.EndReported)
+                player.UpdatePosition(playback);
             continue;
         }
-        if (playback.ShowFrom >= 0) {
+        if (result == 0) {
+            if (playback.PacketsWithoutPicture == MaxPacketsWithoutPicture &&
+                playback.QueuedSeekGeneration < playback.VideoFlushGeneration)
+                NoPictureComing(playback);
+            continue;
+        }
+        if (playback.ShowFrom_s >= 0) {
             if (pts != AV_NOPTS_VALUE) {
                 // The picture on screen at the target is the last one that
                 // starts at or before it.
                 const double time = ToSeconds(pts, streamTimeBase);
-                if (time + playback.VideoFrameDuration <= playback.ShowFrom + ShowFromSlack_s) {
+                if (time + playback.VideoFrameDuration <= playback.ShowFrom_s + ShowFromSlack_s) {
                     ff::av_frame_unref(held.Frame.get());
                     ff::av_frame_move_ref(held.Frame.get(), decoded.get());
                     held.Pts = pts;
@@ -375,26 +504,25 @@ void VideoThread(TPlaybackState& playback)
                     held.Generation = playback.VideoFlushGeneration;
                     continue;
                 }
-                if (held.Held && time > playback.ShowFrom + ShowFromSlack_s) {
+                if (held.Held && time > playback.ShowFrom_s + ShowFromSlack_s) {
                     held.Held = false;
                     if (present(held.Frame.get(), held.Pts) < 0)
                         break;
                 }
             }
-            playback.ShowFrom = -1;
+            playback.ShowFrom_s = -1;
             if (held.Held) {
                 ff::av_frame_unref(held.Frame.get());
                 held.Held = false;
             }
+        } else if (PassOverLatePicture(playback, pts, streamTimeBase)) {
+            ff::av_frame_unref(decoded.get());
+            continue;
         }
         if (present(decoded.get(), pts) < 0)
             break;
     }
-    playback.OutputWidth = 0;
-    playback.OutputHeight = 0;
-    playback.PicturesEnded = true;
-    // No more pictures: the sound does not wait for one.
-    StartAudio(playback);
+    ended();
 }
 
 void AllocPicture(TPlaybackState& playback)
@@ -405,7 +533,7 @@ void AllocPicture(TPlaybackState& playback)
     slot.Width = playback.OutputWidth & ~1;
     slot.Height = playback.OutputHeight & ~1;
     slot.PixFmt = playback.OutputFormat;
-    slot.HasOverlay = player.Display().EnsureTexture(slot.Width, slot.Height);
+    slot.HasOverlay = player.Display().CanShow(slot.Width, slot.Height);
     {
         std::lock_guard lock(playback.PictureMutex);
         slot.Allocated = true;
@@ -425,10 +553,17 @@ int OpenVideoSurface(TPlaybackState& playback, bool forced)
     } else if (playback.OutputWidth > 0) {
         width = playback.OutputWidth & ~1;
         height = playback.OutputHeight & ~1;
+    } else if (playback.VideoWidth > 0 && player.Request().VideoFilters.empty()) {
+        // Before the first picture: the decoder's size is the pictures'.
+        width = playback.VideoWidth & ~1;
+        height = playback.VideoHeight & ~1;
     } else {
         width = 640;
         height = 480;
     }
+    // A window of the player's own stands upright.
+    if (screenWidth <= 0 && (playback.Rotation == 90 || playback.Rotation == 270))
+        std::swap(width, height);
     if (!forced && display.HasWindow() && display.Width() == width && display.Height() == height &&
         playback.Width == width && playback.Height == height)
         return 0;
@@ -481,6 +616,34 @@ SDL_Rect PictureRect(int areaWidth, int areaHeight, int pictureWidth, int pictur
     return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
 }
 
+namespace {
+
+// Where the picture goes: the area fitted with the picture as it shows,
+// turned upright (a quarter turn swaps its sides and its pixel aspect).
+SDL_Rect UprightPictureRect(const TPlaybackState& playback, int width, int height, float aspectRatio,
+                            AVRational sampleAspect)
+{
+    const bool sideways = playback.Rotation == 90 || playback.Rotation == 270;
+    SDL_Rect rect = sideways ? PictureRect(playback.Width, playback.Height, height, width, aspectRatio,
+                                           AVRational{sampleAspect.den, sampleAspect.num})
+                             : PictureRect(playback.Width, playback.Height, width, height, aspectRatio, sampleAspect);
+    rect.x += playback.Left;
+    rect.y += playback.Top;
+    return rect;
+}
+
+}  // namespace
+
+void PrepareDisplay(TPlaybackState& playback)
+{
+    if (!playback.HasVideo() || playback.VideoWidth <= 0 || !playback.Owner->Request().VideoFilters.empty())
+        return;
+    const int width = playback.VideoWidth & ~1, height = playback.VideoHeight & ~1;
+    const SDL_Rect rect =
+        UprightPictureRect(playback, width, height, playback.Owner->AspectRatio(), playback.VideoSampleAspect);
+    playback.Owner->Display().Prepare(width, height, rect, playback.Rotation);
+}
+
 void DisplayPicture(TPlaybackState& playback, bool redraw)
 {
     TPlaybackHost& player = *playback.Owner;
@@ -491,11 +654,9 @@ void DisplayPicture(TPlaybackState& playback, bool redraw)
         double pts = 0;
         if (!shown || !player.CopyShownPicture(shown.get(), width, height, pts))
             return;
-        SDL_Rect rect = PictureRect(playback.Width, playback.Height, width, height, player.AspectRatio(),
-                                    shown->sample_aspect_ratio);
-        rect.x += playback.Left;
-        rect.y += playback.Top;
-        display.ShowPicture(shown.get(), width, height, rect);
+        const SDL_Rect rect =
+            UprightPictureRect(playback, width, height, player.AspectRatio(), shown->sample_aspect_ratio);
+        display.ShowPicture(shown.get(), width, height, rect, playback.Rotation);
         return;
     }
 
@@ -510,18 +671,17 @@ void DisplayPicture(TPlaybackState& playback, bool redraw)
         }
         if (count > 0) {
             TSubtitleSlot& sub = playback.SubtitleSlots[playback.SubtitleRead];
-            if (sub.HasSub && slot.Pts >= sub.Pts + sub.Sub.start_display_time / 1000.0) {
+            // The picture is the decoder's own: the subtitle goes on a copy.
+            if (sub.HasSub && slot.Pts >= sub.Pts + sub.Sub.start_display_time / 1000.0 &&
+                ff::av_frame_make_writable(slot.Frame.get()) >= 0) {
                 for (unsigned i = 0; i < sub.Sub.num_rects; ++i)
                     BlendSubtitleRect(slot.Frame.get(), *sub.Sub.rects[i], slot.Width, slot.Height);
                 slot.SubtitleBlended = true;
             }
         }
     }
-    SDL_Rect rect =
-        PictureRect(playback.Width, playback.Height, slot.Width, slot.Height, player.AspectRatio(), slot.SampleAspect);
-    rect.x += playback.Left;
-    rect.y += playback.Top;
-    display.ShowPicture(slot.Frame.get(), slot.Width, slot.Height, rect);
+    const SDL_Rect rect = UprightPictureRect(playback, slot.Width, slot.Height, player.AspectRatio(), slot.SampleAspect);
+    display.ShowPicture(slot.Frame.get(), slot.Width, slot.Height, rect, playback.Rotation);
     player.KeepShownPicture(slot.Frame.get(), slot.Width, slot.Height, slot.Pts);
 }
 

@@ -31,6 +31,8 @@ int OpenVideoSurface(TPlaybackState& playback, bool forced);
 // Redraw shows the picture last shown again instead of the one due.
 void DisplayVideo(TPlaybackState& playback, bool redraw = false);
 void DisplayPicture(TPlaybackState& playback, bool redraw);
+// Before the first picture: makes what showing it takes, for the decoder's size.
+void PrepareDisplay(TPlaybackState& playback);
 void DisplayWaveform(TPlaybackState& playback);
 
 // Where a picture of PictureWidth x PictureHeight goes in an area of

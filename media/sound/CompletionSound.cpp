@@ -57,11 +57,7 @@ void TCompletionSound::Run()
     // SDL keeps an error text per thread; this thread is not SDL's, so SDL
     // would never free it.
     struct TThreadStorage {
-        ~TThreadStorage()
-        {
-            if (ff::SDL_TLSCleanup)
-                ff::SDL_TLSCleanup();
-        }
+        ~TThreadStorage() { ff::SDL_TLSCleanup(); }
     } threadStorage;
     for (;;) {
         std::string file;

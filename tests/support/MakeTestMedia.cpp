@@ -35,6 +35,11 @@ struct VideoTrackDesc {
     bool bFramesOpenGop = false;
     // Degrees clockwise a player turns the stored picture, as phones write it.
     int rotation = 0;
+    // A gap in the pictures' times, as a screen recording leaves where nothing
+    // moved: after the picture of this index the next one comes this many
+    // pictures' time later (none when the index is negative).
+    int gapAfterPicture = -1;
+    int gapPictures = 0;
 };
 
 struct AudioTrackDesc {
@@ -77,6 +82,7 @@ struct Output {
     AVStream* audioStream = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    const VideoTrackDesc* videoTrack = nullptr;
     int64_t videoFrames = 0;
     int64_t audioSamples = 0;
 
@@ -228,7 +234,9 @@ void SendVideo(Output& out, bool flush)
         out.frame->height = out.video->height;
         Check(av_frame_get_buffer(out.frame, 0), "video buffer");
         PaintPattern(out.frame, out.videoFrames);
-        out.frame->pts = out.videoFrames++;
+        const VideoTrackDesc& track = *out.videoTrack;
+        const bool afterGap = track.gapAfterPicture >= 0 && out.videoFrames > track.gapAfterPicture;
+        out.frame->pts = out.videoFrames++ + (afterGap ? track.gapPictures : 0);
         Check(avcodec_send_frame(out.video, out.frame), "send video");
     }
     Drain(out, out.video, out.videoStream);
@@ -261,6 +269,7 @@ void WriteClip(const fs::path& folder, const ClipRecipe& recipe)
     out.frame = NotNull(av_frame_alloc(), "frame");
     out.packet = NotNull(av_packet_alloc(), "packet");
     if (recipe.video.encoder) {
+        out.videoTrack = &recipe.video;
         out.video = OpenVideo(out, recipe.video);
         out.videoStream = NotNull(avformat_new_stream(out.format, nullptr), "video stream");
         out.videoStream->time_base = out.video->time_base;
@@ -364,6 +373,7 @@ void WriteCoverArtClip(const fs::path& folder, const CoverArtRecipe& recipe)
     out.packet = NotNull(av_packet_alloc(), "packet");
     if (recipe.video.encoder) {
         out.video = OpenVideo(out, recipe.video);
+        out.videoTrack = &recipe.video;
         out.videoStream = NotNull(avformat_new_stream(out.format, nullptr), "video stream");
         out.videoStream->time_base = out.video->time_base;
         out.videoStream->avg_frame_rate = recipe.video.fps;
@@ -711,6 +721,9 @@ int main(int argc, char** argv)
         {"tiny_64x48.mp4", "mp4", {"mpeg4", 64, 48, {10, 1}, 5}, {"aac", 22050, 1}, 0.5},
         {"long_6s_indexfirst.mp4", "mp4", {"mpeg4", 320, 240, {25, 1}, 12}, {"aac", 44100, 2}, 6.0,
          "movflags=+faststart"},
+        // Pictures every 40 ms up to 160 ms, then none until 320 ms: a
+        // variable-rate file whose nominal rate says nothing of the gap.
+        {"vfr_gap.mp4", "mp4", {"libx264", 320, 240, {25, 1}, 25, false, 0, 4, 3}, {"aac", 48000, 2}, 1.5},
     };
     try {
         for (const ClipRecipe& clip : clips)

@@ -21,7 +21,8 @@
     X(libAvformat, avio_open2)                      \
     X(libSwresample, swresample_version)            \
     X(libC, snprintf)                               \
-    X(libSDL2, SDL_RenderReadPixels)
+    X(libSDL2, SDL_RenderReadPixels)                \
+    X(libSDL2, SDL_WasInit)
 
 namespace tessaro::testff {
 

@@ -32,6 +32,7 @@ std::string MediaFolder();
 //   cover_video.mp4   MPEG-4 320x240 25 fps + AAC, 1 s, with a 96x96 PNG cover after them
 //   tiny_64x48.mp4    MPEG-4 64x48 10 fps + AAC mono, 0.5 s (batches of many tasks)
 //   long_6s_indexfirst.mp4  MPEG-4 320x240 25 fps + AAC, 6 s, index ahead of the data (cut, it keeps its length)
+//   vfr_gap.mp4       H.264 320x240 + AAC, 1.5 s, pictures every 40 ms but none between 160 and 320 ms
 //   empty.mp4         zero bytes
 //   garbage.avi       64 KiB of random bytes
 //   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)

@@ -188,8 +188,9 @@ TEST_F(PlayerPanel, DragWhilePlayingPausesAndReleaseResumesOnce)
     const std::string released = Position();
     w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, 135, 8);
     EXPECT_TRUE(nestedIgnored);
-    // The wait ended once the position label had changed.
-    EXPECT_NE(Position(), released);
+    // The label showed the knob's time; it moves on from there as it plays.
+    EXPECT_EQ(released, FormatTimeMs(SeekTargetForSliderValue(PreviewDuration, 135, w.bsSkinSlider2->maximum())));
+    EXPECT_TRUE(WaitFor([&] { return Position() != released; }));
     EXPECT_FALSE(Seeking);
     EXPECT_FALSE(PausedForSeek);
     EXPECT_FALSE(Player().Paused());
@@ -250,6 +251,61 @@ TEST_F(PlayerPanel, DragIntoALongGroupOfPictures_ShowsThePictureAtTheTarget)
         w.ZofButton_stopClick(nullptr);
         ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
     }
+}
+
+// While the knob is dragged the label tells where the knob is, and the
+// picture goes to the latest place the knob went to, however fast it moves.
+TEST_F(PlayerPanel, DraggingTheKnob_TheLabelFollowsItAndThePictureItsLatestPlace)
+{
+    Preview("long_gop.mp4");
+    TForm1& w = Window();
+    w.ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ShownFrame(Player()).Width() > 0 && Position() > "00:00:00.200"; }));
+    const int maximum = w.bsSkinSlider2->maximum();
+    auto knob = [&](int value) { return SeekTargetForSliderValue(PreviewDuration, value, maximum); };
+    w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, 0, 8);
+    for (const int value : {60, 200, 135}) {
+        w.bsSkinSlider2->setValue(value);
+        EXPECT_EQ(Position(), FormatTimeMs(knob(value))) << "knob at " << value;
+    }
+    const int64_t target = knob(135);
+    auto shownThere = [&] {
+        int64_t pts = -1;
+        Player().GetCurrentFrame(pts);
+        return pts <= target + 1000 && pts > target - 41000;
+    };
+    EXPECT_TRUE(WaitFor(shownThere));
+    // The picture's own report does not take the label from the knob.
+    EXPECT_EQ(Position(), FormatTimeMs(target));
+    w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, 135, 8);
+    EXPECT_TRUE(WaitFor([&] { return ParseTimeMs(Position()) > target; })) << Position();
+    w.ZofButton_stopClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
+}
+
+// Pause pressed right after a seek, while the release still waits for the
+// position: the player stays paused at the seek's place.
+TEST_F(PlayerPanel, PauseRightAfterASeek_StaysPaused)
+{
+    Preview("long_gop.mp4");
+    TForm1& w = Window();
+    w.ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() > "00:00:00.200"; }));
+    const int64_t target = SeekTargetForSliderValue(PreviewDuration, 200, w.bsSkinSlider2->maximum());
+    w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, 200, 8);
+    w.bsSkinSlider2->setValue(200);
+    QTimer::singleShot(0, &w, [&] { w.ZofButton_pauseClick(nullptr); });
+    w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, 200, 8);
+    EXPECT_TRUE(Player().Paused());
+    EXPECT_TRUE(w.ZofButton_play->isEnabled());
+    EXPECT_FALSE(w.ZofButton_pause->isEnabled());
+    int64_t pts = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        Player().GetCurrentFrame(pts);
+        return pts <= target + 1000 && pts > target - 41000;
+    })) << "picture at " << pts;
+    w.ZofButton_stopClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !Player().Playing(); }));
 }
 
 // A click on the seek bar beside its knob seeks to the time under the

@@ -210,7 +210,7 @@ TEST(FFmpegLoader, MissingExport_ReportsItAndUnloads)
     TFFmpegLoader& loader = FFmpegLoader();
     loader.SetLibraryPath(fakeFolder);
     EXPECT_FALSE(loader.Load(ff::libSDL2));
-    EXPECT_EQ(loader.LastErrMsg().rfind("Load function SDL_Quit@libSDL2-2.0.so.0 error: ", 0), 0u)
+    EXPECT_EQ(loader.LastErrMsg().rfind("Load function SDL_GetError@libSDL2-2.0.so.0 error: ", 0), 0u)
         << loader.LastErrMsg();
     EXPECT_EQ(loader.Status(ff::libSDL2).Handle, nullptr);
     EXPECT_FALSE(loader.Status(ff::libSDL2).Bound);

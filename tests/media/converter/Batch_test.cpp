@@ -366,6 +366,11 @@ TEST_F(ConverterTest, AProgressHandlerThatRaisesIsLoggedAndTheBatchGoesOn)
 // then stops the batch: the tasks decide on what the batch started with and
 // never read a handler the main thread changes (ThreadSanitizer sees it), and
 // no report reaches a cleared handler.
+// With the events raised on the main thread the handlers are read there
+// only. A task thread reading one would be a race that only ThreadSanitizer
+// sees here; in a plain build the late calls below tell the handlers were
+// honoured as cleared. EventsOnTheTaskThreads_CallTheHandlersTheBatchStartedWith
+// is the plain build's check that the task threads never read a handler.
 TEST_F(ConverterTest, HandlersClearedWhileTasksRunAreNeverReadByTheTasks)
 {
     ASSERT_EQ(AddConvertibleTask(), 0);
@@ -407,6 +412,34 @@ TEST_F(ConverterTest, HandlersClearedWhileTasksRunAreNeverReadByTheTasks)
     PostToMainThread([&] { drained = true; });
     ASSERT_TRUE(PumpUntil([&] { return drained; }));
     EXPECT_EQ(lateCalls, 0);
+}
+
+// With the events raised on the task threads, those threads call the
+// handlers the batch started with: the main thread replacing them meanwhile
+// (as a window does at its close) is never seen by a task.
+TEST_F(ConverterTest, EventsOnTheTaskThreads_CallTheHandlersTheBatchStartedWith)
+{
+    ASSERT_EQ(AddConvertibleTask(), 0);
+    converter->Tasks.Items(0)->TranscodeBody = [](TCustomFFmpeg& job) {
+        TBitmap frame(4, 4);
+        for (int n = 0; !job.StopRequested; ++n) {
+            job.ProgressCallback(&job, 0, n, 25.0f, 2.0f, 100.0f, 10, n, 1000000);
+            job.PreviewCallback(&job, &frame, n, n);
+            std::this_thread::yield();
+        }
+    };
+    converter->SetTriggerEventInMainThread(false);
+    std::atomic<int> progress{0}, previews{0}, replacedCalls{0};
+    converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo) { ++progress; };
+    converter->OnPreviewBitmap = [&](TCustomFFConverter*, const TPreviewInfo&) { ++previews; };
+    converter->StartTask(1);
+    ASSERT_TRUE(PumpUntil([&] { return progress > 10 && previews > 10; }));
+    converter->OnProgress = [&](TCustomFFConverter*, PProgressInfo) { ++replacedCalls; };
+    converter->OnPreviewBitmap = [&](TCustomFFConverter*, const TPreviewInfo&) { ++replacedCalls; };
+    const int progressThen = progress, previewsThen = previews;
+    EXPECT_TRUE(PumpUntil([&] { return progress > progressThen + 10 && previews > previewsThen + 10; }, 5000));
+    converter->Stop(true);
+    EXPECT_EQ(replacedCalls, 0);
 }
 
 TEST_F(ConverterTest, HookRunsOnTheTaskThreadAndReturnsItsFlags)

@@ -1,7 +1,10 @@
 // Where DisplayPicture puts the picture, read back from the renderer of a
-// window on SDL's offscreen driver.
+// window on SDL's offscreen driver (a software renderer: the picture is
+// shrunk to the size it shows at before SDL gets it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "PlayerTestAccess.h"
@@ -19,6 +22,8 @@ struct TReadbackCase {
     float aspect;
     AVRational sar;
     SDL_Rect expected;
+    int uploadedWidth, uploadedHeight;
+    int rotation = 0;
 };
 
 class DisplayReadback : public ::testing::TestWithParam<TReadbackCase> {
@@ -32,7 +37,7 @@ protected:
     void TearDown() override
     {
         TPlayerTestAccess::Host(player).Display().Close();
-        ff::SDL_Quit();
+        ff::SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     // A white YUV 4:2:0 picture.
@@ -52,6 +57,15 @@ protected:
         return frame;
     }
 
+    static std::vector<uint32_t> ReadBack(TVideoDisplay& display, int width, int height)
+    {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        if (testff::SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                         width * 4) != 0)
+            pixels.clear();
+        return pixels;
+    }
+
     TFFPlayer player;
 };
 
@@ -67,20 +81,20 @@ TEST_P(DisplayReadback, PictureLandsInItsRectangleOnABlackArea)
     playback.VideoIndex = 0;
     playback.Width = display.Width();
     playback.Height = display.Height();
+    playback.Rotation = c.rotation;
     TPictureSlot& slot = playback.Pictures[0];
     slot.Frame = WhitePicture(c.pictureWidth, c.pictureHeight, c.sar);
     slot.Width = c.pictureWidth;
     slot.Height = c.pictureHeight;
     slot.SampleAspect = c.sar;
-    slot.HasOverlay = display.EnsureTexture(slot.Width, slot.Height);
+    slot.HasOverlay = display.CanShow(slot.Width, slot.Height);
     ASSERT_TRUE(slot.HasOverlay);
     DisplayPicture(playback, false);
+    EXPECT_EQ(display.UploadedWidth(), c.uploadedWidth);
+    EXPECT_EQ(display.UploadedHeight(), c.uploadedHeight);
 
-    std::vector<uint32_t> pixels(static_cast<size_t>(c.areaWidth) * c.areaHeight);
-    ASSERT_EQ(testff::SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                       c.areaWidth * 4),
-              0)
-        << ff::SDL_GetError();
+    const std::vector<uint32_t> pixels = ReadBack(display, c.areaWidth, c.areaHeight);
+    ASSERT_FALSE(pixels.empty()) << ff::SDL_GetError();
     int left = c.areaWidth, top = c.areaHeight, right = -1, bottom = -1, dark = 0;
     for (int y = 0; y < c.areaHeight; ++y) {
         for (int x = 0; x < c.areaWidth; ++x) {
@@ -104,11 +118,86 @@ TEST_P(DisplayReadback, PictureLandsInItsRectangleOnABlackArea)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayReadback,
-    ::testing::Values(TReadbackCase{"Fill", 400, 300, 1280, 720, -1, {1, 1}, {0, 0, 400, 300}},
-                      TReadbackCase{"OwnAspect", 400, 300, 1280, 720, 0, {1, 1}, {0, 38, 400, 224}},
-                      TReadbackCase{"Forced1to1", 400, 300, 1280, 720, 1.0f, {1, 1}, {50, 0, 300, 300}},
-                      TReadbackCase{"Sar12by11", 280, 209, 352, 288, 0, {12, 11}, {1, 0, 278, 209}}),
+    ::testing::Values(TReadbackCase{"Fill", 400, 300, 1280, 720, -1, {1, 1}, {0, 0, 400, 300}, 400, 300},
+                      TReadbackCase{"OwnAspect", 400, 300, 1280, 720, 0, {1, 1}, {0, 38, 400, 224}, 400, 224},
+                      TReadbackCase{"Forced1to1", 400, 300, 1280, 720, 1.0f, {1, 1}, {50, 0, 300, 300}, 300, 300},
+                      TReadbackCase{"Sar12by11", 280, 209, 352, 288, 0, {12, 11}, {1, 0, 278, 209}, 278, 209},
+                      // Smaller than its place: shown as it is, scaled up by SDL.
+                      TReadbackCase{"SmallPicture", 400, 300, 160, 90, 0, {1, 1}, {0, 38, 400, 224}, 160, 90},
+                      // A phone's portrait clip stored landscape: fitted upright.
+                      TReadbackCase{"TurnedQuarter", 400, 300, 320, 180, 0, {1, 1}, {116, 0, 168, 300}, 300, 168, 90},
+                      TReadbackCase{"TurnedHalf", 400, 300, 320, 180, 0, {1, 1}, {0, 38, 400, 224}, 320, 180, 180},
+                      // The pixel aspect turns with the picture: 2:1 pixels stand 1:2.
+                      TReadbackCase{"TurnedQuarterWidePixels", 400, 300, 160, 180, 0, {2, 1}, {116, 0, 168, 300},
+                                    160, 168, 270}),
     [](const ::testing::TestParamInfo<TReadbackCase>& info) { return info.param.name; });
+
+// Turned a quarter clockwise, the stored picture's top becomes the shown
+// picture's right side.
+TEST_F(DisplayReadback, AQuarterTurnClockwise_PutsThePicturesTopOnTheRight)
+{
+    TVideoDisplay& display = TPlayerTestAccess::Host(player).Display();
+    ASSERT_TRUE(display.SetMode(0, 400, 300)) << ff::SDL_GetError();
+    AVFramePtr picture = WhitePicture(320, 180, {1, 1});
+    // The stored top quarter black.
+    for (int y = 0; y < 45; ++y)
+        std::memset(picture->data[0] + y * picture->linesize[0], 16, 320);
+    // Shown 168 x 300 at x 116.
+    ASSERT_TRUE(display.ShowPicture(picture.get(), 320, 180, SDL_Rect{116, 0, 168, 300}, 90));
+    const std::vector<uint32_t> pixels = ReadBack(display, 400, 300);
+    ASSERT_FALSE(pixels.empty()) << ff::SDL_GetError();
+    auto green = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 400 + x] >> 8 & 0xFF; };
+    EXPECT_GT(green(116 + 20, 150), 128u) << "left side";
+    EXPECT_LT(green(116 + 168 - 20, 150), 64u) << "right side";
+    EXPECT_GT(green(116 + 84, 10), 128u) << "top";
+    EXPECT_GT(green(116 + 84, 290), 128u) << "bottom";
+}
+
+// A picture shown much smaller than it is, 280 wide as in the main window's
+// panel: each pixel on the screen has the colour of the picture where it
+// comes from, the right edge included. The picture's brightness grows to the
+// right and downward, its colour shifts to the right.
+TEST_F(DisplayReadback, AShrunkPictureKeepsItsColoursToItsRightEdge)
+{
+    constexpr int W = 1920, H = 1080;
+    auto luma = [](double x, double y) { return 40 + x * 100 / W + y * 60 / H; };
+    auto blue = [](double x) { return 100 + x * 56 / W; };  // U
+    auto red = [](double x) { return 156 - x * 56 / W; };   // V
+    AVFramePtr picture = WhitePicture(W, H, {1, 1});
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            picture->data[0][y * picture->linesize[0] + x] = static_cast<uint8_t>(luma(x + 0.5, y + 0.5));
+    for (int y = 0; y < H / 2; ++y)
+        for (int x = 0; x < W / 2; ++x) {
+            picture->data[1][y * picture->linesize[1] + x] = static_cast<uint8_t>(blue(2 * x + 1));
+            picture->data[2][y * picture->linesize[2] + x] = static_cast<uint8_t>(red(2 * x + 1));
+        }
+    TVideoDisplay& display = TPlayerTestAccess::Host(player).Display();
+    ASSERT_TRUE(display.SetMode(0, 280, 209)) << ff::SDL_GetError();
+    const SDL_Rect place{0, 26, 280, 156};
+    ASSERT_TRUE(display.ShowPicture(picture.get(), W, H, place));
+    const std::vector<uint32_t> pixels = ReadBack(display, 280, 209);
+    ASSERT_FALSE(pixels.empty()) << ff::SDL_GetError();
+    int wrong = 0, firstWrongX = -1;
+    for (int row = place.y + 2; row < place.y + place.h - 2; ++row) {
+        for (int col = 2; col < place.w - 2; ++col) {
+            // BT.601 limited range, as the player's pictures are.
+            const double x = (col + 0.5) * W / place.w, y = (row - place.y + 0.5) * H / place.h;
+            const double c = 1.164 * (luma(x, y) - 16), u = blue(x) - 128, v = red(x) - 128;
+            const double expected[3] = {c + 2.017 * u, c - 0.392 * u - 0.813 * v, c + 1.596 * v};  // B, G, R
+            const uint32_t pixel = pixels[static_cast<size_t>(row) * 280 + col];
+            for (int channel = 0; channel < 3; ++channel) {
+                const double want = std::clamp(expected[channel], 0.0, 255.0);
+                if (std::abs(static_cast<int>(pixel >> (8 * channel) & 0xFF) - want) > 14) {
+                    ++wrong;
+                    if (firstWrongX < 0)
+                        firstWrongX = col;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong at column " << firstWrongX;
+}
 
 }  // namespace
 }  // namespace tessaro::test

@@ -3,13 +3,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <vector>
 #include <thread>
 
 #include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
+#include "LogCapture.h"
+#include "TestExports.h"
 #include "TestMedia.h"
+#include "media/sound/CompletionSound.h"
 
 namespace tessaro::test {
 namespace {
@@ -158,11 +162,16 @@ constexpr int64_t OnePicture_us = 40000;
 bool AtTarget(int64_t time, int64_t target) { return time <= target + 1000 && time > target - OnePicture_us - 1000; }
 
 // Paused seeks in indexed files (AVI, MP4), in files whose seeks follow
-// packet times (MPEG-TS, MPEG-PS: a seek there lands on any packet), and in
-// one whose key frames are 8.33 s apart.
+// packet times (MPEG-TS, MPEG-PS: a seek there lands on any packet), in one
+// whose key frames are 8.33 s apart, and in a variable-rate one with a gap
+// between its pictures at 160 and 320 ms, where the picture on screen at a
+// target is further below it than the nominal rate's picture.
 struct TPausedSeekCase {
     const char* Clip;
     std::vector<int64_t> Targets;
+    // The time of the picture each target shows, when not the one of the
+    // nominal rate's picture at or below it.
+    std::vector<int64_t> Shown = {};
 };
 
 class PlayerPausedSeeks : public PlayerClips, public ::testing::WithParamInterface<TPausedSeekCase> {};
@@ -175,15 +184,19 @@ TEST_P(PlayerPausedSeeks, ShowThePictureAtTheTarget_AndReportItsTime)
     ASSERT_TRUE(player.Open(path, 0, true)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
     EXPECT_NEAR(FramePts(), keys[0], 1000);
-    for (int64_t target : GetParam().Targets) {
+    const std::vector<int64_t>& shown = GetParam().Shown;
+    for (size_t i = 0; i < GetParam().Targets.size(); ++i) {
+        const int64_t target = GetParam().Targets[i];
+        auto there = [&](int64_t time) {
+            return shown.empty() ? AtTarget(time, target) : std::llabs(time - shown[i]) <= 1000;
+        };
         player.Seek(0, target);
-        ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), target) && AtTarget(log.LastPosition(), target); },
-                              5000))
+        ASSERT_TRUE(PumpUntil([&] { return there(FramePts()) && there(log.LastPosition()); }, 5000))
             << "target " << target << ": picture at " << FramePts() << ", position " << log.LastPosition();
         // Nothing else comes after it: the paused playback rests there.
         PumpFor(200);
-        EXPECT_TRUE(AtTarget(FramePts(), target)) << "target " << target << ": picture at " << FramePts();
-        EXPECT_TRUE(AtTarget(player.CurrentPosition, target)) << "target " << target;
+        EXPECT_TRUE(there(FramePts())) << "target " << target << ": picture at " << FramePts();
+        EXPECT_TRUE(there(player.CurrentPosition)) << "target " << target;
         EXPECT_TRUE(player.Paused());
     }
 }
@@ -194,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TPausedSeekCase{"mpeg2_mp2.ts", {500000, 1300000, 900000, 1000000}},
                       TPausedSeekCase{"mpeg2_mp2.mpg", {500000, 1300000, 900000, 1000000}},
                       TPausedSeekCase{"h264_bframes.mp4", {500000, 1300000, 900000, 1000000}},
-                      TPausedSeekCase{"long_gop.mp4", {5000000, 2000000, 9000000, 8400000, 8200000}}),
+                      TPausedSeekCase{"long_gop.mp4", {5000000, 2000000, 9000000, 8400000, 8200000}},
+                      TPausedSeekCase{"vfr_gap.mp4", {250000, 330000, 160000, 300000, 100000},
+                                      {160000, 320000, 160000, 160000, 80000}}),
     [](const auto& info) {
         std::string name = info.param.Clip;
         for (char& c : name)
@@ -450,15 +465,31 @@ protected:
         ::setenv("SDL_AUDIODRIVER", savedDriver_.c_str(), 1);
         ::unsetenv("SDL_DISKAUDIOFILE");
     }
-    // Over a second of the wall clock the reported position moves about a second.
+    // Between two reports a second or more apart (as the handler got them)
+    // the position moved about as far as the wall clock.
     void ExpectTheClockToRunInRealTime()
     {
-        const auto start = Clock::now();
-        const int64_t from = log.LastPosition();
-        PumpUntil([&] { return ElapsedMs(start) >= 1000; }, 2000);
-        const int64_t ran = log.LastPosition() - from;
-        EXPECT_GT(ran, 700000);
-        EXPECT_LT(ran, 1300000);
+        const size_t from = log.Entries.size();
+        const TEntry* first = nullptr;
+        const TEntry* last = nullptr;
+        PumpUntil([&] {
+            first = last = nullptr;
+            for (size_t i = from; i < log.Entries.size(); ++i) {
+                if (log.Entries[i].What != TEntry::Position)
+                    continue;
+                if (first == nullptr)
+                    first = &log.Entries[i];
+                last = &log.Entries[i];
+            }
+            return first != nullptr && last->At - first->At >= std::chrono::seconds(1);
+        }, 5000);
+        ASSERT_NE(first, nullptr) << "no position reported";
+        const double wall_us =
+            std::chrono::duration<double, std::micro>(last->At - first->At).count();
+        ASSERT_GE(wall_us, 1e6) << "the reports stopped";
+        const double rate = static_cast<double>(last->Value - first->Value) / wall_us;
+        EXPECT_GT(rate, 0.7);
+        EXPECT_LT(rate, 1.3);
     }
     std::string savedDriver_;
 };
@@ -491,10 +522,88 @@ TEST_P(PlayerWithoutSound, VideoFile_PlaysInRealTime)
     EXPECT_GT(FramePts(), 500000);
 }
 
+// The buffer of the player's own timer is the one allocation made for it:
+// when it fails the failure is logged and the pictures play without it.
+decltype(ff::av_malloc) g_realMalloc = nullptr;
+void* NoTimerBuffer(size_t size)
+{
+    // 1024 frames of 16-bit samples, mono or stereo.
+    return size == 2048 || size == 4096 ? nullptr : g_realMalloc(size);
+}
+
+TEST_P(PlayerWithoutSound, NoMemoryForTheTimersBuffer_IsLoggedAndThePicturesPlay)
+{
+    LogCapture errors(llError);
+    g_realMalloc = ff::av_malloc;
+    ff::av_malloc = NoTimerBuffer;
+    struct TRestore {
+        ~TRestore() { ff::av_malloc = g_realMalloc; }
+    } restore;
+    ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return errors.Contains("av_malloc() failed."); }, 5000));
+    const int64_t first = TPlayerTestAccess::ShownPictureTime(player);
+    EXPECT_TRUE(PumpUntil([&] { return TPlayerTestAccess::ShownPictureTime(player) > std::max<int64_t>(first, 0); },
+                          5000));
+    EXPECT_EQ(errors.Count("av_malloc() failed."), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayerWithoutSound,
                          ::testing::Values(TNoDeviceCase{"NoDriver", "nonexistent", nullptr},
                                            TNoDeviceCase{"NoDevice", "disk", "/nonexistent-folder/sound.raw"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The completion sound shares SDL's audio with the player: a playback that
+// ends, and the player's own end, leave it running for a sound that plays.
+TEST_F(PlayerClips, APlaybacksEnd_LeavesSdlsAudioToTheCompletionSound)
+{
+    // Two minutes of silence, 8 kHz 16-bit mono.
+    const std::string wav = MakeScratchFolder("player") + "/long.wav";
+    {
+        const uint32_t rate = 8000, bytes = 120 * rate * 2;
+        std::ofstream out(wav, std::ios::binary);
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + bytes);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(rate);
+        u32(rate * 2);
+        u16(2);
+        u16(16);
+        out.write("data", 4);
+        u32(bytes);
+        out << std::string(bytes, '\0');
+    }
+    TCompletionSound sound;
+    sound.Play(wav);
+    ASSERT_TRUE(sound.WaitUntilStarted(1, 10000));
+    {
+        TFFPlayer other;
+        ASSERT_TRUE(other.Open(MediaPath("h264_aac.mp4"), 0, false)) << other.LastErrMsg();
+        other.Stop(true);
+        EXPECT_NE(testff::SDL_WasInit(SDL_INIT_AUDIO), 0u) << "after the playback's end";
+    }
+    EXPECT_NE(testff::SDL_WasInit(SDL_INIT_AUDIO), 0u) << "after the player's end";
+    sound.Stop();
+    EXPECT_EQ(sound.PlayedCount(), 0) << "the sound ended before it was cut off";
+}
+
+// A phone's portrait clip, stored landscape with a display matrix: the
+// player tells and gives its pictures upright.
+TEST_F(PlayerClips, PortraitClipStoredLandscape_OpensAndShowsUpright)
+{
+    ASSERT_TRUE(player.Open(MediaPath("rotated_90.mp4"), 0, true)) << player.LastErrMsg();
+    ASSERT_FALSE(log.Entries.empty());
+    EXPECT_EQ(log.Entries[0].Width, 180);
+    EXPECT_EQ(log.Entries[0].Height, 320);
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    TBitmap* frame = player.CurrentFrame();
+    EXPECT_EQ(frame->Width(), 180);
+    EXPECT_EQ(frame->Height(), 320);
+}
 
 TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
 {
@@ -668,33 +777,31 @@ TEST_F(PlayerClips, DisableDisplay_LeavesVideoDisabledAndPlaysTheSound)
     EXPECT_GT(player.CurrentPosition, 100000);
 }
 
-// The play thread's wait, replaced so that it hears nothing while a playback is open.
-decltype(ff::SDL_WaitEventTimeout) g_realWait = nullptr;
+// The play thread's look at SDL's queue, replaced so that it hears nothing
+// while a playback is open.
+decltype(ff::SDL_PollEvent) g_realPoll = nullptr;
 std::atomic<TCustomPlayer*> g_deafPlayer{nullptr};
-int DeafWait(SDL_Event* event, int timeout)
+int DeafPoll(SDL_Event* event)
 {
     TCustomPlayer* player = g_deafPlayer;
-    if (player != nullptr && player->Playing()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (player != nullptr && player->Playing())
         return 0;
-    }
-    return g_realWait(event, timeout);
+    return g_realPoll(event);
 }
 
 TEST_F(PlayerClips, PlayThreadThatDoesNotAnswer_IsClosedByStopAndEndsSdlItself)
 {
     int threadsBefore = ThreadCount();
     // Put in before the play thread exists, and deaf only once it plays.
-    g_realWait = ff::SDL_WaitEventTimeout;
-    ff::SDL_WaitEventTimeout = DeafWait;
+    g_realPoll = ff::SDL_PollEvent;
+    ff::SDL_PollEvent = DeafPoll;
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
     g_deafPlayer = &player;
-    PumpFor(100);  // a wait already under way ends meanwhile
     auto t = Clock::now();
     player.Stop(true);
     int64_t elapsed = ElapsedMs(t);
-    ff::SDL_WaitEventTimeout = g_realWait;
+    ff::SDL_PollEvent = g_realPoll;
     g_deafPlayer = nullptr;
     // Closed by force after 10 (demuxer in a read) or 20 counted slices of 100 ms.
     EXPECT_GE(elapsed, 1000);

@@ -22,6 +22,16 @@ struct TPlayerTestAccess {
             return -1;
         return std::llrint(GetAudioClock(*playback) * 1000000.0) - playback->StartTime;
     }
+    // The time of the picture on the screen (µs from the file's start); -1
+    // before the first one or without a playback.
+    static int64_t ShownPictureTime(TCustomPlayer& player)
+    {
+        std::shared_ptr<TPlaybackState> playback = player.CurrentPlayback();
+        std::lock_guard lock(player.shownLock_);
+        if (!playback || !player.shownFrame_ || player.shownFrame_->data[0] == nullptr)
+            return -1;
+        return std::llrint(player.shownPts_ * 1000000.0) - playback->StartTime;
+    }
     // The waveform is shown and its samples hold sound.
     static bool WaveformHasSound(TCustomPlayer& player)
     {

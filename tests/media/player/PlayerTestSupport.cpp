@@ -47,11 +47,16 @@ std::vector<int64_t> KeyFrameTimes(const std::string& path)
 
 void TPlayerLog::Attach(TCustomPlayer& player)
 {
+    using Clock = std::chrono::steady_clock;
     player.OnFileOpen = [this](TCustomPlayer*, int64_t duration, int width, int height, int&, int&) {
-        Entries.push_back({TEntry::FileOpen, duration, width, height});
+        Entries.push_back({TEntry::FileOpen, duration, width, height, Clock::now()});
     };
-    player.OnPosition = [this](TCustomPlayer*, int64_t pts) { Entries.push_back({TEntry::Position, pts}); };
-    player.OnState = [this](TCustomPlayer*, TPlayState state) { Entries.push_back({TEntry::State, state}); };
+    player.OnPosition = [this](TCustomPlayer*, int64_t pts) {
+        Entries.push_back({TEntry::Position, pts, 0, 0, Clock::now()});
+    };
+    player.OnState = [this](TCustomPlayer*, TPlayState state) {
+        Entries.push_back({TEntry::State, state, 0, 0, Clock::now()});
+    };
 }
 
 int TPlayerLog::Count(TEntry::Kind kind, int64_t value) const

@@ -25,6 +25,7 @@ struct TPlayerLog {
         enum Kind { FileOpen, Position, State } What;
         int64_t Value;  // duration, position or state
         int Width = 0, Height = 0;
+        std::chrono::steady_clock::time_point At{};  // when the handler got it
     };
     std::vector<TEntry> Entries;
 

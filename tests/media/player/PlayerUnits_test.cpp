@@ -7,6 +7,8 @@
 
 #include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
+#include "media/player/AudioPath.h"
+#include "media/player/FrameBitmap.h"
 #include "media/player/PacketQueue.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlaybackSync.h"
@@ -231,6 +233,8 @@ TEST_F(PlaybackTiming, PictureTimeIsThePresentationTimeUnlessItProvedLessReliabl
     }
 }
 
+// A late picture shows however late it is, unless the next one is due as
+// well: a video that cannot keep up still shows what it decodes.
 struct TRefreshCase {
     const char* name;
     bool secondQueued;
@@ -274,10 +278,30 @@ TEST_P(RefreshDropping, ShowsOrDropsLatePictures)
 INSTANTIATE_TEST_SUITE_P(Cases, RefreshDropping,
                          ::testing::Values(TRefreshCase{"AloneLate300ms_Shown", false, 0.3, false, false, 0},
                                            TRefreshCase{"SecondQueuedLate300ms_FirstDropped", true, 0.3, false, false, 1},
-                                           TRefreshCase{"AloneLate600ms_Dropped", false, 0.6, false, false, -1},
+                                           TRefreshCase{"AloneLate2s_StillShown", false, 2.0, false, false, 0},
                                            TRefreshCase{"CaptureLate600ms_Shown", false, 0.6, true, false, 0},
                                            TRefreshCase{"StaleAfterSeek_BothDropped", true, 0.0, false, true, -1}),
                          [](const ::testing::TestParamInfo<TRefreshCase>& info) { return info.param.name; });
+
+// After a seek the sound keeps silent until the picture at the target shows,
+// for as long as the video is on its way there (a far seek on a busy machine
+// may take seconds), and no longer once no picture is coming.
+TEST_F(PlaybackTiming, SoundWaitsForTheSeeksPictureWhileTheVideoIsOnItsWay)
+{
+    playback.VideoIndex = 0;
+    playback.AudioIndex = 1;
+    playback.SeekCount = 3;
+    playback.ShownSeekGeneration = 2;
+    EXPECT_TRUE(SoundWaitsForSeekPicture(playback)) << "on its way, however long since the seek";
+    playback.ShownSeekGeneration = 3;
+    EXPECT_FALSE(SoundWaitsForSeekPicture(playback)) << "shown";
+    playback.ShownSeekGeneration = 2;
+    playback.PicturesEnded = true;
+    EXPECT_FALSE(SoundWaitsForSeekPicture(playback)) << "the video ended";
+    playback.PicturesEnded = false;
+    playback.EndOfFile = 1;
+    EXPECT_FALSE(SoundWaitsForSeekPicture(playback)) << "the file ended";
+}
 
 class PositionReports : public PlaybackTiming {
 protected:
@@ -466,6 +490,31 @@ INSTANTIATE_TEST_SUITE_P(
                       TGeometryCase{"Forced1to1", 400, 300, 1280, 720, 1.0f, {1, 1}, {50, 0, 300, 300}},
                       TGeometryCase{"Sar12by11", 280, 209, 352, 288, 0, {12, 11}, {1, 0, 278, 209}}),
     [](const ::testing::TestParamInfo<TGeometryCase>& info) { return info.param.name; });
+
+// The current frame is turned upright as the picture shows: a 3 x 2 bitmap
+// whose pixels are numbered row by row from the top left.
+TEST(TurnedClockwise, MovesEachPixelWhereTheTurnTakesIt)
+{
+    TBitmap stored(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            stored.SetPixel(x, y, static_cast<TColor>(1 + y * 3 + x));
+    struct TTurn {
+        int degrees, width, height;
+        std::vector<TColor> rows;  // top to bottom, left to right
+    };
+    for (const TTurn& turn : {TTurn{90, 2, 3, {4, 1, 5, 2, 6, 3}}, TTurn{180, 3, 2, {6, 5, 4, 3, 2, 1}},
+                              TTurn{270, 2, 3, {3, 6, 2, 5, 1, 4}}, TTurn{0, 3, 2, {1, 2, 3, 4, 5, 6}}}) {
+        const TBitmap turned = TurnedClockwise(stored, turn.degrees);
+        ASSERT_EQ(turned.Width(), turn.width) << turn.degrees;
+        ASSERT_EQ(turned.Height(), turn.height) << turn.degrees;
+        std::vector<TColor> rows;
+        for (int y = 0; y < turned.Height(); ++y)
+            for (int x = 0; x < turned.Width(); ++x)
+                rows.push_back(turned.Pixel(x, y));
+        EXPECT_EQ(rows, turn.rows) << turn.degrees;
+    }
+}
 
 }  // namespace
 }  // namespace tessaro::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct TFakePlayer {
     int pauses = 0, resumes = 0;
     std::vector<int64_t> seeks;
     std::string position = "00:00:00.000";
+    std::function<void(int64_t)> reported;  // the position report, when set
 
     bool Paused() const { return paused; }
     bool Playing() const { return playing; }
@@ -42,6 +44,8 @@ struct TFakePlayer {
         seeks.push_back(target);
         PostToMainThread([this, target] {
             position = std::to_string(target);
+            if (reported)
+                reported(target);
             if (stopOnNextPosition)
                 playing = false;
         });
@@ -121,6 +125,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeekSliderDragCases,
                                            TDragCase{"AlreadyPaused", true, false, 0, false},
                                            TDragCase{"StoppedDuringTheWait", false, true, 1, false}),
                          [](const ::testing::TestParamInfo<TDragCase>& info) { return info.param.name; });
+
+// With the label at the knob, the release waits for a report of the seek's
+// place: one the player made before the seek (from where it was) does not
+// end the wait.
+TEST(SeekSliderDragLanding, AReportAboutTheTargetTellsTheLanding)
+{
+    const int64_t target = 5000000;
+    EXPECT_TRUE(TSeekSliderDrag::ReportOfTheLanding(target, target));
+    EXPECT_TRUE(TSeekSliderDrag::ReportOfTheLanding(target - 40000, target)) << "the picture before the target";
+    EXPECT_TRUE(TSeekSliderDrag::ReportOfTheLanding(target + 300000, target)) << "playing on from it";
+    EXPECT_FALSE(TSeekSliderDrag::ReportOfTheLanding(233000, target)) << "from before the seek";
+    EXPECT_FALSE(TSeekSliderDrag::ReportOfTheLanding(9000000, target)) << "from before the seek";
+}
+
+// While held, the knob's time is shown at every move, before the player
+// seeks there; a slider not held shows nothing.
+TEST_F(SeekSliderDrag, WhileHeldEachMoveShowsTheKnobsTime)
+{
+    std::vector<int64_t> shown;
+    player.reported = [&](int64_t time) { drag.PositionReported(time); };
+    drag.ShowsKnobAt = [&](int64_t time) {
+        shown.push_back(time);
+        EXPECT_EQ(player.seeks.size() + 1, shown.size()) << "shown before the seek";
+    };
+    drag.Change(player, 135, kMaximum, kDuration);
+    EXPECT_TRUE(shown.empty());
+    drag.MouseDown(true);
+    drag.Change(player, 135, kMaximum, kDuration);
+    drag.Change(player, 27, kMaximum, kDuration);
+    EXPECT_EQ(shown, (std::vector<int64_t>{1000000, 200000}));
+    EXPECT_TRUE(Release(27));
+    EXPECT_EQ(shown.size(), 2u) << "the release shows what the player reports";
+}
 
 TEST_F(SeekSliderDrag, AReleaseWhileAnotherWaitsIsIgnored)
 {

@@ -1,0 +1,275 @@
+// What a user does in quick succession: seeks one after another, a pause
+// right after a seek, and a player that falls behind real time. Where the
+// video must take its time, its decoder is slowed down through the bound
+// function table (a busy machine in miniature).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "PlayerTestAccess.h"
+#include "PlayerTestSupport.h"
+#include "TestMedia.h"
+
+namespace tessaro::test {
+namespace {
+
+using TEntry = TPlayerLog::TEntry;
+
+// Every video packet costs the decoder Cost_ms more while this lives. Made
+// before the player opens and ended after it stopped: the playback's
+// threads read the function table.
+class TSlowVideoDecoder {
+public:
+    explicit TSlowVideoDecoder(int cost_ms)
+    {
+        cost_ms_ = cost_ms;
+        real_ = ff::avcodec_send_packet;
+        ff::avcodec_send_packet = Send;
+    }
+    ~TSlowVideoDecoder() { ff::avcodec_send_packet = real_; }
+    void SetCost(int cost_ms) { cost_ms_ = cost_ms; }
+
+private:
+    static int Send(AVCodecContext* decoder, const AVPacket* packet)
+    {
+        if (decoder->codec_type == AVMEDIA_TYPE_VIDEO && packet != nullptr && packet->size > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(cost_ms_));
+        return real_(decoder, packet);
+    }
+    static inline decltype(ff::avcodec_send_packet) real_ = nullptr;
+    static inline std::atomic<int> cost_ms_{0};
+};
+
+// Holds the first seek of the file inside the library until Release: the
+// demuxing thread is carrying that seek out meanwhile.
+class TSeekGate {
+public:
+    TSeekGate()
+    {
+        gate_ = this;
+        real_ = ff::av_seek_frame;
+        ff::av_seek_frame = Seek;
+    }
+    ~TSeekGate()
+    {
+        Release();
+        gate_ = nullptr;  // unless a seek took it
+        ff::av_seek_frame = real_;
+        // The seek held here leaves before the gate goes.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return inside_ == 0; });
+    }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    static int Seek(AVFormatContext* context, int stream, int64_t time, int flags)
+    {
+        // Only the first seek touches the gate (it is held before the gate can go).
+        TSeekGate* gate = gate_.exchange(nullptr);
+        if (gate != nullptr) {
+            std::unique_lock lock(gate->mutex_);
+            ++gate->inside_;
+            gate->held_ = true;
+            gate->changed_.notify_all();
+            gate->changed_.wait(lock, [gate] { return gate->released_; });
+            --gate->inside_;
+            gate->changed_.notify_all();
+        }
+        return real_(context, stream, time, flags);
+    }
+    static inline std::atomic<TSeekGate*> gate_{nullptr};
+    static inline decltype(ff::av_seek_frame) real_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, released_ = false;
+    int inside_ = 0;  // seeks held in the gate
+};
+
+// From Arm on, holds the reading thread at its 60th packet until the video
+// decoder has been sent a packet (at most 5 s): whether the decoding went on
+// while the reading did.
+class TReadWhileDecoding {
+public:
+    TReadWhileDecoding()
+    {
+        self_ = this;
+        realRead_ = ff::av_read_frame;
+        realSend_ = ff::avcodec_send_packet;
+        ff::av_read_frame = Read;
+        ff::avcodec_send_packet = Send;
+    }
+    ~TReadWhileDecoding()
+    {
+        ff::av_read_frame = realRead_;
+        ff::avcodec_send_packet = realSend_;
+        self_ = nullptr;
+    }
+    void Arm() { armed_ = true; }
+    // Held at the 60th packet, and the decoder was sent one meanwhile.
+    bool DecodedWhileReading()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; }) && sentWhileHeld_;
+    }
+
+private:
+    static int Read(AVFormatContext* context, AVPacket* packet)
+    {
+        TReadWhileDecoding& self = *self_;
+        if (self.armed_ && ++self.reads_ == 60) {
+            std::unique_lock lock(self.mutex_);
+            self.sentWhileHeld_ =
+                self.changed_.wait_for(lock, std::chrono::seconds(5), [&] { return self.sent_ > 0; });
+            self.held_ = true;
+            self.changed_.notify_all();
+        }
+        return realRead_(context, packet);
+    }
+    static int Send(AVCodecContext* decoder, const AVPacket* packet)
+    {
+        TReadWhileDecoding& self = *self_;
+        if (self.armed_ && decoder->codec_type == AVMEDIA_TYPE_VIDEO && packet != nullptr && packet->size > 0) {
+            {
+                std::lock_guard lock(self.mutex_);
+                ++self.sent_;
+            }
+            self.changed_.notify_all();
+        }
+        return realSend_(decoder, packet);
+    }
+    static inline TReadWhileDecoding* self_ = nullptr;
+    static inline decltype(ff::av_read_frame) realRead_ = nullptr;
+    static inline decltype(ff::avcodec_send_packet) realSend_ = nullptr;
+    std::atomic<bool> armed_{false};
+    std::atomic<int> reads_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int sent_ = 0;
+    bool held_ = false, sentWhileHeld_ = false;
+};
+
+// The picture on screen at a target: the last one that starts at or before
+// it, one picture at most below it (30 fps here), a millisecond of slack.
+bool AtTarget(int64_t time, int64_t target) { return time <= target + 1000 && time > target - 33334 - 1000; }
+
+class PlayerSeekSequences : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BindPlayerLibraries();
+        log.Attach(player);
+    }
+    int64_t FramePts()
+    {
+        int64_t pts = -2;
+        player.GetCurrentFrame(pts);
+        return pts;
+    }
+    bool OpenAndShowTheFirstPicture(const char* clip, bool paused)
+    {
+        return player.Open(MediaPath(clip), 0, paused) && PumpUntil([&] { return FramePts() >= 0; }, 5000);
+    }
+
+    // Before the player: they outlive the playback.
+    std::optional<TSlowVideoDecoder> slow;
+    std::optional<TReadWhileDecoding> readWhileDecoding;
+    TFFPlayer player;
+    TPlayerLog log;
+};
+
+// A slider dragged quickly: the second seek comes while the first is being
+// carried out, and the latest wins.
+TEST_F(PlayerSeekSequences, ASeekWhileAnotherIsCarriedOut_EndsOnTheLatestTarget)
+{
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
+    {
+        TSeekGate gate;
+        player.Seek(0, 2000000);
+        ASSERT_TRUE(gate.WaitUntilHeld());
+        player.Seek(0, 6000000);
+        gate.Release();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 6000000) && AtTarget(log.LastPosition(), 6000000); },
+                          10000))
+        << "picture at " << FramePts() << ", position " << log.LastPosition();
+    EXPECT_TRUE(player.Paused());
+}
+
+// Two seeks asked for at once, the first still pending: the second's picture.
+TEST_F(PlayerSeekSequences, TwoSeeksInARow_EndOnTheSecondTargetsPicture)
+{
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
+    for (const auto& [first, second] : {std::pair<int64_t, int64_t>{7000000, 3000000}, {1000000, 9000000}}) {
+        player.Seek(0, first);
+        player.Seek(0, second);
+        ASSERT_TRUE(PumpUntil([&, second = second] { return AtTarget(FramePts(), second); }, 10000))
+            << "seeks to " << first << " and " << second << ": picture at " << FramePts();
+    }
+}
+
+// The pause comes while the video decodes from the key frame toward a far
+// target: the target's picture still shows.
+TEST_F(PlayerSeekSequences, PauseRightAfterAFarSeek_StillShowsTheTarget)
+{
+    slow.emplace(0);
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", false)) << player.LastErrMsg();
+    // 150 pictures from the key frame at 0 take over half a second.
+    slow->SetCost(4);
+    player.Seek(0, 5000000);
+    player.Pause();
+    ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 5000000); }, 10000)) << "picture at " << FramePts();
+    EXPECT_TRUE(player.Paused());
+    EXPECT_TRUE(PumpUntil([&] { return AtTarget(log.LastPosition(), 5000000); }, 5000));
+}
+
+// A far seek in a long group of pictures: the packets from the key frame on
+// reach the decoder while the reading goes on toward the target.
+TEST_F(PlayerSeekSequences, AFarSeek_DecodesWhileItReadsTowardTheTarget)
+{
+    readWhileDecoding.emplace();
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
+    readWhileDecoding->Arm();
+    player.Seek(0, 8000000);
+    EXPECT_TRUE(readWhileDecoding->DecodedWhileReading());
+    EXPECT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 8000000); }, 10000)) << "picture at " << FramePts();
+}
+
+// The decoder takes half again a picture's time for each picture: the player
+// falls behind, drops pictures, and keeps showing some all the same.
+TEST_F(PlayerSeekSequences, BehindRealTime_KeepsShowingPictures)
+{
+    slow.emplace(60);
+    ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
+    std::set<int64_t> shown;
+    PumpUntil([&] {
+        const int64_t time = TPlayerTestAccess::ShownPictureTime(player);
+        if (time >= 0)
+            shown.insert(time);
+        return log.StateCount(psEnd) > 0;
+    }, 20000);
+    ASSERT_GT(log.StateCount(psEnd), 0);
+    // Pictures of the clip's second second (25 fps) still reach the screen.
+    const auto secondHalf = std::distance(shown.lower_bound(1000000), shown.end());
+    EXPECT_GE(secondHalf, 3) << shown.size() << " pictures shown, the last at " << *shown.rbegin();
+}
+
+}  // namespace
+}  // namespace tessaro::test
