@@ -199,6 +199,10 @@ void TForm1::BindProgressWindow()
     // Leaving through the tray's "Exit" closes the window as the tray does.
     hooks.InTray = [this] { return InTray() || exitRequested_; };
     hooks.SendToTray = [this] { SendToTray(); };
+    hooks.BackFromTray = [this] {
+        if (inTray_)
+            OpenWindow1Click(nullptr);
+    };
     hooks.SetTrayPauseItem = [this](const std::string& caption, bool enabled) {
         Pause1->setText(QString::fromStdString(caption));
         Pause1->setEnabled(enabled);

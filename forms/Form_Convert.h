@@ -33,6 +33,9 @@ struct TConvertHooks {
     // The program sits in the tray.
     std::function<bool()> InTray;
     std::function<void()> SendToTray;
+    // The user pressed a button of the window: it is on screen, so the
+    // program no longer sits in the tray.
+    std::function<void()> BackFromTray;
     // The tray menu's "Pause" item: its caption ("Pause" or "Resume") and enabled state.
     std::function<void(const std::string& caption, bool enabled)> SetTrayPauseItem;
     // The user answered the stop question with Cancel: what the question held

@@ -165,7 +165,14 @@ void TForm_Convert::Button_SPClick(QObject*)
     }
 }
 
-void TForm_Convert::Button_cancelClick(QObject*) { Close(); }
+void TForm_Convert::Button_cancelClick(QObject*)
+{
+    // Minimised for want of a tray, the window may still be on screen (no
+    // window manager took it away): a press on it is no close from the tray.
+    if (Hooks.BackFromTray)
+        Hooks.BackFromTray();
+    Close();
+}
 
 void TForm_Convert::Timer1Timer(QObject*)
 {

@@ -696,6 +696,31 @@ TEST_F(BatchWindowTest, APressOnTheTrayIconLeavesTheProgramInTheTray)
     EXPECT_TRUE(form->isVisible());
 }
 
+// With no tray, "Background" only minimises; a window still on screen (no
+// window manager) is pressed as any other: Cancel asks, and the program stays.
+TEST_F(BatchWindowTest, CancelAfterBackgroundWithoutATrayAsksAndKeepsTheProgram)
+{
+    AddFiles({"long_6s.mp4", "h264_aac.mp4"});
+    form->SystemTrayAvailable = [] { return false; };
+    form->show();
+    StartBatch([this](TForm_Convert& w) {
+        w.Button2Click(w.Button2);
+        EXPECT_TRUE(form->InTray());
+        script->ExpectMessage(kStopQuestionText, mrCancel);
+        w.Button_cancelClick(w.Button_cancel);
+        EXPECT_EQ(script->PendingMessages(), 0u);
+        EXPECT_FALSE(form->InTray());
+        EXPECT_EQ(Text(w.Button_SP), "Pause");
+        script->ExpectMessage(kStopQuestionText, mrOk);
+        w.Button_cancelClick(w.Button_cancel);
+        return mrNone;
+    });
+    EXPECT_FALSE(Form_Convert->InModalLoop());
+    EXPECT_EQ(script->PendingMessages(), 0u);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_NE(form->Converter().Tag, -1);
+}
+
 TEST_F(BatchWindowTest, TheTraysExitWithoutABatchClosesTheProgram)
 {
     form->show();
