@@ -78,8 +78,14 @@ void TForm1::ZofButton_pauseClick(QObject*)
 {
     // Pressed while a seek slider's release waits (the drag paused the
     // player already): the release leaves it paused.
+    const bool heldForSeek = PausedForSeek;
     PausedForSeek = false;
     FFPlayer->Pause();
+    // Already paused by the drag: no state event comes to show it.
+    if (heldForSeek) {
+        ShowPaused();
+        ZofButton_shot->setEnabled(true);
+    }
 }
 
 void TForm1::ZofButton_stopClick(QObject*) { FFPlayer->Stop(true); }
@@ -172,7 +178,9 @@ void TForm1::FFPlayerState(TPlayState state)
         if (clipShowing) {
             ClipPlayer->ShowPaused();
             ClipPlayer->ZofButton_play1->setEnabled(true);
-        } else {
+        } else if (!PausedForSeek) {
+            // The drag's own pause keeps the playing buttons: Pause stays
+            // there to be pressed until the release resumes.
             ShowPaused();
             ZofButton_shot->setEnabled(true);
         }

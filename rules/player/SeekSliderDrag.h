@@ -53,8 +53,9 @@ public:
         if (!Held)
             return;
         if (!player.Paused()) {
-            player.Pause();
+            // Set first: the pause's state event tells the drag's pause from the user's.
             PausedForSeek = true;
+            player.Pause();
         }
         Seeking = true;
         const int64_t target = SeekTargetForSliderValue(duration_us, value, maximum);

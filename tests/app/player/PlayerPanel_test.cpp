@@ -292,9 +292,23 @@ TEST_F(PlayerPanel, PauseRightAfterASeek_StaysPaused)
     w.ZofButton_playClick(nullptr);
     ASSERT_TRUE(WaitFor([&] { return Position() > "00:00:00.200"; }));
     const int64_t target = SeekTargetForSliderValue(PreviewDuration, 200, w.bsSkinSlider2->maximum());
+    // The drag's pause reaches the window as a state event.
+    bool pauseDelivered = false;
+    const TPlayStateEvent formState = Player().OnState;
+    Player().OnState = [&](TCustomPlayer* p, TPlayState state) {
+        formState(p, state);
+        pauseDelivered = pauseDelivered || state == psPause;
+    };
     w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, 200, 8);
     w.bsSkinSlider2->setValue(200);
-    QTimer::singleShot(0, &w, [&] { w.ZofButton_pauseClick(nullptr); });
+    ASSERT_TRUE(WaitFor([&] { return pauseDelivered; }));
+    Player().OnState = formState;
+    // It leaves Pause to be pressed, as the user does.
+    EXPECT_TRUE(w.ZofButton_pause->isEnabled());
+    QTimer::singleShot(0, &w, [&] {
+        EXPECT_TRUE(w.ZofButton_pause->isEnabled());
+        QTest::mouseClick(w.ZofButton_pause, Qt::LeftButton);
+    });
     w.bsSkinSlider2MouseUp(w.bsSkinSlider2, Qt::LeftButton, {}, 200, 8);
     EXPECT_TRUE(Player().Paused());
     EXPECT_TRUE(w.ZofButton_play->isEnabled());
