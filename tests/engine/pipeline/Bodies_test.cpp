@@ -351,6 +351,10 @@ using test::ThreadCount;
 // only add hand-offs, so the sound is encoded on the job's thread.
 TEST_F(BodiesTest, SoundOnlyConversionFromACheapDecoderStartsNoStageThread)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // Instrumented, reading and decoding the WAV cost enough that a thread pays.
+    GTEST_SKIP() << "the decoder is not cheap in a sanitizer build";
+#endif
     const std::string out = ScratchFile("bodies", "song.mp3");
     JobRun run = RunJob({test::MediaPath("audio.wav")}, {}, out, {{"acodec", "libmp3lame"}, {"ab", "192000"}}, false,
                         false);
