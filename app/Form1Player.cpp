@@ -74,13 +74,7 @@ void TForm1::ZofButton_playClick(QObject*)
     ZofButton_shot->setEnabled(true);
 }
 
-void TForm1::ZofButton_pauseClick(QObject*)
-{
-    // Pressed while a seek slider's release waits (the drag paused the
-    // player already): the release leaves it paused.
-    PausedForSeek = false;
-    FFPlayer->Pause();
-}
+void TForm1::ZofButton_pauseClick(QObject*) { seekSlider_.PausePressed(*FFPlayer); }
 
 void TForm1::ZofButton_stopClick(QObject*) { FFPlayer->Stop(true); }
 

@@ -260,7 +260,7 @@ void TForm_clip::ZofButton_playClick(QObject*)
     ShowPlaying();
 }
 
-void TForm_clip::ZofButton_pauseClick(QObject*) { Player->Pause(); }
+void TForm_clip::ZofButton_pauseClick(QObject*) { SeekBar.PausePressed(*Player); }
 
 void TForm_clip::ZofButton_stopClick(QObject*)
 {
