@@ -76,13 +76,8 @@ void TForm1::ZofButton_playClick(QObject*)
 
 void TForm1::ZofButton_pauseClick(QObject*)
 {
-    // Pressed while a seek slider's release waits (the drag paused the
-    // player already): the release leaves it paused.
-    const bool heldForSeek = PausedForSeek;
-    PausedForSeek = false;
-    FFPlayer->Pause();
     // Already paused by the drag: no state event comes to show it.
-    if (heldForSeek) {
+    if (seekSlider_.PausePressed(*FFPlayer)) {
         ShowPaused();
         ZofButton_shot->setEnabled(true);
     }
@@ -175,12 +170,14 @@ void TForm1::FFPlayerState(TPlayState state)
     switch (state) {
     case psPause:
     case psStep:
+        // A drag's own pause keeps the playing buttons: Pause stays there to
+        // be pressed until the release resumes.
+        if (PausedForSeek)
+            break;
         if (clipShowing) {
             ClipPlayer->ShowPaused();
             ClipPlayer->ZofButton_play1->setEnabled(true);
-        } else if (!PausedForSeek) {
-            // The drag's own pause keeps the playing buttons: Pause stays
-            // there to be pressed until the release resumes.
+        } else {
             ShowPaused();
             ZofButton_shot->setEnabled(true);
         }

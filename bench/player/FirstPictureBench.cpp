@@ -1,8 +1,10 @@
 // From Open to the first picture on the screen, against the reference
-// program's open and first decoded picture (bench/reference) measured in the
+// program's open and first picture shown (bench/reference) measured in the
 // same run, on generated 10 s clips at 720p, 1080p and 2160p: the player on
 // SDL's offscreen video and dummy audio, ten opens each, stopped between
-// them. CPU is the whole process's over that time.
+// them. Both show the picture in a window the size of the main window's
+// player panel, where the program shows it. CPU is the whole process's over
+// that time.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@ int main()
     if (!bench::LoadPlayerLibraries())
         return 1;
     constexpr int Rounds = 10;
+    constexpr int PanelWidth = 280, PanelHeight = 209;
     struct TClip {
         const char* Name;
         std::string Path;
@@ -24,18 +27,27 @@ int main()
     const TClip clips[] = {{"720p25", bench::Clip720p()}, {"1080p30", bench::Clip1080p()}, {"2160p30", bench::Clip2160p()}};
     TFFPlayer player;
     player.TriggerEventInMainThread = false;
+    player.ScreenWidth = PanelWidth;
+    player.ScreenHeight = PanelHeight;
     bench::CountPresents();
     int result = 0;
     for (const TClip& clip : clips) {
         if (clip.Path.empty())
             return 1;
         std::vector<double> refWall, refCpu, wall, cpu;
-        for (const auto& line : bench::RunReference({"first", clip.Path, std::to_string(Rounds)}))
-            if (line.size() >= 3 && line[0] == "first") {
-                refWall.push_back(std::atof(line[1].c_str()));
-                refCpu.push_back(std::atof(line[2].c_str()));
+        // Round by round, the reference and then the player: on a shared
+        // machine both see the same load. The reference's first open in its
+        // process warms what the player's process has warm; its second counts.
+        const std::vector<std::string> reference{"first", clip.Path, "2", std::to_string(PanelWidth),
+                                                 std::to_string(PanelHeight)};
+        for (int round = 0; round < Rounds && result == 0; ++round) {
+            const auto lines = bench::RunReference(reference);
+            if (lines.empty() || lines.back().size() < 3 || lines.back()[0] != "first") {
+                result = 1;
+                break;
             }
-        for (int round = 0; round < Rounds; ++round) {
+            refWall.push_back(std::atof(lines.back()[1].c_str()));
+            refCpu.push_back(std::atof(lines.back()[2].c_str()));
             const uint64_t shown = bench::Presents();
             const double start = bench::WallMs(), cpu0 = bench::ProcessCpuMs();
             if (!player.Open(clip.Path, 0, false) || !bench::WaitForPresentsBeyond(shown, 10000)) {

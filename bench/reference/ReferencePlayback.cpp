@@ -2,10 +2,14 @@
 // player benchmarks run this program beside the player, in the same run and
 // on the same files, and print the player's figures against it. It opens,
 // seeks and decodes as a small player would: the video decoder with the
-// player's threads (as many as the library likes), no display, no sound.
+// player's threads (as many as the library likes), no sound, and a display
+// only where the picture is to be seen.
 //
-//   reference_playback first <file> <rounds>
-//       open, stream analysis, decoder, first decoded picture: per round
+//   reference_playback first <file> <rounds> <area width> <area height>
+//       open, stream analysis, decoder, a window of the area's size on SDL's
+//       software renderer, the first decoded picture shown in it (fitted by
+//       its pixel aspect, made with swscale at the size it shows at, as a
+//       software renderer is best given it) and presented: per round
 //       "first <wall ms> <cpu ms>"
 //   reference_playback seek <file> <rounds> <target us>...
 //       per target and round: seek to the key frame at or before the target
@@ -16,7 +20,9 @@
 //       picture's time) for that long from the first picture:
 //       "play <pictures decoded> <wall ms> <cpu ms>"
 // Times of pictures are microseconds from the file's start.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +32,7 @@
 #include <vector>
 
 #include "engine/codec/FFmpegPtr.h"
+#include "engine/loader/FFmpegApi.h"
 #include "engine/loader/FFmpegLoader.h"
 
 namespace {
@@ -89,7 +96,8 @@ bool OpenInput(const char* path, bool withSound, TInput& input)
 }
 
 // Reads and decodes until OnPicture answers false (or the input ends, when
-// the decoder is drained). The sound is decoded as it comes when opened.
+// the decoder is drained, and it is given nullptr). The sound is decoded as
+// it comes when opened.
 template <class OnPicture>
 void Decode(TInput& input, OnPicture onPicture)
 {
@@ -112,37 +120,113 @@ void Decode(TInput& input, OnPicture onPicture)
         }
         int got;
         while ((got = ff::avcodec_receive_frame(input.VideoDecoder.get(), frame.get())) == 0) {
-            const int64_t pts = frame->best_effort_timestamp;
+            const bool goOn = onPicture(frame.get());
             ff::av_frame_unref(frame.get());
-            if (!onPicture(pts)) {
+            if (!goOn) {
                 more = false;
                 break;
             }
         }
         if (draining && got != 0) {
-            onPicture(AV_NOPTS_VALUE);  // the end
+            onPicture(nullptr);  // the end
             more = false;
         }
     }
 }
 
-int First(const char* path, int rounds)
+// A window with a software renderer, as the player makes on the headless
+// drivers and on a host's window.
+struct TWindow {
+    SDL_Window* Window = nullptr;
+    SDL_Renderer* Renderer = nullptr;
+    SDL_Texture* Texture = nullptr;
+
+    TWindow(int width, int height)
+    {
+        ff::SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        Window = ff::SDL_CreateWindow("reference", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+        if (Window != nullptr)
+            Renderer = ff::SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    ~TWindow()
+    {
+        if (Texture != nullptr)
+            ff::SDL_DestroyTexture(Texture);
+        if (Renderer != nullptr)
+            ff::SDL_DestroyRenderer(Renderer);
+        if (Window != nullptr)
+            ff::SDL_DestroyWindow(Window);
+    }
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+};
+
+// The picture fitted in the area by its pixel aspect, even-sided and centred.
+SDL_Rect FittedRect(int areaWidth, int areaHeight, const AVFrame* picture)
 {
+    const AVRational sar = picture->sample_aspect_ratio;
+    const double pixel = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1;
+    const double aspect = picture->width * pixel / picture->height;
+    int h = areaHeight;
+    int w = static_cast<int>(std::nearbyint(h * aspect)) & ~1;
+    if (w > areaWidth) {
+        w = areaWidth;
+        h = static_cast<int>(std::nearbyint(w / aspect)) & ~1;
+    }
+    return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
+
+// Converts the picture to the screen's pixels at the size it shows at and
+// presents it; false when it cannot.
+bool ShowPicture(TWindow& window, int areaWidth, int areaHeight, const AVFrame* picture)
+{
+    const SDL_Rect place = FittedRect(areaWidth, areaHeight, picture);
+    const int width = std::min(picture->width, std::max(1, place.w));
+    const int height = std::min(picture->height, std::max(1, place.h));
+    SwsContextPtr scaler;
+    if (!CacheScaler(scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format), width,
+                     height, AV_PIX_FMT_BGRA, SWS_AREA))
+        return false;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    uint8_t* out[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    const int outStride[4] = {width * 4, 0, 0, 0};
+    ff::sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, out, outStride);
+    window.Texture =
+        ff::SDL_CreateTexture(window.Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (window.Texture == nullptr)
+        return false;
+    ff::SDL_UpdateTexture(window.Texture, nullptr, pixels.data(), width * 4);
+    ff::SDL_SetRenderDrawColor(window.Renderer, 0, 0, 0, 255);
+    ff::SDL_RenderClear(window.Renderer);
+    ff::SDL_RenderCopy(window.Renderer, window.Texture, nullptr, &place);
+    ff::SDL_RenderPresent(window.Renderer);
+    return true;
+}
+
+int First(const char* path, int rounds, int areaWidth, int areaHeight)
+{
+    // SDL stays started from one file to the next, as in the player.
+    if (areaWidth <= 0 || areaHeight <= 0 || ff::SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
     for (int round = 0; round < rounds; ++round) {
         const Clock::time_point start = Clock::now();
         const double cpu = CpuMs();
         TInput input;
         if (!OpenInput(path, false, input))
             return 1;
-        bool got = false;
-        Decode(input, [&](int64_t pts) {
-            got = pts != AV_NOPTS_VALUE;
+        TWindow window(areaWidth, areaHeight);
+        if (window.Renderer == nullptr)
+            return 1;
+        bool shown = false;
+        Decode(input, [&](const AVFrame* picture) {
+            shown = picture != nullptr && ShowPicture(window, areaWidth, areaHeight, picture);
             return false;
         });
-        if (!got)
+        if (!shown)
             return 1;
         std::printf("first %.3f %.3f\n", WallMs(start), CpuMs() - cpu);
     }
+    ff::SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return 0;
 }
 
@@ -163,10 +247,10 @@ int Seek(const char* path, int rounds, const std::vector<int64_t>& targets)
             // The last picture that starts at or before the target is known
             // once one starts after it, or one starts right there.
             int64_t shown_us = -1;
-            Decode(input, [&](int64_t pts) {
-                if (pts == AV_NOPTS_VALUE)
+            Decode(input, [&](const AVFrame* picture) {
+                if (picture == nullptr)
                     return false;
-                const int64_t time_us = input.PictureTime_us(pts);
+                const int64_t time_us = input.PictureTime_us(picture->best_effort_timestamp);
                 if (time_us > target_us + 500) {
                     // Nothing before the target: the first one after it shows.
                     if (shown_us < 0)
@@ -192,10 +276,10 @@ int Play(const char* path, double seconds)
     double cpu = 0;
     int64_t first_us = AV_NOPTS_VALUE;
     int pictures = 0;
-    Decode(input, [&](int64_t pts) {
-        if (pts == AV_NOPTS_VALUE)
+    Decode(input, [&](const AVFrame* picture) {
+        if (picture == nullptr)
             return false;
-        const int64_t time_us = input.PictureTime_us(pts);
+        const int64_t time_us = input.PictureTime_us(picture->best_effort_timestamp);
         if (first_us == AV_NOPTS_VALUE) {
             first_us = time_us;
             start = Clock::now();
@@ -223,7 +307,7 @@ int main(int argc, char** argv)
         return 2;
     }
     FFmpegLoader().SetLibraryPath(TESSARO_BENCH_LIBAV_DIR);
-    if (!FFmpegLoader().LoadSet(ProbeLibraries)) {
+    if (!FFmpegLoader().LoadSet(PlayerLibraries)) {
         std::fprintf(stderr, "%s\n", FFmpegLoader().LastErrMsg().c_str());
         return 1;
     }
@@ -231,7 +315,7 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     int result = 2;
     if (mode == "first")
-        result = First(argv[2], std::atoi(argv[3]));
+        result = First(argv[2], std::atoi(argv[3]), argc > 5 ? std::atoi(argv[4]) : 0, argc > 5 ? std::atoi(argv[5]) : 0);
     else if (mode == "seek") {
         std::vector<int64_t> targets;
         for (int i = 4; i < argc; ++i)

@@ -260,7 +260,14 @@ void TForm_clip::ZofButton_playClick(QObject*)
     ShowPlaying();
 }
 
-void TForm_clip::ZofButton_pauseClick(QObject*) { Player->Pause(); }
+void TForm_clip::ZofButton_pauseClick(QObject*)
+{
+    // Already paused by the drag: no state event comes to show it.
+    if (SeekBar.PausePressed(*Player)) {
+        ShowPaused();
+        ZofButton_play1->setEnabled(true);
+    }
+}
 
 void TForm_clip::ZofButton_stopClick(QObject*)
 {

@@ -3,9 +3,11 @@
 // pauses the player (once), shows the knob's time (ShowsKnobAt) and seeks
 // there; on release the player seeks to the final value, the position is
 // awaited (the text changed; with the label at the knob, a report of the
-// seek's place), and playback resumes when the drag paused it. Seeking and PausedForSeek (PlayerPanelState.h) are the
-// state the two sliders share. Player is anything with Paused, Pause, Seek,
-// Playing and Resume as the preview player has them. Main thread only.
+// seek's place), and playback resumes when the drag paused it and the pause
+// button was not pressed meanwhile (PausePressed). Seeking and PausedForSeek
+// (PlayerPanelState.h) are the state the two sliders share. Player is
+// anything with Paused, Pause, Seek, Playing and Resume as the preview player
+// has them. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,19 @@ public:
         if (ShowsKnobAt)
             ShowsKnobAt(target);
         player.Seek(0, target);
+    }
+
+    // The pause button pressed. While a release waits for its seek (the
+    // drag paused the player already) the release then leaves it paused.
+    // True when the drag had paused it: no state event comes to show the
+    // pause, so the caller shows it.
+    template <class Player>
+    bool PausePressed(Player& player)
+    {
+        const bool heldForSeek = PausedForSeek;
+        PausedForSeek = false;
+        player.Pause();
+        return heldForSeek;
     }
 
     // The slider let go at Value. True when playback resumed, so that the

@@ -2,11 +2,14 @@
 // generated clips: activation, the markers, typed and picked times, the
 // range played, OK and Cancel.
 #include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include "EditingDialogsFixture.h"
 #include "rules/texts/TimeTexts.h"
 #include "rules/panel/PanelValues.h"
 #include "rules/clip/ClipTrack.h"
+#include "rules/player/SeekArithmetic.h"
 #include "media/player/FFPlayer.h"
 #include "platform/core/MainThread.h"
 #include "support/CoveringWindow.h"
@@ -294,6 +297,51 @@ TEST_F(ClipDialog, PlayingTheRangePausesAtItsEndAndTheEndTakenFromThePlayer)
     EXPECT_LT(paused, 1500000);
     EXPECT_EQ(pickedMarker, typedMarker + 6);
     EXPECT_FALSE(Form_clip->Player->Playing());
+}
+
+// Pause pressed right after a seek, while the slider's release still waits
+// for the position: the dialog's player stays paused at the seek's place.
+TEST_F(ClipDialog, PauseRightAfterASeekStaysPaused)
+{
+    AddFiles({"long_gop.mp4"});
+    bool paused = false, playEnabled = false, pauseEnabled = true, landed = false;
+    int64_t pts = -1, target = 0;
+    Clip([&](TForm_clip& d) {
+        d.ZofButton_playClick(d.ZofButton_play);
+        EXPECT_TRUE(WaitPumping([&] { return ParseTimeMs(d.Label8->text().toStdString()) > 200000; }, 5, 15000));
+        const int value = d.bsSkinSlider2->maximum() / 2;
+        target = SeekTargetForSliderValue(d.Duration, value, d.bsSkinSlider2->maximum());
+        // The drag's pause reaches the window as a state event, and leaves
+        // Pause to be pressed as the user does.
+        bool pauseDelivered = false;
+        const TPlayStateEvent windowState = d.Player->OnState;
+        d.Player->OnState = [&](TCustomPlayer* p, TPlayState state) {
+            windowState(p, state);
+            pauseDelivered = pauseDelivered || state == psPause;
+        };
+        d.bsSkinSlider2MouseDown(d.bsSkinSlider2, Qt::LeftButton, {}, value, 8);
+        d.bsSkinSlider2->setValue(value);
+        EXPECT_TRUE(WaitPumping([&] { return pauseDelivered; }, 5, 15000));
+        d.Player->OnState = windowState;
+        EXPECT_TRUE(d.ZofButton_pause->isEnabled());
+        QTimer::singleShot(0, &d, [&d] { QTest::mouseClick(d.ZofButton_pause, Qt::LeftButton); });
+        d.bsSkinSlider2MouseUp(d.bsSkinSlider2, Qt::LeftButton, {}, value, 8);
+        paused = d.Player->Paused();
+        playEnabled = d.ZofButton_play->isEnabled();
+        pauseEnabled = d.ZofButton_pause->isEnabled();
+        landed = WaitPumping(
+            [&] {
+                d.Player->GetCurrentFrame(pts);
+                return pts <= target + 1000 && pts > target - 41000;
+            },
+            5, 15000);
+        d.ZofButton_stopClick(d.ZofButton_stop);
+        return mrCancel;
+    });
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(playEnabled);
+    EXPECT_FALSE(pauseEnabled);
+    EXPECT_TRUE(landed) << "picture at " << pts << ", target " << target;
 }
 
 TEST_F(ClipDialog, AFileThatDoesNotOpenLeavesTheTaskUntouched)

@@ -177,5 +177,26 @@ TEST_F(SeekSliderDrag, AReleaseWhileAnotherWaitsIsIgnored)
     EXPECT_EQ(player.resumes, 1);
 }
 
+// The pause button pressed while the release waits for its seek's place:
+// the release leaves the player paused, and a later drag pauses it no more.
+TEST_F(SeekSliderDrag, PausePressedWhileTheReleaseWaitsStaysPaused)
+{
+    drag.MouseDown(true);
+    drag.Change(player, 135, kMaximum, kDuration);
+    bool heldForSeek = false;
+    PostToMainThread([&] { heldForSeek = drag.PausePressed(player); });
+    EXPECT_FALSE(Release(135));
+    EXPECT_TRUE(heldForSeek) << "the caller shows the pause itself";
+    EXPECT_TRUE(player.paused);
+    EXPECT_EQ(player.resumes, 0);
+    EXPECT_FALSE(PausedForSeek);
+    const int pauses = player.pauses;
+    drag.MouseDown(true);
+    drag.Change(player, 200, kMaximum, kDuration);
+    EXPECT_FALSE(Release(200));
+    EXPECT_EQ(player.pauses, pauses);
+    EXPECT_EQ(player.resumes, 0);
+}
+
 }  // namespace
 }  // namespace tessaro
