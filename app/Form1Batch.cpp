@@ -434,6 +434,8 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
         window.ShowTaskEnded();
         if (info.Exception)
             Batch.NoteFailure();
+        else if (!info.Finished)
+            Batch.NoteNotConverted();
         Batch.TaskEnded(index, info.Exception);
     }
     if (index >= 0 && finished) {
@@ -495,10 +497,10 @@ std::string TForm1::FailedTaskFile(int taskIndex)
 
 void TForm1::ShowBatchFinished()
 {
-    const int failed = Batch.FailedCount();
-    Form_Convert->ShowBatchFinished(failed);
+    const int failed = Batch.FailedCount(), notConverted = Batch.NotConvertedCount();
+    Form_Convert->ShowBatchFinished(failed, notConverted);
     FFConverter->Tag = 0;
-    SetTrayImage(10, failed > 0 ? FailedTasksText(failed) : "100 % Processed");
+    SetTrayImage(10, failed + notConverted > 0 ? FailedTasksText(failed, notConverted) : "100 % Processed");
     Pause1->setEnabled(false);
     Tree1->viewport()->update();
     UpdateCommands();

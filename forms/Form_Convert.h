@@ -130,7 +130,7 @@ public:
     // disabled, the clock stopped at no time remaining. When tasks failed
     // the overall gauge says how many, and the task gauge stays where the
     // last task left it.
-    void ShowBatchFinished(int failedCount = 0);
+    void ShowBatchFinished(int failedCount = 0, int notConvertedCount = 0);
     // The join pass copies streams: no preview to switch on.
     void PrepareJoinPass();
     // Paused from the tray: the caption and the clock follow.

@@ -299,11 +299,12 @@ void TForm_Convert::ShowTaskFinished()
     PaintPreviewBlack();
 }
 
-void TForm_Convert::ShowBatchFinished(int failedCount)
+void TForm_Convert::ShowBatchFinished(int failedCount, int notConvertedCount)
 {
-    // A batch with failed tasks never says that all was converted.
-    SetGauge(Main_Gauge, 100, failedCount > 0 ? FailedTasksText(failedCount) : "100 %");
-    if (failedCount == 0)
+    // A batch with failed or unconverted tasks never says that all was converted.
+    const bool incomplete = failedCount + notConvertedCount > 0;
+    SetGauge(Main_Gauge, 100, incomplete ? FailedTasksText(failedCount, notConvertedCount) : "100 %");
+    if (!incomplete)
         SetGauge(Gauge, 100, "100 %");
     // Shown at once: the after-done action runs before the next paint.
     Main_Gauge->repaint();

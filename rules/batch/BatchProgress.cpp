@@ -34,9 +34,12 @@ int OverallPercent(int index, int percent, int count)
 
 int TrayImageIndex(int overallPercent) { return std::clamp(overallPercent, 0, 100) / 10; }
 
-std::string FailedTasksText(int failedCount)
+std::string FailedTasksText(int failedCount, int notConvertedCount)
 {
-    return std::to_string(failedCount) + (failedCount == 1 ? " task failed" : " tasks failed");
+    std::string text = std::to_string(failedCount) + (failedCount == 1 ? " task failed" : " tasks failed");
+    if (notConvertedCount > 0)
+        text += ", " + std::to_string(notConvertedCount) + " not converted";
+    return text;
 }
 
 std::optional<int64_t> RemainingTimeEstimate(int maximum, int value, int64_t elapsed_us,

@@ -14,8 +14,9 @@ int TaskPercent(int64_t currentDuration, int64_t totalDuration);
 int OverallPercent(int index, int percent, int count);
 // The tray picture (0 to 10) for an overall percentage.
 int TrayImageIndex(int overallPercent);
-// What the window says at the end of a batch in which tasks failed.
-std::string FailedTasksText(int failedCount);
+// What the window says at the end of a batch in which tasks failed or were
+// never converted: "2 tasks failed", "1 task failed, 3 not converted".
+std::string FailedTasksText(int failedCount, int notConvertedCount = 0);
 // Round((Max - Value) / Value x Elapsed); the last estimate when nothing is
 // left, none while Value is 0.
 std::optional<int64_t> RemainingTimeEstimate(int maximum, int value, int64_t elapsed_us,

@@ -29,6 +29,7 @@ void TBatchRun::Abandon()
     reservedNames_.clear();
     userStopped_ = false;
     failedCount_ = 0;
+    notConvertedCount_ = 0;
 }
 
 bool TBatchRun::OutputNameReserved(const std::string& name) const

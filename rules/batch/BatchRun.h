@@ -96,6 +96,10 @@ public:
     // A task of the batch failed: at its set-up or while converting.
     void NoteFailure() { ++failedCount_; }
     int FailedCount() const { return failedCount_; }
+    // A task of the batch ended unstarted while the batch went on to its
+    // end (after a full disk the tasks behind it do).
+    void NoteNotConverted() { ++notConvertedCount_; }
+    int NotConvertedCount() const { return notConvertedCount_; }
 
     // An engine task's output got Name. No output file exists before its task
     // runs, so the names given so far count as taken for the ones after.
@@ -124,6 +128,7 @@ private:
     std::unordered_set<std::string> reservedNames_;
     bool userStopped_ = false;
     int failedCount_ = 0;
+    int notConvertedCount_ = 0;
 };
 
 }  // namespace tessaro

@@ -22,6 +22,7 @@
 
 #include "app/batch/ProgressWindow.h"
 #include "app/startup/SessionEndSignals.h"
+#include "engine/io/UnicodeIO.h"
 #include "editing/crop/CropDialog.h"
 #include "editing/effect/EffectDialog.h"
 #include "media/probe/AVProbe.h"
@@ -537,6 +538,56 @@ TEST_F(BatchWindowTest, ADeletedInputFailsAloneWithItsCauseAndTheNextConverts)
     EXPECT_EQ(Task(1).State, "Done");
     EXPECT_FALSE(std::filesystem::exists(OutputFolder() + "gone_(new).mp3"));
     EXPECT_GT(std::filesystem::file_size(OutputFolder() + "audio_(new).mp3"), 0u);
+}
+
+// A disk that fills up under the batch: every write fails once this many
+// bytes are written.
+std::atomic<int64_t> g_roomLeft{0};
+ssize_t WriteUntilTheDiskIsFull(int fd, const void* buffer, size_t size)
+{
+    const int64_t room = g_roomLeft.fetch_sub(static_cast<int64_t>(size));
+    if (room < static_cast<int64_t>(size)) {
+        if (room > 0)
+            return ::write(fd, buffer, static_cast<size_t>(room));
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, buffer, size);
+}
+
+// The disk fills under the first task: its notice says so, its cut output
+// goes, the tasks behind it are not converted, and the end says that too
+// rather than that all was done.
+TEST_F(BatchWindowTest, AFullDiskEndsTheBatchSayingWhatWasNotConverted)
+{
+    AddFiles({"audio.wav", "audio.wav", "audio.wav"});
+    ASSERT_EQ(form->Tree1->RootCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        ApplyProfileTo(Task(i), "MP3 Audio (*.mp3)");
+    std::vector<std::string> notices;
+    TMessageHandler scripted = SetMessageHandler([&](const TMessage& m) {
+        if (m.Text.rfind(kFailureNotice, 0) == 0) {
+            notices.push_back(m.Text);
+            return mrOk;
+        }
+        return scripted(m);
+    });
+    g_roomLeft = 4096;
+    const TFileWriteFunction realWrite = SetUnicodeIOWriteFunction(&WriteUntilTheDiskIsFull);
+    StartBatch([this](TForm_Convert& w) {
+        EXPECT_TRUE(RunEventsUntil([&] { return Finished(w); }));
+        return mrOk;
+    });
+    SetUnicodeIOWriteFunction(realWrite);
+    SetMessageHandler(scripted);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(MediaPath("audio.wav") + ": the disk is full (no space is left in "), std::string::npos)
+        << notices[0];
+    EXPECT_EQ(GaugeText(Form_Convert->Main_Gauge), "1 task failed, 2 not converted");
+    EXPECT_EQ(form->TrayIcon1->toolTip().toStdString(), "1 task failed, 2 not converted");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(Task(i).State, "Done") << i;
+    EXPECT_EQ(OutputsIn(OutputFolder()).files, 0u);
 }
 
 // Two tasks of one name in a batch get two names though neither output

@@ -88,6 +88,7 @@ TEST(BatchProgressTest, TheEndOfABatchWithFailuresSaysHowManyFailed)
 {
     EXPECT_EQ(FailedTasksText(1), "1 task failed");
     EXPECT_EQ(FailedTasksText(4), "4 tasks failed");
+    EXPECT_EQ(FailedTasksText(1, 3), "1 task failed, 3 not converted");
 }
 
 TEST(BatchProgressTest, RemainingTimeTexts)
