@@ -208,7 +208,8 @@ void TTranscoder::Run()
     // A short read keeps what it converted (a finished, playable file); the
     // task fails with how much that was.
     job_.Finished = !job_.StopRequested && starved.empty() && readShort.empty();
-    if (!starved.empty())
+    // Stopped before its first packet, an output holds only its header: it goes.
+    if (!starved.empty() || job_.StopRequested)
         MarkOutputsWithoutPackets();
     FreeTranscodeTables();
     // Every frame of an input may fail on its way to the encoder (a picture

@@ -345,6 +345,27 @@ TEST_F(BodiesTest, StopWhileHeldLeavesAPlayableShorterFile)
     EXPECT_LT(v->DecodedFrames, 50);  // the source has 50
 }
 
+// Stopped before it wrote a packet (the session ending as a task starts), a
+// job leaves no file that holds only the muxer's header.
+TEST_F(BodiesTest, StopBeforeTheFirstPacketLeavesNoOutput)
+{
+    const std::string out = ScratchFile("bodies", "unstarted.mp4");
+    JobRun run = RunJob({test::MediaPath("h264_aac.mp4")}, {}, out, {{"vcodec", "libx264"}, {"acodec", "aac"}}, false,
+                        false);
+    ASSERT_TRUE(run.Opened) << run.OpenError;
+    TCustomFFmpeg& job = *run.Job;
+    TConvertThread* thread = job.Start(true);
+    ASSERT_NE(thread, nullptr);
+    job.Pause();
+    thread->Start();
+    ASSERT_EQ(job.PauseHeldEvent->WaitFor(60000), TWaitResult::wrSignaled);
+    EXPECT_TRUE(std::filesystem::exists(out)) << "held after the output was opened";
+    job.Stop(true);
+    EXPECT_FALSE(job.Finished);
+    EXPECT_FALSE(job.ExceptionRaised) << job.ExceptionMsg;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 using test::ThreadCount;
 
 // Sound alone from a decoder that costs next to nothing: a stage thread would
