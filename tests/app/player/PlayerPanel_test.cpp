@@ -105,7 +105,9 @@ TEST_F(PlayerPanel, EndOfFileRestsPausedAtTheStartAndPlayResumesFromThere)
 
 TEST_F(PlayerPanel, PlayOnTheSamePausedFileOnlyResumes)
 {
-    Preview("mpeg4_mp3.avi");
+    // Long enough that a slow machine's resumed play does not reach the end
+    // and start over before the position is read.
+    Preview("long_6s.mp4");
     Window().ZofButton_playClick(nullptr);
     ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:00.300"; }));
     Window().ZofButton_pauseClick(nullptr);
