@@ -1,5 +1,6 @@
 #include "support/window/BatchWindowFixture.h"
 #include "support/window/ProgramLook.h"
+#include "DiskFillingWrite.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -540,21 +541,6 @@ TEST_F(BatchWindowTest, ADeletedInputFailsAloneWithItsCauseAndTheNextConverts)
     EXPECT_GT(std::filesystem::file_size(OutputFolder() + "audio_(new).mp3"), 0u);
 }
 
-// A disk that fills up under the batch: every write fails once this many
-// bytes are written.
-std::atomic<int64_t> g_roomLeft{0};
-ssize_t WriteUntilTheDiskIsFull(int fd, const void* buffer, size_t size)
-{
-    const int64_t room = g_roomLeft.fetch_sub(static_cast<int64_t>(size));
-    if (room < static_cast<int64_t>(size)) {
-        if (room > 0)
-            return ::write(fd, buffer, static_cast<size_t>(room));
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::write(fd, buffer, size);
-}
-
 // The disk fills under the first task: its notice says so, its cut output
 // goes, the tasks behind it are not converted, and the end says that too
 // rather than that all was done.
@@ -572,8 +558,8 @@ TEST_F(BatchWindowTest, AFullDiskEndsTheBatchSayingWhatWasNotConverted)
         }
         return scripted(m);
     });
-    g_roomLeft = 4096;
-    const TFileWriteFunction realWrite = SetUnicodeIOWriteFunction(&WriteUntilTheDiskIsFull);
+    test::DiskRoomLeft = 4096;
+    const TFileWriteFunction realWrite = SetUnicodeIOWriteFunction(&test::WriteUntilTheDiskIsFull);
     StartBatch([this](TForm_Convert& w) {
         EXPECT_TRUE(RunEventsUntil([&] { return Finished(w); }));
         return mrOk;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ConverterTestSupport.h"
+#include "DiskFillingWrite.h"
 #include "engine/io/UnicodeIO.h"
 #include "platform/core/SyncObjects.h"
 
@@ -224,27 +225,13 @@ TEST_F(TaskSetupTest, AnInputReadShortFailsWithHowMuchWasConverted)
     }
 }
 
-// A disk that fills up: every write fails once this many bytes are written.
-std::atomic<int64_t> g_roomLeft{0};
-ssize_t WriteUntilTheDiskIsFull(int fd, const void* buffer, size_t size)
-{
-    const int64_t room = g_roomLeft.fetch_sub(static_cast<int64_t>(size));
-    if (room < static_cast<int64_t>(size)) {
-        if (room > 0)
-            return ::write(fd, buffer, static_cast<size_t>(room));
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::write(fd, buffer, size);
-}
-
 TEST_F(TaskSetupTest, AFullDiskFailsTheTaskRemovesItsCutOutputAndStartsNoOther)
 {
     const std::string first = scratch + "/full0.mp4", second = scratch + "/full1.mp4";
     AddTaskTo(MediaPath("long_6s.mp4"), first);
     AddTaskTo(MediaPath("long_6s.mp4"), second);
-    g_roomLeft = 64 * 1024;
-    const auto realWrite = SetUnicodeIOWriteFunction(&WriteUntilTheDiskIsFull);
+    test::DiskRoomLeft = 64 * 1024;
+    const auto realWrite = SetUnicodeIOWriteFunction(&test::WriteUntilTheDiskIsFull);
     RunBatch();
     SetUnicodeIOWriteFunction(realWrite);
     const TTerminateInfo failed = EventOf(0);
