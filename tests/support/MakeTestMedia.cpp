@@ -242,7 +242,9 @@ void SendVideo(Output& out, bool flush)
     Drain(out, out.video, out.videoStream);
 }
 
-void SendAudio(Output& out, bool flush)
+using AudioPainter = void (*)(AVFrame* f, int64_t firstSample, int sampleRate);
+
+void SendAudio(Output& out, bool flush, AudioPainter paint = PaintTone)
 {
     if (flush) {
         Check(avcodec_send_frame(out.audio, nullptr), "flush audio");
@@ -253,7 +255,7 @@ void SendAudio(Output& out, bool flush)
         out.frame->sample_rate = out.audio->sample_rate;
         out.frame->nb_samples = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
         Check(av_frame_get_buffer(out.frame, 0), "audio buffer");
-        PaintTone(out.frame, out.audioSamples, out.audio->sample_rate);
+        paint(out.frame, out.audioSamples, out.audio->sample_rate);
         out.frame->pts = out.audioSamples;
         out.audioSamples += out.frame->nb_samples;
         Check(avcodec_send_frame(out.audio, out.frame), "send audio");
@@ -637,17 +639,7 @@ void WriteMarkedClip(const fs::path& folder, const MarkedClipRecipe& recipe)
             Check(avcodec_send_frame(c, out.frame), "send video");
             Drain(out, c, out.videoStream);
         } else {
-            av_frame_unref(out.frame);
-            out.frame->format = out.audio->sample_fmt;
-            av_channel_layout_copy(&out.frame->ch_layout, &out.audio->ch_layout);
-            out.frame->sample_rate = out.audio->sample_rate;
-            out.frame->nb_samples = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
-            Check(av_frame_get_buffer(out.frame, 0), "audio buffer");
-            PaintBeep(out.frame, out.audioSamples, out.audio->sample_rate);
-            out.frame->pts = out.audioSamples;
-            out.audioSamples += out.frame->nb_samples;
-            Check(avcodec_send_frame(out.audio, out.frame), "send audio");
-            Drain(out, out.audio, out.audioStream);
+            SendAudio(out, false, PaintBeep);
         }
     }
     SendVideo(out, true);

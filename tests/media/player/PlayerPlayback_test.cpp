@@ -12,6 +12,7 @@
 #include "PlayerTestSupport.h"
 #include "LogCapture.h"
 #include "TestExports.h"
+#include "SilentWav.h"
 #include "TestMedia.h"
 #include "media/sound/CompletionSound.h"
 
@@ -558,25 +559,7 @@ TEST_F(PlayerClips, APlaybacksEnd_LeavesSdlsAudioToTheCompletionSound)
 {
     // Two minutes of silence, 8 kHz 16-bit mono.
     const std::string wav = MakeScratchFolder("player") + "/long.wav";
-    {
-        const uint32_t rate = 8000, bytes = 120 * rate * 2;
-        std::ofstream out(wav, std::ios::binary);
-        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("RIFF", 4);
-        u32(36 + bytes);
-        out.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(1);
-        u32(rate);
-        u32(rate * 2);
-        u16(2);
-        u16(16);
-        out.write("data", 4);
-        u32(bytes);
-        out << std::string(bytes, '\0');
-    }
+    test::WriteSilentWav(wav, 120, 8000);
     TCompletionSound sound;
     sound.Play(wav);
     ASSERT_TRUE(sound.WaitUntilStarted(1, 10000));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "BoundLibraries.h"
+#include "SilentWav.h"
 #include "TestMedia.h"
 #include "media/sound/CompletionSound.h"
 
@@ -20,23 +21,7 @@ namespace {
 std::string SilentWav(const std::string& name, double seconds, uint32_t rate = 44100)
 {
     const std::string path = test::MakeScratchFolder("completion-sound") + "/" + name;
-    const uint32_t bytes = static_cast<uint32_t>(seconds * rate) * 2;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out << std::string(bytes, '\0');
+    test::WriteSilentWav(path, seconds, rate);
     return path;
 }
 
