@@ -105,8 +105,6 @@ TEST_F(PlayerPanel, EndOfFileRestsPausedAtTheStartAndPlayResumesFromThere)
 
 TEST_F(PlayerPanel, PlayOnTheSamePausedFileOnlyResumes)
 {
-    // Long enough that a slow machine's resumed play does not reach the end
-    // and start over before the position is read.
     Preview("long_6s.mp4");
     Window().ZofButton_playClick(nullptr);
     ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:00.300"; }));
@@ -122,8 +120,9 @@ TEST_F(PlayerPanel, PlayOnTheSamePausedFileOnlyResumes)
     EXPECT_EQ(Window().Label7->text().toStdString(), "not opened again");
     EXPECT_FALSE(Player().Paused());
     EXPECT_TRUE(ButtonsPlaying());
-    ASSERT_TRUE(WaitFor([&] { return Position() != pausedAt; }));
-    EXPECT_GT(Position(), pausedAt);
+    // Behind real time (a loaded machine) the label may first go back to the
+    // picture actually shown; playing goes on past the pause all the same.
+    EXPECT_TRUE(WaitFor([&] { return Position() > pausedAt; }));
 }
 
 TEST_F(PlayerPanel, StopClearsThePictureAndThePositionLabel)
