@@ -304,7 +304,11 @@ void TCustomAVProbe::GetVideoStreamInfoAt(int index, TVideoStreamInfo& info)
     FillCommonStreamInfo(stream, info);
     info.Height = parameters->height;
     info.Width = parameters->width;
-    AVRational ratio = parameters->sample_aspect_ratio;
+    // The container's pixel aspect where it gives one (Matroska's display
+    // size, MP4's pasp), as players and the converter take it; else the codec's.
+    AVRational ratio = stream->sample_aspect_ratio.num != 0 && stream->sample_aspect_ratio.den != 0
+                           ? stream->sample_aspect_ratio
+                           : parameters->sample_aspect_ratio;
     info.DisplayAspectRatio = ratio.num == 0 || ratio.den == 0 || parameters->height == 0
                                   ? 0.0f
                                   : static_cast<float>(av_q2d(ratio) * parameters->width / parameters->height);

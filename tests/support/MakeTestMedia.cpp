@@ -473,6 +473,9 @@ struct MarkedClipRecipe {
     const char* audioEncoder = "aac";
     int sampleRate = 48000;
     double seconds = 1.6;
+    // The pixel aspect in the container alone (Matroska's display size), none
+    // in the coded stream, as remuxed anamorphic files carry it.
+    bool aspectInContainerOnly = false;
 };
 
 constexpr double kFlashSeconds = 0.1;  // flash and beep both last this long
@@ -581,7 +584,8 @@ void WriteMarkedClip(const fs::path& folder, const MarkedClipRecipe& recipe)
     c->framerate = recipe.fps;
     c->gop_size = 12;
     c->pix_fmt = recipe.pixelFormat;
-    c->sample_aspect_ratio = recipe.pixelAspect;
+    const AVRational codedAspect = recipe.aspectInContainerOnly ? AVRational{0, 1} : recipe.pixelAspect;
+    c->sample_aspect_ratio = codedAspect;
     c->bit_rate = 1000000;
     c->thread_count = 1;
     const bool fullRange = recipe.pixelFormat == AV_PIX_FMT_YUVJ420P || recipe.pixelFormat == AV_PIX_FMT_YUVJ422P;
@@ -631,7 +635,7 @@ void WriteMarkedClip(const fs::path& folder, const MarkedClipRecipe& recipe)
             out.frame->width = c->width;
             out.frame->height = c->height;
             out.frame->color_range = c->color_range;
-            out.frame->sample_aspect_ratio = recipe.pixelAspect;
+            out.frame->sample_aspect_ratio = codedAspect;
             Check(av_frame_get_buffer(out.frame, 0), "video buffer");
             PaintMarkedPicture(out.frame, recipe, InFlash(times[next]));
             out.frame->pts = recipe.variableRate ? std::llround(times[next] * 1000) : static_cast<int64_t>(next);
@@ -672,6 +676,9 @@ const std::vector<MarkedClipRecipe>& MarkedClips()
         {"marked_23976fps.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 240, {24000, 1001}},
         {"marked_5994fps.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 240, {60000, 1001}},
         {"marked_variable_rate.mkv", "matroska", "libx264", AV_PIX_FMT_YUV420P, 320, 240, {30, 1}, {1, 1}, 0, true},
+        // 4:3 pixels (16:9 shown) that only the Matroska display size tells.
+        {"marked_container_aspect.mkv", "matroska", "libx264", AV_PIX_FMT_YUV420P, 480, 360, {25, 1}, {4, 3}, 0,
+         false, "aac", 48000, 1.6, true},
     };
     return clips;
 }

@@ -43,7 +43,8 @@ std::string MediaFolder();
 //                     upright picture's top-left (MarkedClips() in MakeTestMedia.cpp
 //                     lists them): 10-bit and 4:4:4 H.264, 10-bit ProRes, full-range
 //                     MJPEG, turned 90/180/270, non-square pixels, 25/23.976/59.94
-//                     fps and a variable-rate clip.
+//                     fps, a variable-rate clip and 4:3 pixels told by the
+//                     Matroska display size alone.
 // Pictures are a moving pattern, sound a 440 Hz tone.
 std::string MediaPath(const std::string& name);
 // A new empty folder under the build's scratch area, unique per call.

@@ -33,6 +33,7 @@ const TMarkedCase kClips[] = {
     {"marked_23976fps.mp4", 4.0 / 3},
     {"marked_5994fps.mp4", 4.0 / 3},
     {"marked_variable_rate.mkv", 4.0 / 3},
+    {"marked_container_aspect.mkv", 16.0 / 9},
 };
 
 std::string BaseName(const std::string& clip) { return clip.substr(0, clip.find_last_of('.')); }
