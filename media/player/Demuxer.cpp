@@ -552,7 +552,10 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         playback.VideoWidth = decoder->width;
         playback.VideoHeight = decoder->height;
         playback.Rotation = DisplayRotationClockwise(stream);
-        playback.VideoSampleAspect = decoder->sample_aspect_ratio;
+        // The container's pixel aspect first, as each picture gets it.
+        playback.VideoSampleAspect = stream->sample_aspect_ratio.num > 0 && stream->sample_aspect_ratio.den > 0
+                                         ? stream->sample_aspect_ratio
+                                         : decoder->sample_aspect_ratio;
         playback.VideoStream = stream;
         playback.VideoDecoder = std::move(decoder);
         playback.VideoQueue.Init();

@@ -588,6 +588,20 @@ TEST_F(PlayerClips, PortraitClipStoredLandscape_OpensAndShowsUpright)
     EXPECT_EQ(frame->Height(), 320);
 }
 
+// 4:3 pixels that only the Matroska display size tells: the pictures carry
+// the container's pixel aspect, so they show 16:9 as the file means them.
+TEST_F(PlayerClips, APixelAspectOnlyTheContainerTells_IsThePicturesAspect)
+{
+    ASSERT_TRUE(player.Open(MediaPath("marked_container_aspect.mkv"), 0, true)) << player.LastErrMsg();
+    ASSERT_TRUE(PumpUntil([&] { return FramePts() >= 0; }, 5000));
+    AVFramePtr shown(ff::av_frame_alloc());
+    int width = 0, height = 0;
+    double pts = 0;
+    ASSERT_TRUE(TPlayerTestAccess::Host(player).CopyShownPicture(shown.get(), width, height, pts));
+    const AVRational aspect = shown->sample_aspect_ratio;
+    EXPECT_EQ(int64_t{aspect.num} * 3, int64_t{aspect.den} * 4) << aspect.num << ":" << aspect.den;
+}
+
 TEST_F(PlayerClips, OddSizedVideo_ShowsAnEvenPicture)
 {
     ASSERT_TRUE(player.Open(MediaPath("odd_321x241.mp4"), 0, true)) << player.LastErrMsg();
