@@ -245,9 +245,11 @@ int KeepDecodedPicture(TPlaybackState& playback, AVFrame* frame, int64_t& pts)
 {
     // The container's pixel aspect, where it gives one, is how the file is
     // meant to be shown (Matroska's display size, MP4's pasp).
-    const AVRational containerAspect = playback.VideoStream->sample_aspect_ratio;
-    if (containerAspect.num > 0 && containerAspect.den > 0)
-        frame->sample_aspect_ratio = containerAspect;
+    if (playback.VideoStream != nullptr) {
+        const AVRational containerAspect = playback.VideoStream->sample_aspect_ratio;
+        if (containerAspect.num > 0 && containerAspect.den > 0)
+            frame->sample_aspect_ratio = containerAspect;
+    }
     if (frame->pkt_dts != AV_NOPTS_VALUE) {
         if (playback.LastDtsForFault != AV_NOPTS_VALUE && frame->pkt_dts <= playback.LastDtsForFault)
             ++playback.FaultyDts;
