@@ -17,6 +17,7 @@
 
 #include "ScratchProgramFolder.h"
 #include "TestMedia.h"
+#include "BatchBenchWindow.h"
 #include "app/Form1.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "forms/Form_Convert.h"
@@ -147,13 +148,9 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        TUiScript script;
-        auto form = std::make_unique<TForm1>();
-        Form_Convert = new TForm_Convert;
-        Form_Preferences = new TForm_Preferences;
-        Form_Preferences->Sound_complete->setChecked(false);
-        Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit closes the progress window
-        script.OnModal("Form_Convert", [](TForm&) { return mrNone; });
+        bench::TBatchBenchWindow window;
+        TUiScript& script = window.Script;
+        TForm1* const form = window.Form.get();
         const long startKiB = StatusKiB("VmRSS");
         std::printf("bench_batch_size: tiny_64x48.mp4 (0.5 s) to \"%s\" from the window; resident %ld MiB at the "
                     "start\n",
@@ -171,11 +168,6 @@ int main(int argc, char** argv)
             if (f.Done != f.Tasks)
                 result = 1;
         }
-        delete Form_Preferences;
-        Form_Preferences = nullptr;
-        delete Form_Convert;
-        Form_Convert = nullptr;
-        form.reset();
     }
     ClearProfiles();
     return result;

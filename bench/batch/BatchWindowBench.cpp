@@ -22,6 +22,7 @@
 
 #include "ScratchProgramFolder.h"
 #include "TestMedia.h"
+#include "BatchBenchWindow.h"
 #include "app/Form1.h"
 #include "bench/support/BenchClip.h"
 #include "engine/loader/FFmpegLoader.h"
@@ -202,13 +203,9 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        TUiScript script;
-        auto form = std::make_unique<TForm1>();
-        Form_Convert = new TForm_Convert;
-        Form_Preferences = new TForm_Preferences;
-        Form_Preferences->Sound_complete->setChecked(false);
-        Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit closes the progress window
-        script.OnModal("Form_Convert", [](TForm&) { return mrNone; });
+        bench::TBatchBenchWindow window;
+        TUiScript& script = window.Script;
+        TForm1* const form = window.Form.get();
         if (loaded)
             std::printf("bench_batch_window: every core kept busy by a spinning thread\n");
         TMachineLoad load(loaded);
@@ -217,11 +214,6 @@ int main(int argc, char** argv)
                 result = 1;
                 break;
             }
-        delete Form_Preferences;
-        Form_Preferences = nullptr;
-        delete Form_Convert;
-        Form_Convert = nullptr;
-        form.reset();
     }
     ClearProfiles();
     return result;

@@ -21,6 +21,7 @@
 #include "bench/support/BenchClip.h"
 #include "TestExports.h"
 #include "TestMedia.h"
+#include "BatchBenchWindow.h"
 #include "app/Form1.h"
 #include "rules/panel/PanelValues.h"
 #include "rules/profiles/Profiles.h"
@@ -96,18 +97,14 @@ int main(int argc, char** argv)
         return 1;
 
     {
-        TUiScript script;
-        auto form = std::make_unique<TForm1>();
-        Form_Convert = new TForm_Convert;
-        Form_Preferences = new TForm_Preferences;
-        Form_Preferences->Sound_complete->setChecked(false);
-        Form_Preferences->ComboBox1->setCurrentIndex(1);  // Exit closes the progress window
+        bench::TBatchBenchWindow window;
+        TUiScript& script = window.Script;
+        TForm1* const form = window.Form.get();
         script.ExpectPrompt(TPromptKind::pkOpenFiles, {source});
         form->ZofButton_addClick(form->ZofButton_add);
         TTree& task = form->Tree1->RootAt(0)->Data;
         const int32_t profile = DefaultProfile;
         CopyProfileIntoTask(task, profile, Profiles[static_cast<size_t>(profile)]);
-        script.OnModal("Form_Convert", [](TForm&) { return mrNone; });
         // As the effect dialog leaves them for Old Film 20: 20 div 5 + 1 lines.
         RandSeed(3);
         OldFilmLines->clear();
@@ -142,11 +139,6 @@ int main(int argc, char** argv)
         std::printf("  all twelve with Old Film %7.2f s (%.1f frames/s), CPU %.2f s\n", w, bench::kClipSeconds * bench::kClipFps / w,
                     Median(withCpu));
         std::printf("  with / without           %7.2f (goal: at most 1.5)\n", w / n);
-        delete Form_Preferences;
-        Form_Preferences = nullptr;
-        delete Form_Convert;
-        Form_Convert = nullptr;
-        form.reset();
     }
     ClearProfiles();
     return 0;
