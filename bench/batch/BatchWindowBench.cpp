@@ -77,19 +77,31 @@ double EngineAlone(const std::vector<TTree>& tasks, const std::string& outputFol
     context.ProgramFolder = ProgramFolder();
     // From the first task added, as the window's start command counts.
     const Clock::time_point start = Clock::now();
+    int n = 0;
     for (TTree task : tasks) {
         TInputOptions input = BuildInputOptions(task, context);
         const int index = engine.AddTask(input.FileName, &input);
         TOutputOptions output = BuildOutputOptions(task, context);
+        // A name of its own per task, as the window's planning gives them:
+        // a task never writes over an output another one made.
+        const fs::path name(output.FileName);
+        output.FileName =
+            (name.parent_path() / (name.stem().string() + "_" + std::to_string(n++) + name.extension().string()))
+                .string();
         engine.SetOutputFile(index, output.FileName, &output);
     }
     QEventLoop done;
+    bool allConverted = true;
     engine.OnTerminate = [&](TCustomFFConverter*, const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0 && (info.Exception || !info.Finished))
+            allConverted = false;
         if (info.TaskIndex == -1)
             done.quit();
     };
     engine.StartTask(1);
     done.exec();
+    if (!allConverted)
+        return -1;
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -119,6 +131,10 @@ bool Measure(TForm1& form, TUiScript& script, const TBenchCase& bench, const std
             EmptyFolder(folder + "Output");
             if ((turn == 0) == (round % 2 == 0)) {
                 engine.push_back(EngineAlone(records, folder + "Output"));
+                if (engine.back() < 0) {
+                    std::fprintf(stderr, "bench_batch_window: a task of the engine's batch did not finish\n");
+                    return false;
+                }
                 continue;
             }
             for (int i = 0; i < form.Tree1->RootCount(); ++i)
