@@ -183,6 +183,9 @@ void TForm1::FFPlayerState(TPlayState state)
         }
         break;
     case psStop:
+        // No release follows a stop that came while the knob was held: its
+        // pause is not the drag's any more.
+        PausedForSeek = false;
         if (clipShowing) {
             // The last picture goes: nothing plays, so the panel paints black.
             ClipPlayer->display->Surface()->repaint();

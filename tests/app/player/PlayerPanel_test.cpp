@@ -103,6 +103,27 @@ TEST_F(PlayerPanel, EndOfFileRestsPausedAtTheStartAndPlayResumesFromThere)
     EXPECT_TRUE(WaitFor([&] { return Position() > "00:00:00.500" && Position() < "00:00:01.500"; }));
 }
 
+// A stop that comes while the knob is held (no release follows a disabled
+// slider) leaves no drag's pause behind: the next playback's end shows paused.
+TEST_F(PlayerPanel, AStopDuringADragLeavesNoDragPauseBehind)
+{
+    Preview("mpeg4_mp3.avi");
+    TForm1& w = Window();
+    w.ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:00.300"; }));
+    w.bsSkinSlider2MouseDown(w.bsSkinSlider2, Qt::LeftButton, {}, 100, 8);
+    w.bsSkinSlider2->setValue(100);
+    ASSERT_TRUE(Player().Paused());
+    w.ZofButton_stopClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !Player().Playing() && w.ZofButton_play->isEnabled(); }));
+    w.ZofButton_playClick(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Position() >= "00:00:01.500"; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return Player().Paused() && Position() < "00:00:00.500" && w.ZofButton_play->isEnabled();
+    })) << Position();
+    EXPECT_FALSE(w.ZofButton_pause->isEnabled());
+}
+
 TEST_F(PlayerPanel, PlayOnTheSamePausedFileOnlyResumes)
 {
     Preview("long_6s.mp4");
