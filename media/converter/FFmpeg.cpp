@@ -176,6 +176,9 @@ void TFFmpeg::ReplayPlannedFiles(bool checkOnly)
     Verbose = plannedVerbose_;
     int inputs = 0, outputs = 0;
     for (const TPlannedFile& step : PlannedFiles) {
+        // Stopped meanwhile: no further file is opened or created.
+        if (!checkOnly && StopRequested)
+            return;
         if (step.Output)
             OpenPlannedOutput(step, outputs++, checkOnly);
         else
