@@ -184,6 +184,9 @@ void TForm1::BindProgressWindow()
     FFConverter->OnTerminate = [this](TCustomFFConverter* s, const TTerminateInfo& i) {
         FFConverterTerminate(s, i);
     };
+    // An output name taken meanwhile (on a volume that ignores case, "Clip"
+    // and "clip" are one name) gives way to the next free one.
+    FFConverter->NextOutputName = [](const std::string& taken) { return NextFreeOutputName(taken); };
     if (!completionSound_)
         completionSound_ = std::make_unique<TCompletionSound>();
     TConvertHooks& hooks = Form_Convert->Hooks;
@@ -424,6 +427,10 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
 {
     // The task's thread is done with its frames, whatever the batch's state.
     HandBackFrameEffects(info.TaskIndex);
+    // A name found taken as the task ran gave way to the next free one.
+    if (info.TaskIndex >= 0 && info.TaskIndex < FFConverter->TasksCount())
+        Batch.OutputTaken(FFConverter->Tasks.Items(info.TaskIndex)->PlannedOutputName(0),
+                          FirstOutputFile(*FFConverter, info.TaskIndex));
     if (FFConverter->Tag == 0 || !Form_Convert)
         return;
     TForm_Convert& window = *Form_Convert;
