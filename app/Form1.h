@@ -45,6 +45,7 @@ class TCustomFFConverter;
 class TFFConverter;
 class TFFPlayer;
 class TMergePlan;
+class TMergeTemporaries;
 struct TMergedItem;
 class TOverlaySource;
 class TTaskFrameEffects;
@@ -322,6 +323,9 @@ private:
     // not change while a task runs.
     std::vector<std::unique_ptr<TTaskFrameEffects>> hookEffects_;
     std::unique_ptr<TCompletionSound> completionSound_;
+    // The merge members' temporaries this copy of the program claims; shared
+    // with the converter's tasks, which claim a temporary's new name.
+    std::shared_ptr<TMergeTemporaries> mergeTemporaries_;
     // The failure notices still to show, in the order the tasks failed.
     std::deque<std::string> failureNotices_;
     bool failureNoticeOpen_ = false;

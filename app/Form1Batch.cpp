@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rules/batch/BatchPlan.h"
+#include "rules/batch/MergeTemporaries.h"
 #include "rules/batch/BatchProgress.h"
 #include "rules/batch/ClipText.h"
 #include "rules/batch/FailureNotice.h"
@@ -146,6 +147,10 @@ int TForm1::AddTaskInput(int taskIndex, TInputOptions& input, bool first)
 
 bool TForm1::SetTaskOutput(int taskIndex, TOutputOptions& output)
 {
+    // A member's temporary is this copy's before its name is made (the set-up
+    // makes and removes it once, the task makes it for real).
+    if (CurrentTask && CurrentTask->IsMergeGroup && mergeTemporaries_)
+        mergeTemporaries_->Claim(output.FileName);
     if (!FFConverter->SetOutputFile(taskIndex, output.FileName, &output)) {
         FFConverter->RemoveTask(taskIndex);
         return false;
@@ -186,7 +191,13 @@ void TForm1::BindProgressWindow()
     };
     // An output name taken meanwhile (on a volume that ignores case, "Clip"
     // and "clip" are one name) gives way to the next free one.
-    FFConverter->NextOutputName = [](const std::string& taken) { return NextFreeOutputName(taken); };
+    // A merge member's temporary is claimed under its new name before it is made.
+    FFConverter->NextOutputName = [temporaries = mergeTemporaries_](const std::string& taken) {
+        std::string next = NextFreeOutputName(taken);
+        if (temporaries)
+            temporaries->Claim(next);
+        return next;
+    };
     if (!completionSound_)
         completionSound_ = std::make_unique<TCompletionSound>();
     TConvertHooks& hooks = Form_Convert->Hooks;
@@ -198,6 +209,8 @@ void TForm1::BindProgressWindow()
         Timer_merge->stop();
         Pause1->setEnabled(false);
         RemoveFiles(Batch.Close());
+        if (mergeTemporaries_)
+            mergeTemporaries_->ReleaseAll();
     };
     // Leaving through the tray's "Exit" closes the window as the tray does.
     hooks.InTray = [this] { return InTray() || exitRequested_; };
@@ -242,6 +255,10 @@ void TForm1::ZofButton_RUNClick(QObject*)
     hookEffects_.clear();
     afterDonePending_ = false;
     Batch.Begin(PlanBatch(BatchRoots()));
+    // A join's members start from the first free names: what a join killed
+    // midway left goes first, unless a running copy claims it.
+    if (!Batch.Plan().Merge_ID_LIST.empty() && mergeTemporaries_)
+        mergeTemporaries_->RemoveStale();
     if (!AddPlannedTasks())
         return;
     ZofButton_RUN->setEnabled(false);
@@ -355,6 +372,8 @@ void TForm1::AbandonBatchStart(const std::string& message)
     }
     Batch.Abandon();
     hookEffects_.clear();
+    if (mergeTemporaries_)
+        mergeTemporaries_->ReleaseAll();
     MessageDlg(message, TMsgKind::mtWarning, TMsgButtons::mbOK);
 }
 

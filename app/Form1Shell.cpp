@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "rules/batch/MergeTemporaries.h"
 #include "rules/profiles/ProfileCatalogue.h"
 #include "app/profiles/ProfileCommands.h"
 #include "rules/profiles/Profiles.h"
@@ -84,6 +85,10 @@ void TForm1::FormCreate(QObject*)
     DefaultProfile = ReadDefaultProfile(ProgramFolder() + "Setup.ini");
     ShowDefaultProfileOnBar();
     UpdateCommands();
+    // What a join killed midway left in "Merge" goes, unless a running copy
+    // of the program claims it.
+    mergeTemporaries_ = std::make_shared<TMergeTemporaries>(ProgramFolder() + "Merge/");
+    mergeTemporaries_->RemoveStale();
     created_ = true;
 }
 
