@@ -370,6 +370,15 @@ private:
     // The tray's "Exit" (asking before it stops a running batch) and the
     // session's end (not asking).
     void EndProgram(bool askFirst);
+    // The members are converted and their join is due or being written: a
+    // stop now would leave a cut joined file under its final name.
+    bool JoinUnderWay() const;
+    // The session ended the program during the join pass: the join runs to
+    // its end, then the program ends (EndAfterJoin).
+    bool finishJoinThenEnd_ = false;
+    // Lets a join held by a pause go on once no question holds it.
+    void KeepJoinGoing();
+    void EndAfterJoin();
     int trayImage_ = 0;
     std::array<QIcon, 11> trayIcons_;  // the tray images, made on first use
 };

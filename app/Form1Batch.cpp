@@ -225,7 +225,13 @@ void TForm1::BindProgressWindow()
     };
     // After the close query that asked has returned: the action may close the window.
     hooks.StopDeclined = [this] {
-        QMetaObject::invokeMethod(this, [this] { RunPendingAfterDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                KeepJoinGoing();
+                RunPendingAfterDone();
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -483,7 +489,8 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
         else
             FinishBatch(true);
     }
-    if (info.Exception)
+    // Ending after the join, no one is left to read a notice.
+    if (info.Exception && !finishJoinThenEnd_)
         QueueFailureNotice(ConversionFailureText(FailedTaskFile(index), info.Cause));
 }
 
@@ -535,6 +542,10 @@ void TForm1::ShowBatchFinished()
 void TForm1::FinishBatch(bool withAfterDone)
 {
     ShowBatchFinished();
+    if (finishJoinThenEnd_) {
+        EndAfterJoin();
+        return;
+    }
     // Never after the user stopped the batch; after an open failure notice
     // or the stop question (which may yet stop it).
     if (!withAfterDone || Batch.UserStopped())
@@ -626,10 +637,13 @@ bool TForm1::AddJoinTask(const TJoinGroup& group, TTree& scratch)
 
 void TForm1::AbandonJoinPass()
 {
-    MessageDlg(kMergeErrorText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+    if (!finishJoinThenEnd_)
+        MessageDlg(kMergeErrorText, TMsgKind::mtWarning, TMsgButtons::mbOK);
     CurrentTask = nullptr;
     ShowBatchFinished();
     Batch.JoinFailed();
+    if (finishJoinThenEnd_)
+        exitRequested_ = true;
     Form_Convert->Close();
 }
 
