@@ -272,6 +272,28 @@ public:
 private:
     // Task list.
     std::unique_ptr<TAVProbe> probe_;
+    // Adding files runs other events between the files (the program's end
+    // among them): how deep such loops are nested, and the scope of one. A
+    // loop leaves at its next step once the window has closed; the probe it
+    // uses goes only when the last one has left.
+    int addingDepth_ = 0;
+    bool probeFreeDeferred_ = false;  // the close handler left it to the loop
+    class TAddingScope {
+    public:
+        explicit TAddingScope(TForm1& form) : form_(form) { ++form_.addingDepth_; }
+        ~TAddingScope()
+        {
+            if (--form_.addingDepth_ == 0 && form_.probeFreeDeferred_)
+                form_.FreeProbeAfterClose();
+        }
+        TAddingScope(const TAddingScope&) = delete;
+        TAddingScope& operator=(const TAddingScope&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+    // Frees the shared probe (the close handler's), unless adding still runs.
+    void FreeProbeAfterClose();
     // The file the probe holds open right after adding it, and its text.
     std::string probeOpenPath_;
     std::string probeInfoText_;

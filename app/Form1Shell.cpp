@@ -161,12 +161,22 @@ void TForm1::StopEngineForClose()
         FFPlayer->OnPosition = nullptr;
         FFPlayer->OnState = nullptr;
         FFPlayer->OnHook = nullptr;
-        if (SharedProbe == probe_.get())
-            SharedProbe = nullptr;
-        probe_.reset();
+        FreeProbeAfterClose();
     } catch (...) {
         Beep();
     }
+}
+
+void TForm1::FreeProbeAfterClose()
+{
+    // An adding loop below this close still holds the probe: it goes when
+    // the loop has left.
+    probeFreeDeferred_ = addingDepth_ > 0;
+    if (probeFreeDeferred_)
+        return;
+    if (SharedProbe == probe_.get())
+        SharedProbe = nullptr;
+    probe_.reset();
 }
 
 void TForm1::FormDestroy(QObject*)
