@@ -78,6 +78,10 @@ public:
     bool Created() const { return created_; }
     // Output file of the last task that finished.
     std::string LastOutputFile;
+    // The output folder as Setup.ini or the folder prompt gave it, byte for
+    // byte (a name that is not UTF-8 stays as it is); video_name1 shows it.
+    std::string OutputFolder;
+    void SetOutputFolder(const std::string& folder);
     // Today as "YYYY-MM-DD" for the update schedule; tests choose the day.
     std::function<std::string()> Today;
     // Brings the window forward for a second start of the program.

@@ -70,7 +70,7 @@ void TForm1::RunAfterDoneAction()
         if (!LastOutputFile.empty() && std::filesystem::is_regular_file(LastOutputFile, error))
             ShellShowFile(LastOutputFile);
         else
-            ShellOpen(video_name1->text().toStdString());
+            ShellOpen(OutputFolder);
     };
     switch (action) {
     case adExit:

@@ -116,7 +116,7 @@ namespace {
 TTaskOptionContext OptionContextOf(const TForm1& form)
 {
     TTaskOptionContext context;
-    context.OutputFolder = form.video_name1->text().toStdString();
+    context.OutputFolder = form.OutputFolder;
     context.ProgramFolder = ProgramFolder();
     context.ClipSpeedMode = Form_Preferences && !Form_Preferences->Choices().ClipMode;
     context.JoinOutputs = form.Batch.JoinOutputs;

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include <QGuiApplication>
+#include <QStringDecoder>
 
 #include <filesystem>
 
@@ -70,7 +71,7 @@ void TForm1::FormCreate(QObject*)
         return;
     }
     DrawProfileBar(0);
-    video_name1->setText(QString::fromStdString(SetupIni().ReadString(kSetup, "OutputDir", DefaultOutputFolder())));
+    SetOutputFolder(SetupIni().ReadString(kSetup, "OutputDir", DefaultOutputFolder()));
 
     OldFilmLines = std::make_unique<TOldFilmLineList>();
     MergeGroupRecords = std::make_unique<std::vector<TMergedItem>>();
@@ -193,12 +194,23 @@ void TForm1::FormDestroy(QObject*)
 void TForm1::ZofButton5Click(QObject*)
 {
     TFilePrompt prompt = FolderBrowseDlg1;
-    prompt.InitialDir = video_name1->text().toStdString();
+    prompt.InitialDir = OutputFolder;
     std::vector<std::string> chosen;
     if (!ShowFilePrompt(prompt, chosen) || chosen.empty())
         return;
-    video_name1->setText(QString::fromStdString(chosen.front()));
+    SetOutputFolder(chosen.front());
     SetupIni().WriteString(kSetup, "OutputDir", chosen.front());
+}
+
+void TForm1::SetOutputFolder(const std::string& folder)
+{
+    OutputFolder = folder;
+    // Shown as the old archives that write such names meant it: Latin-1.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString shown = utf8(QByteArray::fromStdString(folder));
+    if (utf8.hasError())
+        shown = QString::fromLatin1(folder.data(), static_cast<qsizetype>(folder.size()));
+    video_name1->setText(shown);
 }
 
 void TForm1::bsSkinButton1Click(QObject*)
@@ -207,7 +219,7 @@ void TForm1::bsSkinButton1Click(QObject*)
     if (!LastOutputFile.empty() && std::filesystem::exists(LastOutputFile, error))
         ShellShowFile(LastOutputFile);
     else
-        ShellOpen(video_name1->text().toStdString());
+        ShellOpen(OutputFolder);
 }
 
 void TForm1::Exit1Click(QObject*) { close(); }
