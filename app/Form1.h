@@ -45,6 +45,7 @@ class TCustomFFConverter;
 class TFFConverter;
 class TFFPlayer;
 class TMergePlan;
+class TMergeTemporaries;
 struct TMergedItem;
 class TOverlaySource;
 class TTaskFrameEffects;
@@ -77,6 +78,10 @@ public:
     bool Created() const { return created_; }
     // Output file of the last task that finished.
     std::string LastOutputFile;
+    // The output folder as Setup.ini or the folder prompt gave it, byte for
+    // byte (a name that is not UTF-8 stays as it is); video_name1 shows it.
+    std::string OutputFolder;
+    void SetOutputFolder(const std::string& folder);
     // Today as "YYYY-MM-DD" for the update schedule; tests choose the day.
     std::function<std::string()> Today;
     // Brings the window forward for a second start of the program.
@@ -271,6 +276,28 @@ public:
 private:
     // Task list.
     std::unique_ptr<TAVProbe> probe_;
+    // Adding files runs other events between the files (the program's end
+    // among them): how deep such loops are nested, and the scope of one. A
+    // loop leaves at its next step once the window has closed; the probe it
+    // uses goes only when the last one has left.
+    int addingDepth_ = 0;
+    bool probeFreeDeferred_ = false;  // the close handler left it to the loop
+    class TAddingScope {
+    public:
+        explicit TAddingScope(TForm1& form) : form_(form) { ++form_.addingDepth_; }
+        ~TAddingScope()
+        {
+            if (--form_.addingDepth_ == 0 && form_.probeFreeDeferred_)
+                form_.FreeProbeAfterClose();
+        }
+        TAddingScope(const TAddingScope&) = delete;
+        TAddingScope& operator=(const TAddingScope&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+    // Frees the shared probe (the close handler's), unless adding still runs.
+    void FreeProbeAfterClose();
     // The file the probe holds open right after adding it, and its text.
     std::string probeOpenPath_;
     std::string probeInfoText_;
@@ -322,6 +349,9 @@ private:
     // not change while a task runs.
     std::vector<std::unique_ptr<TTaskFrameEffects>> hookEffects_;
     std::unique_ptr<TCompletionSound> completionSound_;
+    // The merge members' temporaries this copy of the program claims; shared
+    // with the converter's tasks, which claim a temporary's new name.
+    std::shared_ptr<TMergeTemporaries> mergeTemporaries_;
     // The failure notices still to show, in the order the tasks failed.
     std::deque<std::string> failureNotices_;
     bool failureNoticeOpen_ = false;
@@ -366,6 +396,15 @@ private:
     // The tray's "Exit" (asking before it stops a running batch) and the
     // session's end (not asking).
     void EndProgram(bool askFirst);
+    // The members are converted and their join is due or being written: a
+    // stop now would leave a cut joined file under its final name.
+    bool JoinUnderWay() const;
+    // The session ended the program during the join pass: the join runs to
+    // its end, then the program ends (EndAfterJoin).
+    bool finishJoinThenEnd_ = false;
+    // Lets a join held by a pause go on once no question holds it.
+    void KeepJoinGoing();
+    void EndAfterJoin();
     int trayImage_ = 0;
     std::array<QIcon, 11> trayIcons_;  // the tray images, made on first use
 };

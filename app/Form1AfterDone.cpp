@@ -70,7 +70,7 @@ void TForm1::RunAfterDoneAction()
         if (!LastOutputFile.empty() && std::filesystem::is_regular_file(LastOutputFile, error))
             ShellShowFile(LastOutputFile);
         else
-            ShellOpen(video_name1->text().toStdString());
+            ShellOpen(OutputFolder);
     };
     switch (action) {
     case adExit:
@@ -199,6 +199,30 @@ void CloseMessageBoxes()
 
 }  // namespace
 
+bool TForm1::JoinUnderWay() const
+{
+    if (FFConverter->Tag != 1 || Batch.UserStopped() || !Form_Convert || !Form_Convert->InModalLoop())
+        return false;
+    return Timer_merge->isActive() || (Batch.JoinPass && FFConverter->TasksCount() > 0);
+}
+
+void TForm1::KeepJoinGoing()
+{
+    if (!finishJoinThenEnd_ || closed_ || !Form_Convert || Form_Convert->AskingToStop())
+        return;  // the question's end calls again
+    if (Form_Convert->Paused())
+        Form_Convert->PressStateButton();  // resumes
+}
+
+void TForm1::EndAfterJoin()
+{
+    // The joined file is whole (or its task failed and left none): the
+    // window's close removes the parts, and the program ends after it.
+    exitRequested_ = true;
+    if (Form_Convert && Form_Convert->InModalLoop())
+        Form_Convert->Close();
+}
+
 void TForm1::EndProgram(bool askFirst)
 {
     if (closed_)
@@ -208,6 +232,17 @@ void TForm1::EndProgram(bool askFirst)
     const bool batchShown = Form_Convert && Form_Convert->InModalLoop();
     if (!batchShown) {
         close();
+        return;
+    }
+    if (!askFirst && JoinUnderWay()) {
+        // The join is finished whole first (its parts, the only whole
+        // conversions, go only then); no one is left to answer a box. A stop
+        // question that is up answers Cancel as its box goes.
+        finishJoinThenEnd_ = true;
+        afterDonePending_ = false;
+        failureNotices_.clear();
+        CloseMessageBoxes();
+        KeepJoinGoing();
         return;
     }
     if (!askFirst) {

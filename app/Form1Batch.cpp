@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rules/batch/BatchPlan.h"
+#include "rules/batch/MergeTemporaries.h"
 #include "rules/batch/BatchProgress.h"
 #include "rules/batch/ClipText.h"
 #include "rules/batch/FailureNotice.h"
@@ -115,7 +116,7 @@ namespace {
 TTaskOptionContext OptionContextOf(const TForm1& form)
 {
     TTaskOptionContext context;
-    context.OutputFolder = form.video_name1->text().toStdString();
+    context.OutputFolder = form.OutputFolder;
     context.ProgramFolder = ProgramFolder();
     context.ClipSpeedMode = Form_Preferences && !Form_Preferences->Choices().ClipMode;
     context.JoinOutputs = form.Batch.JoinOutputs;
@@ -146,6 +147,10 @@ int TForm1::AddTaskInput(int taskIndex, TInputOptions& input, bool first)
 
 bool TForm1::SetTaskOutput(int taskIndex, TOutputOptions& output)
 {
+    // A member's temporary is this copy's before its name is made (the set-up
+    // makes and removes it once, the task makes it for real).
+    if (CurrentTask && CurrentTask->IsMergeGroup && mergeTemporaries_)
+        mergeTemporaries_->Claim(output.FileName);
     if (!FFConverter->SetOutputFile(taskIndex, output.FileName, &output)) {
         FFConverter->RemoveTask(taskIndex);
         return false;
@@ -184,6 +189,15 @@ void TForm1::BindProgressWindow()
     FFConverter->OnTerminate = [this](TCustomFFConverter* s, const TTerminateInfo& i) {
         FFConverterTerminate(s, i);
     };
+    // An output name taken meanwhile (on a volume that ignores case, "Clip"
+    // and "clip" are one name) gives way to the next free one.
+    // A merge member's temporary is claimed under its new name before it is made.
+    FFConverter->NextOutputName = [temporaries = mergeTemporaries_](const std::string& taken) {
+        std::string next = NextFreeOutputName(taken);
+        if (temporaries)
+            temporaries->Claim(next);
+        return next;
+    };
     if (!completionSound_)
         completionSound_ = std::make_unique<TCompletionSound>();
     TConvertHooks& hooks = Form_Convert->Hooks;
@@ -195,6 +209,8 @@ void TForm1::BindProgressWindow()
         Timer_merge->stop();
         Pause1->setEnabled(false);
         RemoveFiles(Batch.Close());
+        if (mergeTemporaries_)
+            mergeTemporaries_->ReleaseAll();
     };
     // Leaving through the tray's "Exit" closes the window as the tray does.
     hooks.InTray = [this] { return InTray() || exitRequested_; };
@@ -209,7 +225,13 @@ void TForm1::BindProgressWindow()
     };
     // After the close query that asked has returned: the action may close the window.
     hooks.StopDeclined = [this] {
-        QMetaObject::invokeMethod(this, [this] { RunPendingAfterDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                KeepJoinGoing();
+                RunPendingAfterDone();
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -239,6 +261,10 @@ void TForm1::ZofButton_RUNClick(QObject*)
     hookEffects_.clear();
     afterDonePending_ = false;
     Batch.Begin(PlanBatch(BatchRoots()));
+    // A join's members start from the first free names: what a join killed
+    // midway left goes first, unless a running copy claims it.
+    if (!Batch.Plan().Merge_ID_LIST.empty() && mergeTemporaries_)
+        mergeTemporaries_->RemoveStale();
     if (!AddPlannedTasks())
         return;
     ZofButton_RUN->setEnabled(false);
@@ -352,6 +378,8 @@ void TForm1::AbandonBatchStart(const std::string& message)
     }
     Batch.Abandon();
     hookEffects_.clear();
+    if (mergeTemporaries_)
+        mergeTemporaries_->ReleaseAll();
     MessageDlg(message, TMsgKind::mtWarning, TMsgButtons::mbOK);
 }
 
@@ -424,6 +452,10 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
 {
     // The task's thread is done with its frames, whatever the batch's state.
     HandBackFrameEffects(info.TaskIndex);
+    // A name found taken as the task ran gave way to the next free one.
+    if (info.TaskIndex >= 0 && info.TaskIndex < FFConverter->TasksCount())
+        Batch.OutputTaken(FFConverter->Tasks.Items(info.TaskIndex)->PlannedOutputName(0),
+                          FirstOutputFile(*FFConverter, info.TaskIndex));
     if (FFConverter->Tag == 0 || !Form_Convert)
         return;
     TForm_Convert& window = *Form_Convert;
@@ -457,7 +489,8 @@ void TForm1::FFConverterTerminate(TCustomFFConverter*, const TTerminateInfo& inf
         else
             FinishBatch(true);
     }
-    if (info.Exception)
+    // Ending after the join, no one is left to read a notice.
+    if (info.Exception && !finishJoinThenEnd_)
         QueueFailureNotice(ConversionFailureText(FailedTaskFile(index), info.Cause));
 }
 
@@ -509,6 +542,10 @@ void TForm1::ShowBatchFinished()
 void TForm1::FinishBatch(bool withAfterDone)
 {
     ShowBatchFinished();
+    if (finishJoinThenEnd_) {
+        EndAfterJoin();
+        return;
+    }
     // Never after the user stopped the batch; after an open failure notice
     // or the stop question (which may yet stop it).
     if (!withAfterDone || Batch.UserStopped())
@@ -600,10 +637,13 @@ bool TForm1::AddJoinTask(const TJoinGroup& group, TTree& scratch)
 
 void TForm1::AbandonJoinPass()
 {
-    MessageDlg(kMergeErrorText, TMsgKind::mtWarning, TMsgButtons::mbOK);
+    if (!finishJoinThenEnd_)
+        MessageDlg(kMergeErrorText, TMsgKind::mtWarning, TMsgButtons::mbOK);
     CurrentTask = nullptr;
     ShowBatchFinished();
     Batch.JoinFailed();
+    if (finishJoinThenEnd_)
+        exitRequested_ = true;
     Form_Convert->Close();
 }
 

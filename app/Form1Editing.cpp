@@ -312,6 +312,7 @@ void TForm1::button_mergeClick(QObject*)
 
 void TForm1::RebuildMergeGroups(const TMergePlan& plan)
 {
+    TAddingScope adding(*this);
     Busy = true;
     CurrentTask = nullptr;
     probeOpenPath_.clear();
@@ -322,6 +323,11 @@ void TForm1::RebuildMergeGroups(const TMergePlan& plan)
             continue;
         const TProbeFacts facts = ReadFacts(*probe_, e.Path);
         ProcessMessages();
+        // The program ended meanwhile: the list is left as it is.
+        if (closed_) {
+            Busy = false;
+            return;
+        }
         TTaskNode* node = Tree1->AddRoot(NewTaskRecord(facts, e.Id));
         Label7->setText(QString::fromStdString(TotalTimeTextOf(facts.InfoText)));
         Tree1->SelectOnly(node);

@@ -3,9 +3,11 @@
 #include "app/Form1.h"
 
 #include <QGuiApplication>
+#include <QStringDecoder>
 
 #include <filesystem>
 
+#include "rules/batch/MergeTemporaries.h"
 #include "rules/profiles/ProfileCatalogue.h"
 #include "app/profiles/ProfileCommands.h"
 #include "rules/profiles/Profiles.h"
@@ -69,7 +71,7 @@ void TForm1::FormCreate(QObject*)
         return;
     }
     DrawProfileBar(0);
-    video_name1->setText(QString::fromStdString(SetupIni().ReadString(kSetup, "OutputDir", DefaultOutputFolder())));
+    SetOutputFolder(SetupIni().ReadString(kSetup, "OutputDir", DefaultOutputFolder()));
 
     OldFilmLines = std::make_unique<TOldFilmLineList>();
     MergeGroupRecords = std::make_unique<std::vector<TMergedItem>>();
@@ -84,6 +86,10 @@ void TForm1::FormCreate(QObject*)
     DefaultProfile = ReadDefaultProfile(ProgramFolder() + "Setup.ini");
     ShowDefaultProfileOnBar();
     UpdateCommands();
+    // What a join killed midway left in "Merge" goes, unless a running copy
+    // of the program claims it.
+    mergeTemporaries_ = std::make_shared<TMergeTemporaries>(ProgramFolder() + "Merge/");
+    mergeTemporaries_->RemoveStale();
     created_ = true;
 }
 
@@ -156,12 +162,22 @@ void TForm1::StopEngineForClose()
         FFPlayer->OnPosition = nullptr;
         FFPlayer->OnState = nullptr;
         FFPlayer->OnHook = nullptr;
-        if (SharedProbe == probe_.get())
-            SharedProbe = nullptr;
-        probe_.reset();
+        FreeProbeAfterClose();
     } catch (...) {
         Beep();
     }
+}
+
+void TForm1::FreeProbeAfterClose()
+{
+    // An adding loop below this close still holds the probe: it goes when
+    // the loop has left.
+    probeFreeDeferred_ = addingDepth_ > 0;
+    if (probeFreeDeferred_)
+        return;
+    if (SharedProbe == probe_.get())
+        SharedProbe = nullptr;
+    probe_.reset();
 }
 
 void TForm1::FormDestroy(QObject*)
@@ -178,12 +194,23 @@ void TForm1::FormDestroy(QObject*)
 void TForm1::ZofButton5Click(QObject*)
 {
     TFilePrompt prompt = FolderBrowseDlg1;
-    prompt.InitialDir = video_name1->text().toStdString();
+    prompt.InitialDir = OutputFolder;
     std::vector<std::string> chosen;
     if (!ShowFilePrompt(prompt, chosen) || chosen.empty())
         return;
-    video_name1->setText(QString::fromStdString(chosen.front()));
+    SetOutputFolder(chosen.front());
     SetupIni().WriteString(kSetup, "OutputDir", chosen.front());
+}
+
+void TForm1::SetOutputFolder(const std::string& folder)
+{
+    OutputFolder = folder;
+    // Shown as the old archives that write such names meant it: Latin-1.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString shown = utf8(QByteArray::fromStdString(folder));
+    if (utf8.hasError())
+        shown = QString::fromLatin1(folder.data(), static_cast<qsizetype>(folder.size()));
+    video_name1->setText(shown);
 }
 
 void TForm1::bsSkinButton1Click(QObject*)
@@ -192,7 +219,7 @@ void TForm1::bsSkinButton1Click(QObject*)
     if (!LastOutputFile.empty() && std::filesystem::exists(LastOutputFile, error))
         ShellShowFile(LastOutputFile);
     else
-        ShellOpen(video_name1->text().toStdString());
+        ShellOpen(OutputFolder);
 }
 
 void TForm1::Exit1Click(QObject*) { close(); }

@@ -80,6 +80,7 @@ void TForm1::N34531Click(QObject* sender)
 
 void TForm1::AddFiles(const std::vector<std::string>& paths)
 {
+    TAddingScope adding(*this);
     {
         TWaitCursor wait;
         Busy = true;
@@ -90,18 +91,24 @@ void TForm1::AddFiles(const std::vector<std::string>& paths)
             if (i + 1 == paths.size())
                 Busy = false;
             ProcessMessages();
+            // The program ended meanwhile: nothing more is added.
+            if (closed_)
+                break;
             ProbeIntoNewTask(paths[i]);
         }
         Busy = false;
         ZofButton_add->setEnabled(true);
         ZofButton_ADD1->setEnabled(true);
     }
+    if (closed_)
+        return;
     Tree1->setFocus();
     UpdateCommands();
 }
 
 void TForm1::AddFolder(const std::string& folder)
 {
+    TAddingScope adding(*this);
     ProcessMessages();
     TTaskNode* last = nullptr;
     {
@@ -109,6 +116,9 @@ void TForm1::AddFolder(const std::string& folder)
         Busy = true;
         for (const std::string& path : MediaFilesInFolder(folder, ProfileExtensions())) {
             ProcessMessages();
+            // The program ended meanwhile: nothing more is added.
+            if (closed_)
+                break;
             try {
                 if (TTaskNode* node = ProbeIntoNewTask(path))
                     last = node;
@@ -119,14 +129,20 @@ void TForm1::AddFolder(const std::string& folder)
         }
         Busy = false;
     }
+    if (closed_)
+        return;
     Tree1->setFocus();
     Tree1Change(last);
     ProcessMessages();
+    if (closed_)
+        return;
     UpdateCommands();
 }
 
 TTaskNode* TForm1::ProbeIntoNewTask(const std::string& path)
 {
+    if (closed_)
+        return nullptr;
     probeOpenPath_.clear();
     // Any other kind of file cannot be opened as media; a FIFO would hold
     // the window until another program writes to it.

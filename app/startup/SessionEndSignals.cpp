@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -16,8 +17,14 @@ namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// The pipe's write end for the handler; -1 while no watcher exists.
-volatile sig_atomic_t g_writeEnd = -1;
+// The pipe is made once and kept for the life of the process: a handler
+// running on another thread may still be about to write while a watcher goes,
+// and a closed descriptor's number could by then name another file.
+int g_pipe[2] = {-1, -1};
+// The write end for the handler while a watcher exists, -1 otherwise. Read
+// on whichever thread a signal lands: lock-free, so the handler may read it.
+std::atomic<int> g_writeEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 // What each signal did before the watcher, and whether the watcher replaced it.
 std::array<struct sigaction, kSignals.size()> g_previous{};
 std::array<bool, kSignals.size()> g_replaced{};
@@ -27,7 +34,7 @@ std::array<bool, kSignals.size()> g_replaced{};
 extern "C" void WriteSignalNumber(int signal)
 {
     const int savedErrno = errno;
-    const int fd = g_writeEnd;
+    const int fd = g_writeEnd.load();
     if (fd >= 0) {
         const unsigned char number = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
@@ -35,15 +42,27 @@ extern "C" void WriteSignalNumber(int signal)
     errno = savedErrno;
 }
 
+// Empties the pipe of what a handler wrote after the last watcher had gone.
+void DrainPipe()
+{
+    unsigned char numbers[64];
+    while (::read(g_pipe[0], numbers, sizeof numbers) > 0) {
+    }
+}
+
 }  // namespace
 
 TSessionEndSignals::TSessionEndSignals()
 {
-    int fds[2];
-    if (g_writeEnd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (g_writeEnd.load() >= 0)
         return;
-    readEnd_ = fds[0];
-    g_writeEnd = fds[1];
+    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return;
+    }
+    DrainPipe();
+    readEnd_ = g_pipe[0];
+    g_writeEnd = g_pipe[1];
     notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { ReadSignals(); });
 
@@ -76,10 +95,10 @@ TSessionEndSignals::~TSessionEndSignals()
             g_replaced[i] = false;
         }
     notifier_.reset();
-    const int writeEnd = g_writeEnd;
+    // The pipe stays open: a handler that read the write end just before
+    // this writes into the pipe, never into another file.
     g_writeEnd = -1;
-    ::close(writeEnd);
-    ::close(readEnd_);
+    readEnd_ = -1;
 }
 
 void TSessionEndSignals::ReadSignals()

@@ -4,6 +4,8 @@
 // reads it and calls OnSignal, which ends the program the way it ends at the
 // user's word. A second signal of the same kind while the first is handled
 // ends the process at once (the handler is reset by its first delivery).
+// The pipe is the process's for its whole life: a handler on another thread
+// may still write while a watcher goes.
 #pragma once
 
 #include <functional>
@@ -17,7 +19,7 @@ class TSessionEndSignals {
 public:
     // Main thread, with the application object made. One at a time.
     TSessionEndSignals();
-    // Puts back what the signals did before.
+    // Puts back what the signals did before; the pipe stays open.
     ~TSessionEndSignals();
     TSessionEndSignals(const TSessionEndSignals&) = delete;
     TSessionEndSignals& operator=(const TSessionEndSignals&) = delete;

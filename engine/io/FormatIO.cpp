@@ -29,12 +29,14 @@ int64_t NowMs()
 }
 
 // The engine's interrupt callback of one input: a network input's operation
-// is interrupted once it has run past its deadline.
+// is interrupted once it has run past its deadline, any input's once its
+// owner asks to stop.
 struct TInputInterrupt {
     bool Network = false;
     int TimeoutMs = 0;
     std::atomic<int64_t> Deadline{0};  // 0: none
     std::atomic<bool> TimedOut{false};
+    const std::atomic<bool>* Stop = nullptr;  // the owner's, which outlives the input
 
     void Start()
     {
@@ -46,6 +48,8 @@ struct TInputInterrupt {
 int InputInterrupted(void* opaque)
 {
     auto* interrupt = static_cast<TInputInterrupt*>(opaque);
+    if (interrupt->Stop != nullptr && interrupt->Stop->load())
+        return 1;
     const int64_t deadline = interrupt->Deadline;
     if (deadline != 0 && NowMs() > deadline) {
         interrupt->TimedOut = true;
@@ -140,7 +144,7 @@ int EngineIOOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int requ
 {
     int flags = requested & ~UnicodeIOExclusive;
     if (url != nullptr && IsUnicodeUrl(url))
-        return OpenUnicodeIO(pb, url, requested);
+        return OpenUnicodeIO(pb, url, requested, &s->interrupt_callback);
     if (url != nullptr) {
         if (int refused = RefusedProtocol(s, url))
             return refused;
@@ -215,7 +219,7 @@ TFormatProbe ProbeInputData(AVIOContext* pb, const std::string& path)
 }
 
 int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInputFormat* format,
-                  AVDictionary** options, TFormatProbe* probe)
+                  AVDictionary** options, TFormatProbe* probe, const std::atomic<bool>* stop)
 {
     if (probe != nullptr)
         *probe = TFormatProbe::None;
@@ -231,6 +235,7 @@ int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInp
         interrupt = std::make_unique<TInputInterrupt>();
         interrupt->Network = std::strcmp(InputProtocolWhitelist(fileName), NetworkProtocolWhitelist) == 0;
         interrupt->TimeoutMs = g_networkTimeoutMs;
+        interrupt->Stop = stop;
         context->interrupt_callback.callback = &InputInterrupted;
         context->interrupt_callback.opaque = interrupt.get();
     }
@@ -244,7 +249,7 @@ int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInp
     if (result >= 0 && IsUnicodeUrl(fileName)) {
         // Custom I/O goes in before the open; the library then leaves it to us.
         AVIOContext* pb = nullptr;
-        result = OpenUnicodeIO(&pb, fileName, AVIO_FLAG_READ);
+        result = OpenUnicodeIO(&pb, fileName, AVIO_FLAG_READ, &context->interrupt_callback);
         ownIO.reset(pb);
         if (result >= 0) {
             context->pb = pb;

@@ -13,6 +13,7 @@
 // every blocking open and read on it gives up after NetworkIOTimeoutMs.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "engine/loader/FFmpegApi.h"
@@ -57,11 +58,14 @@ TFormatProbe ProbeInputData(AVIOContext* pb, const std::string& path);
 // context is allocated) or a context of the caller's; on failure it is freed
 // and *Ps is null, as with avformat_open_input. A context without an
 // interrupt callback gets the engine's, which ends a blocking network
-// operation after NetworkIOTimeoutMs (the open answers AVERROR(ETIMEDOUT)).
+// operation after NetworkIOTimeoutMs (the open answers AVERROR(ETIMEDOUT)),
+// and any blocking open, read or analysis of the input once *Stop is set
+// (AVERROR_EXIT); Stop must outlive the input.
 // With Probe, an open that detects the format of a local file reports what the
 // file's first bytes showed (ProbeInputData), read only once for both.
 int OpenInputFile(AVFormatContext** ps, const std::string& fileName, const AVInputFormat* format,
-                  AVDictionary** options, TFormatProbe* probe = nullptr);
+                  AVDictionary** options, TFormatProbe* probe = nullptr,
+                  const std::atomic<bool>* stop = nullptr);
 // avformat_close_input, and the engine's own I/O of the input after it.
 void CloseInputFile(AVFormatContext** ps);
 

@@ -16,6 +16,10 @@ namespace {
 
 std::atomic<bool> g_ready{false};
 std::atomic<TFileWriteFunction> g_write{&::write};
+std::atomic<TFileReadFunction> g_read{&::read};
+
+int SystemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+std::atomic<TFileOpenFunction> g_open{&SystemOpen};
 
 // The library's own buffer size for files: a larger one reads ahead more
 // than the demuxers ask for.
@@ -23,6 +27,8 @@ constexpr int IOBufferSize = 32768;
 
 struct TUnicodeFile {
     int fd = -1;
+    // The owner's wish to stop a blocking read; no callback for none.
+    AVIOInterruptCB interrupt{};
 };
 
 // An open file until a context takes it.
@@ -50,6 +56,16 @@ TFileWriteFunction SetUnicodeIOWriteFunction(TFileWriteFunction write)
     return g_write.exchange(write != nullptr ? write : &::write);
 }
 
+TFileReadFunction SetUnicodeIOReadFunction(TFileReadFunction read)
+{
+    return g_read.exchange(read != nullptr ? read : &::read);
+}
+
+TFileOpenFunction SetUnicodeIOOpenFunction(TFileOpenFunction open)
+{
+    return g_open.exchange(open != nullptr ? open : &SystemOpen);
+}
+
 bool UnicodeIOReady()
 {
     return g_ready && ff::avio_alloc_context != nullptr && ff::av_malloc != nullptr;
@@ -67,9 +83,10 @@ int Open(void** opaque, const std::string& url, int flags)
     if (flags & AVIO_FLAG_WRITE)
         mode = ((flags & AVIO_FLAG_READ) ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW |
                ((flags & UnicodeIOExclusive) ? O_EXCL : 0);
+    const TFileOpenFunction open = g_open;
     int fd;
     do {
-        fd = ::open(name.c_str(), mode | O_CLOEXEC, 0666);
+        fd = open(name.c_str(), mode | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return ErrnoError();
@@ -87,9 +104,12 @@ int Open(void** opaque, const std::string& url, int flags)
 int Read(void* opaque, uint8_t* buffer, int size)
 {
     auto* file = static_cast<TUnicodeFile*>(opaque);
+    const TFileReadFunction read = g_read;
     ssize_t n;
     do {
-        n = ::read(file->fd, buffer, static_cast<size_t>(size));
+        if (file->interrupt.callback != nullptr && file->interrupt.callback(file->interrupt.opaque))
+            return AVERROR_EXIT;
+        n = read(file->fd, buffer, static_cast<size_t>(size));
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return ErrnoError();
@@ -144,7 +164,7 @@ int Close(void* opaque)
 
 }  // namespace unicode_io
 
-int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags)
+int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags, const AVIOInterruptCB* interrupt)
 {
     *pb = nullptr;
     Assert(UnicodeIOReady(), "avformat is not loaded");
@@ -153,6 +173,8 @@ int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags)
     if (result < 0)
         return result;
     TUnicodeFilePtr file(opened);
+    if (interrupt != nullptr)
+        static_cast<TUnicodeFile*>(opened)->interrupt = *interrupt;
     AVMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(ff::av_malloc(IOBufferSize)));
     if (!buffer)
         return AVERROR(ENOMEM);

@@ -28,7 +28,11 @@ inline constexpr int UnicodeIOExclusive = 0x10000000;
 // the AVIO_FLAG_* Flags: read only unless AVIO_FLAG_WRITE is set; writing
 // creates or empties the file, and fails (ELOOP) when the name is a link. On success *Pb is the new context and the
 // result 0; otherwise AVERROR(errno) and *Pb is nullptr.
-int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags);
+// The library checks no interrupt callback on I/O of the caller's own: each
+// read checks Interrupt (a copy; its opaque must outlive the context) and
+// answers AVERROR_EXIT once it asks to stop, as the library's file protocol does.
+int OpenUnicodeIO(AVIOContext** pb, const std::string& url, int flags,
+                  const AVIOInterruptCB* interrupt = nullptr);
 // Flushes and closes a context made by OpenUnicodeIO; *Pb becomes nullptr.
 // Answers 0 or the first write or close error.
 int CloseUnicodeIO(AVIOContext** pb);
@@ -44,6 +48,12 @@ using TUnicodeIOPtr = std::unique_ptr<AVIOContext, TUnicodeIOCloser>;
 // a full disk does. Answers the one it replaces.
 using TFileWriteFunction = ssize_t (*)(int fd, const void* buffer, size_t size);
 TFileWriteFunction SetUnicodeIOWriteFunction(TFileWriteFunction write);
+// Likewise the reads (a slow network share) and the opens (a volume that
+// ignores case); null puts back the system call.
+using TFileReadFunction = ssize_t (*)(int fd, void* buffer, size_t size);
+TFileReadFunction SetUnicodeIOReadFunction(TFileReadFunction read);
+using TFileOpenFunction = int (*)(const char* path, int flags, mode_t mode);
+TFileOpenFunction SetUnicodeIOOpenFunction(TFileOpenFunction open);
 
 // The callbacks of those contexts, for their own tests. Opaque is the file.
 namespace unicode_io {

@@ -208,7 +208,19 @@ void TCustomFFmpeg::Execute()
     };
     guarded([this] {
         Finished = false;
-        OpenPlannedFiles();
+        // A job stopped before its thread got here opens and creates nothing;
+        // one stopped while its files open ends stopped, not failed.
+        if (StopRequested)
+            return;
+        try {
+            OpenPlannedFiles();
+        } catch (...) {
+            if (StopRequested)
+                return;
+            throw;
+        }
+        if (StopRequested)
+            return;
         if (TranscodeBody)
             TranscodeBody(*this);
         else

@@ -266,6 +266,11 @@ public:
     TTerminateCallback TerminateCallback;
     // The transcode; Execute's first step runs it (empty: Transcode()).
     TTranscodeBody TranscodeBody;
+    // The name to try when an output to be created exclusively finds its name
+    // taken since it was planned (another program's file, or on a volume that
+    // ignores case a name that is the same file there); empty or the same
+    // name: the open fails. Called on the job's thread.
+    std::function<std::string(const std::string& taken)> NextOutputName;
 
     // ---- lifecycle fields ----------------------------------------------------
     const int MaxFiles;

@@ -280,8 +280,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
     // The library frees the context when the open fails.
     AVFormatContext* ic = input->Context.release();
     TFormatProbe probed;
-    int result =
-        ::tessaro::OpenInputFile(&ic, ToFFmpegFileName(fileName), format, demuxerOptions.Address(), &probed);
+    // A stop asked while the input opens (a slow share) ends the open too.
+    int result = ::tessaro::OpenInputFile(&ic, ToFFmpegFileName(fileName), format, demuxerOptions.Address(),
+                                          &probed, &StopRequested);
     input->Context.reset(ic);
     if (result < 0) {
         LastErrMsg = OpenErrorText(fileName, result, probed);

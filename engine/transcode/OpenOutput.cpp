@@ -22,6 +22,8 @@ namespace tessaro {
 namespace {
 
 constexpr size_t MaxOutputNameLength = 1023;
+// Names an exclusive create tries after its planned one was found taken.
+constexpr int MaxOutputNameTries = 100;
 
 // The same file on disk (device and inode), when both names exist.
 bool SameFile(const std::string& a, const std::string& b)
@@ -167,8 +169,25 @@ bool TCustomFFmpeg::OpenOutputFileIO(TOutputFile& output, const std::string& lib
     bool existed = stat(fileName.c_str(), &before) == 0;
     const bool exclusive = CreateOutputExclusively;
     CreateOutputExclusively = false;
-    if (int result = ::tessaro::OpenOutputFile(output.Context.get(), ToFFmpegFileName(fileName), nullptr, exclusive);
-        result < 0) {
+    const std::string plannedName = fileName;
+    int result = ::tessaro::OpenOutputFile(output.Context.get(), ToFFmpegFileName(fileName), nullptr, exclusive);
+    // Taken since it was planned: the next free name, as the owner names them.
+    for (int tries = 0; result == AVERROR(EEXIST) && exclusive && NextOutputName && tries < MaxOutputNameTries;
+         ++tries) {
+        const std::string next = NextOutputName(output.FileName);
+        if (next.empty() || next == output.FileName)
+            break;
+        output.FileName = next;
+        existed = false;
+        result = ::tessaro::OpenOutputFile(output.Context.get(), ToFFmpegFileName(next), nullptr, true);
+    }
+    if (output.FileName != plannedName && result >= 0) {
+        AVFormatContext* oc = output.Context.get();
+        ff::av_freep(&oc->url);
+        oc->url = ff::av_strdup(ToFFmpegFileName(output.FileName).substr(0, MaxOutputNameLength).c_str());
+    }
+    if (result < 0) {
+        output.FileName = plannedName;
         LastErrMsg = Format("Could not open '%s'", fileName);
         NoteFailureCause(result == AVERROR(ENOSPC) || result == AVERROR(EDQUOT) ? TFailureKind::fkDiskFull
                                                                                 : TFailureKind::fkOutput,

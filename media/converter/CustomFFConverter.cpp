@@ -118,6 +118,7 @@ int TCustomFFConverter::AddTask(const std::string& fileName, TInputOptions* opti
             DoProgress(sender, fileIndex, frameNumber, fps, quality, bitRate, size, currentDuration, totalDuration);
         };
         task->TerminateCallback = [this](TCustomFFmpeg* sender) { DoTerminate(sender); };
+        task->NextOutputName = NextOutputName;
         planningTask_ = task.get();
         return Tasks.Add(std::move(task));
     } catch (const std::exception& e) {
@@ -208,7 +209,7 @@ void TCustomFFConverter::GetOutputOptions(int taskIndex, int outputIndex, TOutpu
     TFFmpeg* task = Tasks.Items(taskIndex);
     if (outputIndex < 0 || outputIndex >= task->MaxFiles)
         throw EListError(Format("List index out of bounds (%d)", outputIndex));
-    options = task->StoredOutputOptions(outputIndex);
+    options = task->OutputOptionsCopy(outputIndex);
 }
 
 void TCustomFFConverter::RemoveTask(int taskIndex)

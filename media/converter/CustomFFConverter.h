@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,6 +81,10 @@ public:
     int Verbose = 1;    // verbosity of every new task
     // The owner's run state (the main window keeps its batch state here).
     int Tag = -1;
+    // Given to every task added from now on: the name a task's output takes
+    // when its planned name is found taken as the task creates it (see
+    // TCustomFFmpeg::NextOutputName). Called on task threads.
+    std::function<std::string(const std::string& taken)> NextOutputName;
     TFFmpegList Tasks;
 
     static constexpr const char* Version = "3.2";

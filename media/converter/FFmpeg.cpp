@@ -54,6 +54,20 @@ TOutputOptions& TFFmpeg::StoredOutputOptions(int index)
     return *slot;
 }
 
+TOutputOptions TFFmpeg::OutputOptionsCopy(int index)
+{
+    std::lock_guard lock(outputRecordsLock_);
+    return StoredOutputOptions(index);
+}
+
+std::string TFFmpeg::PlannedOutputName(int index) const
+{
+    for (const TPlannedFile& step : PlannedFiles)
+        if (step.Output && index-- == 0)
+            return step.FileName;
+    return {};
+}
+
 void TFFmpeg::SetPlannedVerbose(int verbose)
 {
     plannedVerbose_ = verbose;
@@ -176,6 +190,9 @@ void TFFmpeg::ReplayPlannedFiles(bool checkOnly)
     Verbose = plannedVerbose_;
     int inputs = 0, outputs = 0;
     for (const TPlannedFile& step : PlannedFiles) {
+        // Stopped meanwhile: no further file is opened or created.
+        if (!checkOnly && StopRequested)
+            return;
         if (step.Output)
             OpenPlannedOutput(step, outputs++, checkOnly);
         else
@@ -214,6 +231,11 @@ void TFFmpeg::OpenPlannedOutput(const TPlannedFile& step, int slot, bool checkOn
     CreateOutputExclusively = false;
     if (result < 0)
         throw FFmpegException(LastErrMsg);
+    // The owner reads the name the output got (its record's) from now on.
+    if (const std::string& taken = OutputFiles.back()->FileName; taken != step.FileName && step.WithOptions) {
+        std::lock_guard lock(outputRecordsLock_);
+        StoredOutputOptions(slot).FileName = taken;
+    }
     if (step.WithOptions)
         ApplyNewStreamOptions(StoredOutputOptions(slot));
 }

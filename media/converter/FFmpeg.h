@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ public:
     TOutputOptions& StoredOutputOptions(int index);
     bool HasStoredInputOptions(int index) const { return InputOptionsList.at(index) != nullptr; }
     bool HasStoredOutputOptions(int index) const { return OutputOptionsList.at(index) != nullptr; }
+    // A copy of the stored record of output Index (created with the defaults
+    // on first use), safe while the task runs: its file name is the one the
+    // task took when its planned name was found taken.
+    TOutputOptions OutputOptionsCopy(int index);
+    // The name output Index was planned under.
+    std::string PlannedOutputName(int index) const;
     // Resets a stored record to the defaults (nothing when none is stored).
     void ResetInputOptions(int index);
     void ResetOutputOptions(int index);
@@ -106,6 +113,9 @@ private:
 
     bool planningOpen_ = false;
     int plannedVerbose_ = 1;
+    // Guards the stored output records: the task's thread renames one while
+    // the owner copies them.
+    std::mutex outputRecordsLock_;
 };
 
 }  // namespace tessaro

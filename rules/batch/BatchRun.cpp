@@ -49,6 +49,14 @@ void TBatchRun::OutputSet(int32_t id, const std::string* temporaryFile)
         group->Files.push_back(*temporaryFile);
 }
 
+void TBatchRun::OutputTaken(const std::string& planned, const std::string& actual)
+{
+    if (planned == actual || actual.empty())
+        return;
+    for (TMergeTempGroup& g : MergeTemp)
+        std::replace(g.Files.begin(), g.Files.end(), planned, actual);
+}
+
 void TBatchRun::TaskAdded(int index, int planned)
 {
     if (index < 0)

@@ -61,6 +61,10 @@ public:
     void OutputSet(int32_t id, const std::string* temporaryFile);
     // Planned task P became engine task Index.
     void TaskAdded(int index, int planned);
+    // An engine task's output planned as Planned was created as Actual (the
+    // name was found taken as the task ran): a member's temporary file is
+    // known by its new name from now on.
+    void OutputTaken(const std::string& planned, const std::string& actual);
     // A member of the group could not be opened: skipped, the group not joined.
     void MemberFailed(int group);
     // The planned task that engine task Index converts; null in the join pass

@@ -212,19 +212,55 @@ std::string BaseFittedToFileName(const std::string& base, size_t room)
     return base.substr(0, cut);
 }
 
+namespace {
+
+// Folder + base + suffix + ext: the suffix and the extension stay whole, the
+// base gives way.
+std::string CandidateName(const std::string& folder, const std::string& base, const std::string& suffix,
+                          const std::string& ext)
+{
+    const size_t kept = suffix.size() + ext.size();
+    const size_t room = kept < kMaxFileNameBytes ? kMaxFileNameBytes - kept : 0;
+    return folder + BaseFittedToFileName(base, room) + suffix + ext;
+}
+
+std::string NumberedSuffix(int n) { return "_(new_" + std::to_string(n) + ")"; }
+
+}  // namespace
+
 std::string NewOutputFileName(const std::string& folder, const std::string& base, const std::string& ext,
                               const std::function<bool(const std::string&)>& fileExists)
 {
     const auto exists = fileExists ? fileExists : ExistsOnDisk;
-    // The suffix and the extension stay whole; the base gives way.
-    auto candidate = [&](const std::string& suffix) {
-        const size_t kept = suffix.size() + ext.size();
-        const size_t room = kept < kMaxFileNameBytes ? kMaxFileNameBytes - kept : 0;
-        return folder + BaseFittedToFileName(base, room) + suffix + ext;
-    };
-    std::string name = candidate("_(new)");
+    std::string name = CandidateName(folder, base, "_(new)", ext);
     for (int n = 1; exists(name); ++n)
-        name = candidate("_(new_" + std::to_string(n) + ")");
+        name = CandidateName(folder, base, NumberedSuffix(n), ext);
+    return name;
+}
+
+std::string NextFreeOutputName(const std::string& taken)
+{
+    const size_t slash = taken.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : taken.substr(0, slash + 1);
+    const std::string ext = ExtensionOf(taken);
+    std::string base = FileNamePart(taken);
+    base.resize(base.size() - ext.size());
+    // Where Taken stands in its sequence: "_(new)" is the first, "_(new_N)" the N+1st.
+    int next = 1;
+    static const std::string kFirst = "_(new)";
+    const size_t open = base.rfind("_(new_");
+    if (base.size() >= kFirst.size() && base.compare(base.size() - kFirst.size(), kFirst.size(), kFirst) == 0) {
+        base.resize(base.size() - kFirst.size());
+    } else if (open != std::string::npos && base.back() == ')' && open + 7 < base.size()) {
+        const std::string digits = base.substr(open + 6, base.size() - open - 7);
+        if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 9) {
+            next = std::stoi(digits) + 1;
+            base.resize(open);
+        }
+    }
+    std::string name = CandidateName(folder, base, NumberedSuffix(next), ext);
+    for (int n = next + 1; ExistsOnDisk(name) && n < next + 10000; ++n)
+        name = CandidateName(folder, base, NumberedSuffix(n), ext);
     return name;
 }
 

@@ -45,6 +45,10 @@ constexpr size_t kMaxFileNameBytes = 255;
 // pass kMaxFileNameBytes.
 std::string NewOutputFileName(const std::string& folder, const std::string& base, const std::string& ext,
                               const std::function<bool(const std::string&)>& fileExists);
+// The name after Taken in its "_(new)", "_(new_N)" sequence (any other name
+// starts one) that no entry on disk holds: the name a task's output takes
+// when the one it was given is found taken as it is created. Thread-safe.
+std::string NextFreeOutputName(const std::string& taken);
 // Base cut to at most Room bytes without splitting a UTF-8 character.
 std::string BaseFittedToFileName(const std::string& base, size_t room);
 // Whether an entry of that name exists (a dangling link counts): the names

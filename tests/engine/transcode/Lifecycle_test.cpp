@@ -246,7 +246,8 @@ TEST_F(JobTest, FailedTranscodeLeavesNoEmptyOutput)
     job->TerminateCallback = [&](TCustomFFmpeg* sender) { reported = sender->ExceptionMsg; };
     job->TranscodeBody = [](TCustomFFmpeg&) { throw FFmpegException("Could not write header for output file #0"); };
     job->Start(true)->Start();
-    job->Stop(true);
+    // Waited for, not stopped: a job stopped before its thread ran runs no transcode.
+    ASSERT_TRUE(test::PumpUntil([&] { return job->JobEndedEvent->IsSet(); }));
     EXPECT_EQ(reported, "Could not write header for output file #0");
     EXPECT_NE(access(out.c_str(), F_OK), 0);
     EXPECT_EQ(job->InputFileCount(), 0);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -280,6 +281,32 @@ TEST(OutputNameTest, ALongBaseIsShortenedToTheLongestFileName)
             EXPECT_EQ(base, fits);
         }
     }
+}
+
+// Found taken as its task creates it, an output takes the next name of its
+// sequence that is free on disk, never one before it.
+TEST(OutputNameTest, ANameFoundTakenAtTheRunGivesWayToTheNextFreeOne)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tessaro_next_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "clip_(new_2).mp4") << "x";
+    const std::string f = folder.string() + "/";
+    const struct {
+        std::string taken, next;
+    } cases[] = {
+        {f + "clip_(new).mp4", f + "clip_(new_1).mp4"},
+        {f + "clip_(new_1).mp4", f + "clip_(new_3).mp4"},  // _(new_2) is on disk
+        {f + "clip_(new_9).mp4", f + "clip_(new_10).mp4"},
+        {f + "Merge_Temp_(new).mp4", f + "Merge_Temp_(new_1).mp4"},
+        {f + "clip.mp4", f + "clip_(new_1).mp4"},
+        {f + "clip_(new_x).mp4", f + "clip_(new_x)_(new_1).mp4"},
+        {f + "no extension_(new)", f + "no extension_(new_1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextFreeOutputName(c.taken), c.next) << c.taken;
+    fs::remove_all(folder);
 }
 
 TEST(OutputNameTest, FolderWithTrailingSlashIsNotDoubled)
