@@ -18,9 +18,12 @@
 #include "LyingFiles.h"
 #include "PumpUntil.h"
 #include "TestMedia.h"
+#include "engine/logger/FFLogger.h"
+#include "media/converter/FFConverter.h"
 #include "media/player/FFPlayer.h"
 #include "media/player/PlaybackState.h"
 #include "media/player/PlaybackSync.h"
+#include "media/probe/AVProbe.h"
 
 namespace tessaro::test {
 namespace {
@@ -36,6 +39,16 @@ long long FileSize(const std::string& path)
 }
 
 std::string Seconds(double value) { return std::to_string(value) + " s"; }
+
+double ProbedSeconds(const std::string& path)
+{
+    TAVProbe probe;
+    if (!probe.LoadFile(path))
+        FailChild("the probe refused " + path + ": " + probe.LastErrMsg());
+    TFileStreamInfo info;
+    probe.GetFileStreamInfo(info);
+    return info.Duration / 1e6;
+}
 
 // A quarter second of sound told to last 11025 s: one sample a second.
 TEST(LyingSoundRates, OneHertz_PlaysThroughADeviceRate_ThePositionFollowsTheClock_StopEndsAtOnce)
@@ -112,6 +125,48 @@ TEST(LyingSoundRates, HugeRateInAVideo_TheSoundIsRefused_ThePicturesPlay_Positio
         if (stopped > 1)
             FailChild("Stop took " + Seconds(stopped));
         EndChild("ended after " + Seconds(elapsed) + ", positions up to " + std::to_string(highest) + " us");
+    });
+}
+
+// The lowest rate a conversion takes, to the highest a device plays: each
+// block of sound becomes some two hundred times as much, resampled in pieces,
+// and all of it reaches the output.
+TEST(LyingSoundRates, LowestConvertedRate_ResampledInPieces_KeepsItsLength)
+{
+    ExpectInBoundedChild(TChildBounds{}, [&] {
+        const std::string folder = MakeScratchFolder("lying-rate-1000hz");
+        // About 11000 stereo frames told to last about 11 s.
+        const TLyingFile claim{"wav_1000hz", "lying_source.wav", TLie::SoundRate, 1000};
+        const std::string path = WriteLyingFile(claim, folder);
+        if (!LoadFromProgramFolder(ConverterLibraries))
+            FailChild("libraries: " + FFmpegLoader().LastErrMsg());
+        FFLogger()->SetTriggerEventInMainThread(false);
+        const std::string output = folder + "/converted.wav";
+        TFFConverter converter;
+        bool allDone = false;
+        TTerminateInfo task;
+        converter.OnTerminate = [&](TCustomFFConverter*, const TTerminateInfo& info) {
+            if (info.TaskIndex < 0)
+                allDone = true;
+            else
+                task = info;
+        };
+        const int index = converter.AddTask(path, nullptr);
+        TOutputOptions options;
+        options.AudioCodec = "pcm_s16le";
+        options.AudioSampleRate = 192000;
+        options.AudioChannels = 2;
+        if (index < 0 || !converter.SetOutputFile(index, output, &options))
+            FailChild("the task was refused: " + converter.LastErrMsg);
+        converter.StartTask(1);
+        if (!PumpUntil([&] { return allDone; }, 15000))
+            FailChild("the batch did not end");
+        if (!task.Finished)
+            FailChild("the task failed: " + task.ExceptionMsg + " / " + task.Cause);
+        const double claimed = ProbedSeconds(path), converted = ProbedSeconds(output);
+        if (claimed < 11 || std::fabs(converted - claimed) > 0.01)
+            FailChild("the output holds " + Seconds(converted) + " of the " + Seconds(claimed) + " claimed");
+        EndChild("converted " + Seconds(converted) + " of sound");
     });
 }
 
