@@ -79,10 +79,11 @@ void ConvertAsABatchDoes(const std::string& path, const std::string& folder, boo
             task = info;
     };
     const int index = converter.AddTask(path, nullptr);
-    // A profile always names the sound's rate and channels.
+    // A profile always names the sound's rate and channels and the pictures' rate.
     TOutputOptions options;
     options.AudioSampleRate = 44100;
     options.AudioChannels = 2;
+    options.FrameRate = "29.97";
     if (index < 0 || !converter.SetOutputFile(index, output, &options)) {
         if (converter.LastErrMsg.empty() || honest)
             FailChild("the task was refused: " + converter.LastErrMsg);
