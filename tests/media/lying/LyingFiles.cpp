@@ -110,7 +110,8 @@ void PatchSoundRate(TBytes& b, const std::string& source, long long rate)
 
 void PatchPictureDuration(TBytes& b, long long seconds)
 {
-    const TRiffChunk& header = FindChunk(RiffChunks(b), "strh", b, "vids");
+    const auto chunks = RiffChunks(b);
+    const TRiffChunk& header = FindChunk(chunks, "strh", b, "vids");
     WriteLE(b, header.At + 8 + 20, seconds, 4);  // dwScale
     WriteLE(b, header.At + 8 + 24, 1, 4);        // dwRate
 }
