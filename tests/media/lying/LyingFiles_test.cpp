@@ -175,9 +175,11 @@ class RealSizeUse : public ::testing::TestWithParam<std::tuple<std::string, TUse
 TEST_P(RealSizeUse, Finishes)
 {
     const auto& [name, use] = GetParam();
-    // Several pictures of 8K are held at once on the way.
+    // Several pictures of 8K are held at once on the way, and encoding them
+    // takes a while under a sanitizer.
     TChildBounds bounds;
     bounds.ResidentMB = 2048;
+    bounds.Seconds = 90;
     ExpectInBoundedChild(bounds, [&] {
         const std::string folder = MakeScratchFolder("real-size-" + name);
         const std::string path = MediaPath(name);
