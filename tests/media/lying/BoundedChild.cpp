@@ -15,6 +15,16 @@ namespace {
 int g_guardSeconds = 0;
 long long g_residentLimitMB = 0;
 
+// A sanitizer's shadow memory is resident too: several times what the case
+// takes under thread sanitizer, about twice under address sanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr long long SanitizerMemoryFactor = 4;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr long long SanitizerMemoryFactor = 2;
+#else
+constexpr long long SanitizerMemoryFactor = 1;
+#endif
+
 // Only async-signal-safe calls: the case may be inside any library call.
 void OnAlarm(int)
 {
@@ -44,13 +54,13 @@ long long ResidentPeakMB() { return StatusKB("VmHWM:") / 1024; }
 void ArmChildGuards(const TChildBounds& bounds)
 {
     g_guardSeconds = bounds.Seconds;
-    g_residentLimitMB = bounds.ResidentMB;
+    g_residentLimitMB = bounds.ResidentMB * SanitizerMemoryFactor;
     struct sigaction action {};
     action.sa_handler = OnAlarm;
     ::sigaction(SIGALRM, &action, nullptr);
     ::alarm(static_cast<unsigned>(bounds.Seconds));
     // A case that runs away in memory is ended on the way, not at the end.
-    const long long limitKB = bounds.ResidentMB * 1024;
+    const long long limitKB = g_residentLimitMB * 1024;
     std::thread([limitKB] {
         for (;;) {
             const long long resident = StatusKB("VmRSS:");

@@ -12,7 +12,8 @@
 namespace tessaro::test {
 
 // Bounds of one case: a few seconds are plenty for the small files the
-// cases use; the bound on memory is far below what a lie made them take.
+// cases use; the bound on memory is far below what a lie made them take
+// (a sanitizer build multiplies it by what its shadow memory adds).
 struct TChildBounds {
     int Seconds = 20;
     long long ResidentMB = 512;

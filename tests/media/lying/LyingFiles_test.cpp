@@ -123,9 +123,10 @@ void PreviewAndStop(const std::string& path, bool honest)
     const auto stopping = std::chrono::steady_clock::now();
     player.Stop(true);
     const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count();
-    // Stop ends the device and the threads at once; a device buffer of
-    // minutes would hold it that long.
-    if (stopSeconds > 2)
+    // Stop ends the device and the threads at once (a tenth of a second or
+    // so, some seconds with 8K pictures under a sanitizer); a device buffer
+    // of minutes would hold it that long.
+    if (stopSeconds > 5)
         FailChild("Stop took " + std::to_string(stopSeconds) + " s");
     EndChild(std::string(ended ? "played to its end" : "played") + ", stopped in " + std::to_string(stopSeconds) +
              " s");
