@@ -1,4 +1,4 @@
-// Files whose headers lie, as fuzzing found them: each is a valid clip of the
+// Files whose headers lie: each is a valid clip of the
 // build (lying_source.* in build/tests/media) with a few header bytes changed.
 #pragma once
 
