@@ -178,7 +178,8 @@
     X(av_opt_set_double) \
     X(av_samples_copy) \
     X(av_realloc_array) \
-    X(av_get_picture_type_char)
+    X(av_get_picture_type_char) \
+    X(av_max_alloc)
 
 #define TESSARO_SWSCALE_EXPORTS(X) \
     X(sws_getContext) \

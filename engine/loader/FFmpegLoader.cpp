@@ -214,6 +214,8 @@ bool TFFmpegLoader::Load(int index)
 
 void TFFmpegLoader::AfterLoad(int index)
 {
+    if (index == ff::libAvutil)
+        ff::av_max_alloc(MaxOneAllocation);
     if (index == ff::libAvutil && InstallLogger)
         FFLogger()->Install();
     if (index == ff::libAvformat)

@@ -5,6 +5,7 @@
 // floating-point environment and owns CodecLock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -58,6 +59,14 @@ inline constexpr TLibrarySet ProbeLibraries{ff::libAvcodec, ff::libAvformat, ff:
                                             ff::libC};
 inline constexpr TLibrarySet PlayerLibraries{ff::libAvcodec, ff::libAvfilter, ff::libAvformat, ff::libAvutil,
                                              ff::libSwscale, ff::libSwresample, ff::libC, ff::libSDL2};
+
+// The most one allocation inside the libraries may take, set each time
+// avutil is loaded. A header that asks for more lies: the largest picture the
+// decoders take (MaxPicturePixels, 8192 x 8192) in 16-bit 4:4:4 with alpha is
+// 512 MiB in one block, and an MPEG-4 family encoder's packet buffer for it
+// about 775 MiB; the packets, indexes and extradata of real files, and the
+// other encoders' buffers, are far smaller.
+inline constexpr size_t MaxOneAllocation = size_t{1} << 30;
 
 // The library table, in index order.
 const TLibraryItem& LibraryItem(int index);

@@ -116,6 +116,7 @@ void TCustomFFmpeg::SetFieldDefaults(bool keepPreviewFlags)
         PreviewFlags = 0;
     }
     ExceptionRaised = false;
+    FailureKeepsOutputs = false;
     Failure = {};
     CheckOutputsOnly = false;
     CreateOutputExclusively = false;
@@ -379,16 +380,17 @@ void TCustomFFmpeg::ReleaseOutputs()
     for (auto& output : distinct) {
         std::string fileName = output->FileName;
         bool created = output->CreatedByJob;
-        bool empty = output->HoldsNoPacket || output->Cut;
+        // A task that failed leaves nothing behind.
+        bool empty = output->HoldsNoPacket || output->Cut || (ExceptionRaised && !FailureKeepsOutputs);
         dev_t device = output->Device;
         ino_t inode = output->Inode;
         // Streams, encoders, metadata and the context go first, then the I/O closes.
         output.reset();
         if (!created)
             continue;
-        // Only the regular file this job opened, empty or holding nothing but
-        // the muxer's own header: never a device, FIFO or a file that another
-        // process put in its place meanwhile.
+        // Only the regular file this job opened, empty, holding nothing but
+        // the muxer's own header or left by a failure: never a device, FIFO
+        // or a file that another process put in its place meanwhile.
         if (!WideRegularFileExists(fileName))
             continue;
         struct stat info {};

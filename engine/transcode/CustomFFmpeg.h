@@ -290,6 +290,9 @@ public:
     std::atomic<bool> Finished{false};
     std::atomic<bool> Done{false};
     bool ExceptionRaised = false;
+    // A failed job's outputs go, but for a short read of the input: what it
+    // converted is a finished, playable file, which stays.
+    bool FailureKeepsOutputs = false;
     std::string ExceptionMsg;
     std::string LastErrMsg;
     // Why the job, or its last failed open, failed (set on the thread that

@@ -4,6 +4,7 @@
 
 #include "engine/codec/CodecTexts.h"
 #include "engine/codec/DisplayRotation.h"
+#include "engine/codec/MediaBounds.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/loader/FFmpegLoader.h"
 #include "engine/io/FormatIO.h"
@@ -242,6 +243,7 @@ void TCustomFFmpeg::MakeInputDecoders(TInputFile& input)
                 InputCodecs.push_back(nullptr);
                 break;
             }
+            LimitDecodedPictures(decoder.get());
             input.Decoders[i] = std::move(decoder);
         }
     } catch (...) {
@@ -296,9 +298,10 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName)
         return false;
     }
     {
+        TStreamAnalysisOptions analysis(ic);
         std::lock_guard lock(CodecLock);
         StartInputOperation(ic);
-        result = ff::avformat_find_stream_info(ic, nullptr);
+        result = ff::avformat_find_stream_info(ic, analysis.Get());
     }
     if (result < 0 && Verbose >= 0) {
         LastErrMsg = Format("%s: could not find codec parameters", fileName);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/codec/MediaBounds.h"
 #include "engine/codec/TimeStamps.h"
 #include "media/player/PlaybackHost.h"
 #include "media/player/PlaybackState.h"
@@ -17,6 +18,9 @@ namespace tessaro {
 namespace {
 
 constexpr int DeviceBufferFrames = 1024;
+// The most one conversion hands the device, in frames: a stream far below the
+// device's rate makes thousands of frames of each of its own.
+constexpr int ConvertedPieceFrames = 16384;
 
 // A new converter for the frame's format, layout and rate. False when none
 // can be made.
@@ -27,6 +31,10 @@ bool PrepareConverter(TPlaybackState& playback, AVFrame* frame)
         ff::av_channel_layout_compare(&playback.AudioSrcLayout, &frame->ch_layout) == 0)
         return true;
     playback.ReformatContext.reset();
+    playback.AudioConverterHoldsMore = false;
+    // The resampler cannot take a rate past this (nor would it be sound).
+    if (!SampleRatePlayable(frame->sample_rate))
+        return false;
     AVChannelLayout outLayout{};
     ff::av_channel_layout_default(&outLayout, playback.AudioChannels);
     SwrContextPtr context = AllocResampler(&outLayout, AV_SAMPLE_FMT_S16, playback.AudioSampleRate, &frame->ch_layout,
@@ -42,36 +50,51 @@ bool PrepareConverter(TPlaybackState& playback, AVFrame* frame)
     return true;
 }
 
-// Converts the frame into AudioBuf2; the byte count, or -1.
+// Converts the frame into AudioBuf2, at most ConvertedPieceFrames of it; the
+// rest waits in the converter. Without a frame, converts what it holds. The
+// byte count, or -1.
 int ConvertFrame(TPlaybackState& playback, AVFrame* frame)
 {
     TPlaybackHost& player = *playback.Owner;
     const int channels = playback.AudioChannels;
-    if (frame->format == AV_SAMPLE_FMT_S16 && frame->ch_layout.nb_channels == channels &&
+    if (frame != nullptr && frame->format == AV_SAMPLE_FMT_S16 && frame->ch_layout.nb_channels == channels &&
         frame->sample_rate == playback.AudioSampleRate) {
         int bytes = frame->nb_samples * channels * 2;
         playback.AudioBuf2.resize(bytes);
         std::memcpy(playback.AudioBuf2.data(), frame->data[0], bytes);
         return bytes;
     }
-    if (!PrepareConverter(playback, frame)) {
+    if (frame != nullptr && !PrepareConverter(playback, frame)) {
         const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
         player.ReportError(Format("Cannot convert %s sample format to %s sample format", from ? from : "none",
                                   ff::av_get_sample_fmt_name(AV_SAMPLE_FMT_S16)),
                            false);
         return -1;
     }
-    int capacity = ff::swr_get_out_samples(playback.ReformatContext.get(), frame->nb_samples);
-    if (capacity < 0)
-        capacity = frame->nb_samples;
+    SwrContext* converter = playback.ReformatContext.get();
+    playback.AudioConverterHoldsMore = false;
+    if (converter == nullptr)
+        return 0;
+    const int inSamples = frame != nullptr ? frame->nb_samples : 0;
+    int capacity = ff::swr_get_out_samples(converter, inSamples);
+    if (capacity < 0 || capacity > ConvertedPieceFrames)
+        capacity = ConvertedPieceFrames;
+    if (capacity <= 0)
+        return 0;
     playback.AudioBuf2.resize(static_cast<size_t>(capacity) * channels * 2);
     uint8_t* out = playback.AudioBuf2.data();
-    int converted = ff::swr_convert(playback.ReformatContext.get(), &out, capacity,
-                                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    // Samples given with a count of 0: the converter hands on what it holds
+    // (no samples at all would end the stream).
+    const std::vector<const uint8_t*> none(std::max(playback.AudioSrcLayout.nb_channels, 1),
+                                           playback.AudioSilence.data());
+    const uint8_t** in = frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data)
+                                          : const_cast<const uint8_t**>(none.data());
+    int converted = ff::swr_convert(converter, &out, capacity, in, inSamples);
     if (converted < 0) {
         player.ReportError("av_audio_convert() failed", false);
         return -1;
     }
+    playback.AudioConverterHoldsMore = converted == capacity;
     return converted * channels * 2;
 }
 
@@ -125,7 +148,21 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
     // sound there waits for its picture instead of running ahead of it.
     if (SoundWaitsForSeekPicture(playback))
         return -1;
+    // A block of converted samples is handed out; the clock runs on by its length.
+    auto handOut = [&](int size) {
+        playback.AudioBuf = playback.AudioBuf2.data();
+        pts = playback.AudioClock;
+        playback.AudioClock = playback.AudioClock + static_cast<double>(size) / (2.0 * playback.AudioChannels *
+                                                                                 playback.AudioSampleRate);
+        return size;
+    };
     for (;;) {
+        // The rest of the last frame comes first.
+        if (playback.AudioConverterHoldsMore) {
+            int size = ConvertFrame(playback, nullptr);
+            if (size > 0)
+                return handOut(size);
+        }
         for (;;) {
             int result = ff::avcodec_receive_frame(decoder, frame);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
@@ -143,12 +180,7 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
                 playback.AudioClock = ToSeconds(framePts, playback.AudioStream->time_base);
                 playback.AudioClockSeekGeneration = playback.AudioFlushGeneration;
             }
-            playback.AudioBuf = playback.AudioBuf2.data();
-            pts = playback.AudioClock;
-            playback.AudioClock =
-                playback.AudioClock + static_cast<double>(size) /
-                                          (2.0 * playback.AudioChannels * playback.AudioSampleRate);
-            return size;
+            return handOut(size);
         }
         if (playback.Paused || playback.AudioQueue.Aborted())
             return -1;
@@ -156,6 +188,9 @@ int DecodeAudioFrame(TPlaybackState& playback, double& pts)
             return -1;
         if (IsFlushPacket(packet)) {
             ff::avcodec_flush_buffers(decoder);
+            // What the converter still held belongs before the seek.
+            playback.ReformatContext.reset();
+            playback.AudioConverterHoldsMore = false;
             playback.AudioFlushGeneration = FlushGeneration(packet);
             ff::av_packet_unref(packet);
             continue;

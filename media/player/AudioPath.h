@@ -23,8 +23,10 @@ int AudioBytesPending(const TPlaybackState& playback);
 // the sound plays silence and keeps its packets.
 bool SoundWaitsForSeekPicture(const TPlaybackState& playback);
 
-// Opens the device for the playback's audio decoder: its sample rate, signed
-// 16-bit in the machine's order, 1 or 2 channels, 1024 frames per buffer.
+// Opens the device for the playback's audio decoder: at AudioSampleRate (the
+// decoder's rate, held within what devices take: a buffer lasts at most an
+// eighth of a second), signed 16-bit in the machine's order, 1 or 2
+// channels, 1024 frames per buffer.
 // False with SDL's error text in SDL_GetError.
 bool OpenAudioDevice(TPlaybackState& playback);
 // Where no device opens (none on the machine, or SDL's audio did not start):

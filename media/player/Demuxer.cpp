@@ -9,6 +9,7 @@
 #include "engine/codec/CodecTexts.h"
 #include "engine/codec/DisplayRotation.h"
 #include "engine/codec/KeyFrameSeek.h"
+#include "engine/codec/MediaBounds.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/io/FFmpegFileName.h"
 #include "engine/io/FormatIO.h"
@@ -340,8 +341,9 @@ bool OpenDemuxInput(TPlaybackState& playback)
     }
     playback.FormatContext.reset(context);
     {
+        TStreamAnalysisOptions analysis(context);
         std::lock_guard lock(CodecLock);
-        result = ff::avformat_find_stream_info(context, nullptr);
+        result = ff::avformat_find_stream_info(context, analysis.Get());
     }
     if (result < 0) {
         player.SetLastErrMsg(Format("%s: could not find codec parameters", playback.FileName));
@@ -502,6 +504,16 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
         player.ReportError("avcodec_open() failed.", false);
         return -1;
     }
+    // What a header claims that no file holds is not played.
+    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO && !SampleRatePlayable(decoder->sample_rate)) {
+        player.ReportError(SampleRateRefusal(decoder->sample_rate, true), false);
+        return -1;
+    }
+    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO && PictureSizeTooLarge(decoder->width, decoder->height)) {
+        player.ReportError(PictureSizeRefusal(decoder->width, decoder->height), false);
+        return -1;
+    }
+    LimitDecodedPictures(decoder.get());
     decoder->pkt_timebase = stream->time_base;
     decoder->debug = settings.DecoderDebug;
     decoder->workaround_bugs = settings.WorkaroundBugs;
@@ -527,7 +539,8 @@ int OpenStreamComponent(TPlaybackState& playback, int index)
 
     switch (stream->codecpar->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
-        playback.AudioSampleRate = decoder->sample_rate;
+        // A rate no device takes is resampled to the nearest one devices do.
+        playback.AudioSampleRate = DeviceSampleRate(decoder->sample_rate);
         playback.AudioChannels = decoder->ch_layout.nb_channels == 1 ? 1 : 2;
         playback.AudioStream = stream;
         playback.AudioDecoder = std::move(decoder);

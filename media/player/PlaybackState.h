@@ -119,6 +119,8 @@ struct TPlaybackState {
     AVPacketPtr AudioPacket;
     AVFramePtr AudioFrame;
     SwrContextPtr ReformatContext;
+    // The converter's last piece was full: more of its frame waits in it.
+    bool AudioConverterHoldsMore = false;
     // What ReformatContext was made for.
     int AudioSrcFormat = -1, AudioSrcRate = 0;
     AVChannelLayout AudioSrcLayout{};

@@ -19,10 +19,11 @@ namespace tessaro {
 double GetAudioClock(const TPlaybackState& playback)
 {
     double clock = playback.AudioClock;
-    int bytesPerSecond = playback.AudioSampleRate * 2 * playback.AudioChannels;
+    // In floating point: a rate an int holds, times the bytes of a frame, need not fit one.
+    const double bytesPerSecond = static_cast<double>(playback.AudioSampleRate) * 2 * playback.AudioChannels;
     int pending = playback.AudioBufSize - playback.AudioBufIndex;
     if (bytesPerSecond != 0)
-        clock -= static_cast<double>(pending) / bytesPerSecond;
+        clock -= pending / bytesPerSecond;
     return clock;
 }
 

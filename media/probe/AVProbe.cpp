@@ -2,6 +2,7 @@
 
 #include "engine/codec/DisplayRotation.h"
 #include "engine/codec/KeyFrameSeek.h"
+#include "engine/codec/MediaBounds.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/io/FormatIO.h"
 #include "engine/loader/FFmpegApi.h"
@@ -193,6 +194,10 @@ bool TAVProbe::OpenDecoder(int index)
         SetError(AV_LOG_ERROR, "frame size of codec is invalid.");
         return false;
     }
+    if (PictureSizeTooLarge(parameters->width, parameters->height)) {
+        SetError(AV_LOG_ERROR, Format("frame size %dx%d of codec is too large.", parameters->width, parameters->height));
+        return false;
+    }
     if (decoder_ != nullptr && decoderStream_ == index)
         return true;
     CloseDecoder();
@@ -207,6 +212,7 @@ bool TAVProbe::OpenDecoder(int index)
     int result = !decoder ? AVERROR(ENOMEM) : ff::avcodec_parameters_to_context(decoder.get(), parameters);
     if (result >= 0) {
         decoder->pkt_timebase = stream->time_base;
+        LimitDecodedPictures(decoder.get());
         std::lock_guard lock(CodecLock);
         result = ff::avcodec_open2(decoder.get(), codec, nullptr);
     }
@@ -255,9 +261,9 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
             FFLogger()->LogFmt(this, llDebug, "pkt.st_idx=%d, dts=%d, pts=%d, flags=%d, pict_type=%d",
                                packetStreamIndex_, packetDts_, packetPts_, packetFlags_,
                                static_cast<int>(frame_->pict_type));
-            KeepPicture(frame_.get(), position);
+            const bool kept = KeepPicture(frame_.get(), position);
             ff::av_frame_unref(frame_.get());
-            return true;
+            return kept;
         }
         if (result == AVERROR_EOF || draining_)
             break;
@@ -287,10 +293,16 @@ bool TAVProbe::DecodeNextFrame(int streamIndex)
     return false;
 }
 
-void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
+bool TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
 {
     const auto format = static_cast<AVPixelFormat>(frame->format);
     int size = ff::av_image_get_buffer_size(format, frame->width, frame->height, 1);
+    // A picture whose size cannot be had has no layout either: nothing of it
+    // may be copied into the buffer of the one before, which stays held.
+    if (size < 0) {
+        SetError(AV_LOG_ERROR, Format("picture of %dx%d cannot be kept.", frame->width, frame->height));
+        return false;
+    }
     if (size > pictureBufferSize_) {
         pictureBuffer_.reset();
         pictureBuffer_.reset(static_cast<uint8_t*>(ff::av_malloc(static_cast<size_t>(size))));
@@ -329,15 +341,17 @@ void TAVProbe::KeepPicture(const AVFrame* frame, int64_t position)
         previousPicturePosition_ = picturePosition_;
     picturePosition_ = position;
 
-    if (pictureBuffer_ == nullptr) {
+    if (pictureBuffer_ == nullptr ||
+        ff::av_image_fill_arrays(picture_.data, picture_.linesize, pictureBuffer_.get(), format, frame->width,
+                                 frame->height, 1) < 0) {
         pictureReady_ = false;
-        return;
+        SetError(AV_LOG_ERROR, "memory allocation error occurred");
+        return false;
     }
-    ff::av_image_fill_arrays(picture_.data, picture_.linesize, pictureBuffer_.get(), format, frame->width,
-                             frame->height, 1);
     ff::av_image_copy(picture_.data, picture_.linesize, const_cast<const uint8_t**>(frame->data), frame->linesize,
                       format, frame->width, frame->height);
     pictureReady_ = true;
+    return true;
 }
 
 bool TAVProbe::AssignPictureTo(TBitmap& bitmap)

@@ -31,7 +31,8 @@ public:
     // The video stream to decode (-1: the selected one, else the first video
     // stream); the index, or -1 when it cannot be decoded.
     int SelectVideoStream(int index);
-    // Decodes the next picture of the stream and holds it.
+    // Decodes the next picture of the stream and holds it; false when none
+    // came or it cannot be held.
     bool DecodeNextFrame(int streamIndex = -1);
     // Copies the held picture into Bitmap (24 bits), upright: turned by its
     // stream's display matrix, as players show it.
@@ -67,7 +68,8 @@ private:
     void ResetPicture();
     bool OpenDecoder(int index);
     void CloseDecoder();
-    void KeepPicture(const AVFrame* frame, int64_t position);
+    // Holds the frame's picture; false (reported) when it cannot be held.
+    bool KeepPicture(const AVFrame* frame, int64_t position);
 
     int decodeStream_ = -1;
     int64_t decodeStreamStart_ = -1;

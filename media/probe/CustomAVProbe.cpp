@@ -6,6 +6,7 @@
 
 #include "engine/codec/CodecTexts.h"
 #include "engine/codec/DisplayRotation.h"
+#include "engine/codec/MediaBounds.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/core/DateTimeUtils.h"
 #include "engine/core/FileUtils.h"
@@ -108,9 +109,10 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
 
     int found;
     {
+        TStreamAnalysisOptions analysis(formatContext_);
         std::lock_guard lock(CodecLock);
         StartInputOperation(formatContext_);
-        found = ff::avformat_find_stream_info(formatContext_, nullptr);
+        found = ff::avformat_find_stream_info(formatContext_, analysis.Get());
     }
     if (found < 0) {
         lastErrMsg_ = Format("%s: could not find codec parameters", fileName);

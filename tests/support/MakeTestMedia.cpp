@@ -46,6 +46,7 @@ struct AudioTrackDesc {
     const char* encoder = nullptr;  // nullptr: no audio
     int sampleRate = 48000;
     int channels = 2;
+    int64_t bitRate = 128000;
 };
 
 struct ClipRecipe {
@@ -152,7 +153,7 @@ AVCodecContext* OpenAudio(Output& out, const AudioTrackDesc& track)
     c->sample_rate = track.sampleRate;
     av_channel_layout_default(&c->ch_layout, track.channels);
     c->sample_fmt = PickSampleFormat(codec);
-    c->bit_rate = 128000;
+    c->bit_rate = track.bitRate;
     c->time_base = AVRational{1, track.sampleRate};
     if (out.format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -724,8 +725,22 @@ int main(int argc, char** argv)
         // variable-rate file whose nominal rate says nothing of the gap.
         {"vfr_gap.mp4", "mp4", {"libx264", 320, 240, {25, 1}, 25, false, 0, 4, 3}, {"aac", 48000, 2}, 1.5},
     };
+    // Small valid files that the tests of lying headers patch (tests/media/lying).
+    const std::vector<ClipRecipe> lyingSources = {
+        {"lying_source.wav", "wav", {}, {"pcm_s16le", 44100, 2}, 0.25},
+        {"lying_source.avi", "avi", {"mpeg4", 160, 120, {25, 1}, 8}, {"pcm_s16le", 44100, 2}, 0.64},
+        {"lying_source.wmv", "asf", {"wmv2", 160, 120, {25, 1}, 12}, {"wmav2", 44100, 2, 64000}, 0.5},
+        {"lying_source.webm", "webm", {"libvpx", 160, 120, {25, 1}, 25}, {}, 1.0},
+        // Real sizes next to the bound, which must keep working: 8K, its
+        // 4:3 shape and a tall portrait picture, two pictures each.
+        {"real_7680x4320.avi", "avi", {"mpeg4", 7680, 4320, {25, 1}, 25}, {}, 0.08},
+        {"real_7680x5760.avi", "avi", {"mpeg4", 7680, 5760, {25, 1}, 25}, {}, 0.08},
+        {"real_2160x3840.webm", "webm", {"libvpx", 2160, 3840, {25, 1}, 25}, {}, 0.08},
+    };
     try {
         for (const ClipRecipe& clip : clips)
+            WriteClip(folder, clip);
+        for (const ClipRecipe& clip : lyingSources)
             WriteClip(folder, clip);
         // Sound files with cover art: the picture stream is no video.
         const std::vector<CoverArtRecipe> covered = {

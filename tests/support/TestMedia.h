@@ -33,6 +33,11 @@ std::string MediaFolder();
 //   tiny_64x48.mp4    MPEG-4 64x48 10 fps + AAC mono, 0.5 s (batches of many tasks)
 //   long_6s_indexfirst.mp4  MPEG-4 320x240 25 fps + AAC, 6 s, index ahead of the data (cut, it keeps its length)
 //   vfr_gap.mp4       H.264 320x240 + AAC, 1.5 s, pictures every 40 ms but none between 160 and 320 ms
+//   lying_source.*    what the tests of lying headers patch: WAV (0.25 s, 44 KB),
+//                     AVI (MPEG-4 160x120, 16 pictures + PCM), WMV (WMV2 + WMA2 64 kbit/s, 0.5 s),
+//                     WebM (VP8 160x120, 1 s, no sound)
+//   real_7680x4320.avi, real_7680x5760.avi  MPEG-4, two pictures, no sound (8K and its 4:3 shape)
+//   real_2160x3840.webm  VP8 portrait, two pictures, no sound
 //   empty.mp4         zero bytes
 //   garbage.avi       64 KiB of random bytes
 //   truncated.mp4     the first 40 % of h264_aac.mp4 (its index is missing)

@@ -11,6 +11,10 @@ namespace tessaro {
 namespace {
 
 constexpr int DriftDeadBand = 50;  // samples
+// The most the resampler hands over at once, per channel: a block of a
+// low-rate input makes up to a few hundred times its length at the output's
+// rate, which then needs no buffer of that size.
+constexpr int ResampledPieceSamples = 65536;
 
 bool FrameSizeFixed(const AVCodecContext* enc)
 {
@@ -121,38 +125,49 @@ void TTranscoder::DoAudioOut(TOutputStream& ost, const uint8_t* buf, int size, T
     const int outMax = ff::swr_get_out_samples(ost.Resample.get(), inSamples);
     if (outMax < 0)
         Fail("Buffer sizes too large in do_audio_out");
-    if (!ist.AudioBuf.Reserve(std::max(outMax, 1), enc->ch_layout.nb_channels, enc->sample_fmt))
+    const int piece = std::clamp(outMax, 1, ResampledPieceSamples);
+    if (!ist.AudioBuf.Reserve(piece, enc->ch_layout.nb_channels, enc->sample_fmt))
         Fail("Out of memory in do_audio_out");
     const uint8_t* in[1] = {buf};
-    int out = ff::swr_convert(ost.Resample.get(), ist.AudioBuf.Data, outMax, in, inSamples);
-    if (out < 0) {
-        if (job_.ExitOnError)
-            Fail("av_audio_convert() failed");
-        Log(llError, std::string("av_audio_convert() failed"));
-        return;
+    // In pieces: what one piece leaves of the block waits in the resampler,
+    // which the next call (with no new samples) hands on.
+    for (int count = inSamples;; count = 0) {
+        const int out = ff::swr_convert(ost.Resample.get(), ist.AudioBuf.Data, piece, in, count);
+        if (out < 0) {
+            if (job_.ExitOnError)
+                Fail("av_audio_convert() failed");
+            Log(llError, std::string("av_audio_convert() failed"));
+            return;
+        }
+        if (out > 0)
+            TakeResampled(ost, ist.AudioBuf.Data, out);
+        if (out < piece)
+            return;
     }
-    if (out == 0)
-        return;
+}
+
+void TTranscoder::TakeResampled(TOutputStream& ost, uint8_t** data, int samples)
+{
+    AVCodecContext* enc = ost.Encoder;
     if (FrameSizeFixed(enc)) {
-        if (ff::av_audio_fifo_write(shared.Fifo.get(), reinterpret_cast<void**>(ist.AudioBuf.Data), out) < out)
+        if (ff::av_audio_fifo_write(ost.Shared->Fifo.get(), reinterpret_cast<void**>(data), samples) < samples)
             Fail("av_fifo_realloc2() failed");
         EncodeAudioFifo(ost, false);
-    } else {
-        // PCM-like encoders take any number of samples: one packet per block.
-        AVFramePtr frame(ff::av_frame_alloc());
-        if (!frame)
-            Fail("Out of memory in do_audio_out");
-        frame->nb_samples = out;
-        frame->format = enc->sample_fmt;
-        frame->sample_rate = encRate;
-        ff::av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-        if (ff::av_frame_get_buffer(frame.get(), 0) < 0)
-            Fail("Out of memory in do_audio_out");
-        ff::av_samples_copy(frame->extended_data, ist.AudioBuf.Data, 0, 0, out, enc->ch_layout.nb_channels,
-                            enc->sample_fmt);
-        SendAudioFrame(ost, frame.get());
-        ost.SyncOpts += out;
+        return;
     }
+    // PCM-like encoders take any number of samples: one packet per piece.
+    AVFramePtr frame(ff::av_frame_alloc());
+    if (!frame)
+        Fail("Out of memory in do_audio_out");
+    frame->nb_samples = samples;
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    ff::av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+    if (ff::av_frame_get_buffer(frame.get(), 0) < 0)
+        Fail("Out of memory in do_audio_out");
+    ff::av_samples_copy(frame->extended_data, data, 0, 0, samples, enc->ch_layout.nb_channels, enc->sample_fmt);
+    SendAudioFrame(ost, frame.get());
+    ost.SyncOpts += samples;
 }
 
 void TTranscoder::FlushResampler(TOutputStream& ost)

@@ -32,6 +32,14 @@ void TSampleBuffer::Free()
 
 void TTranscoder::Fail(const std::string& message) { throw FFmpegException(message); }
 
+void TTranscoder::RefuseInputStream(const TInputStream& ist, const std::string& cause)
+{
+    job_.NoteFailureCause(TFailureKind::fkInput, cause);
+    const std::string text = Format("Input stream #%d.%d: %s", ist.FileIndex, ist.Index, cause);
+    Log(llError, text);
+    Fail(text);
+}
+
 double TTranscoder::SyncInputTime(const TOutputStream& ost) const
 {
     // The output side sees the clock of the frame in hand, not the loop's.

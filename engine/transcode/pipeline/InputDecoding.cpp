@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/codec/MediaBounds.h"
 #include "engine/codec/TimeStamps.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 
@@ -140,6 +141,9 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
         item.HookFrameNumber = ++hookFrameNumber_;
     } else {
         const int rate = frame->sample_rate > 0 ? frame->sample_rate : ist.Decoder->sample_rate;
+        // A frame's own header may claim a rate the stream's did not.
+        if (rate != 0 && !SampleRateConvertible(rate))
+            RefuseInputStream(ist, SampleRateRefusal(rate, false));
         if (rate > 0)
             ist.NextPts = ist.Pts + 1000000LL * frame->nb_samples / rate;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/codec/DisplayRotation.h"
+#include "engine/codec/MediaBounds.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
@@ -320,6 +321,10 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
     const bool first = IsFirstJoinRecord(streamNumber);
     switch (enc->codec_type) {
     case AVMEDIA_TYPE_AUDIO: {
+        // Resampled to the output's rate, a claim of a few samples a second
+        // would become hours of sound.
+        if (icodec->sample_rate != 0 && !SampleRateConvertible(icodec->sample_rate))
+            RefuseInputStream(ist, SampleRateRefusal(icodec->sample_rate, false));
         if (first) {
             if (enc->sample_rate <= 0)
                 enc->sample_rate = job_.AudioSampleRate;
@@ -363,6 +368,8 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         // Everything after the decoder works on the upright picture.
         PrepareUpright(ist);
         const int srcW = ist.UprightWidth, srcH = ist.UprightHeight, srcFmt = ist.UprightFormat;
+        if (PictureSizeTooLarge(srcW, srcH))
+            RefuseInputStream(ist, PictureSizeRefusal(srcW, srcH));
         const bool outFull = video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range);
         // Levels change between full-range and limited-range YUV.
         const bool levels = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(srcFmt) && ist.UprightFullRange != outFull;

@@ -217,8 +217,10 @@ void TTranscoder::Run()
     // damaged file): the output then lacks that stream.
     if (!starved.empty())
         Fail(starved);
-    if (!readShort.empty())
+    if (!readShort.empty()) {
+        job_.FailureKeepsOutputs = true;
         Fail(readShort);
+    }
 }
 
 void TTranscoder::NoteReadPosition(int fileIndex, const AVFormatContext& ic, const AVPacket& packet)

@@ -138,6 +138,9 @@ private:
                     int decChannels);
     void EnsureResampler(TOutputStream& ost, int decRate, int decChannels);
     void FlushResampler(TOutputStream& ost);
+    // Samples the resampler gave (in the encoder's format) go to the FIFO of
+    // encoder frames, or as one frame to a PCM-like encoder.
+    void TakeResampled(TOutputStream& ost, uint8_t** data, int samples);
     void EncodeAudioFifo(TOutputStream& ost, bool last);
     void SendAudioFrame(TOutputStream& ost, AVFrame* frame);
     void ReceiveAudioPackets(TOutputStream& ost);
@@ -165,6 +168,8 @@ private:
     }
     void Log(TLogLevel level, const std::string& text) { FFLogger()->Log(&job_, level, text); }
     [[noreturn]] void Fail(const std::string& message);
+    // A stream whose header claims what no file holds: the task fails with the cause.
+    [[noreturn]] void RefuseInputStream(const TInputStream& ist, const std::string& cause);
     TOutputFile& OutputFile(int index) const { return *job_.OutputFiles[index]; }
     AVFormatContext* OutputContext(int index) const { return job_.OutputFiles[index]->Context.get(); }
     double SyncInputTime(const TOutputStream& ost) const;

@@ -268,6 +268,21 @@ TEST(FFmpegLoader, AvutilLoadInstallsTheLogger)
     FFLogger()->OnLog = nullptr;
 }
 
+// A header that asks the library for gigabytes gets nothing; what real
+// files need (the largest decoded picture in 16-bit 4:4:4 with alpha) fits.
+TEST(FFmpegLoader, AvutilLoadBoundsOneAllocation)
+{
+    TFFmpegLoader& loader = FFmpegLoader();
+    loader.SetLibraryPath(test::LibAVPath());
+    ASSERT_TRUE(loader.Load(ff::libAvutil)) << loader.LastErrMsg();
+    void* lie = ff::av_malloc(MaxOneAllocation + 1);
+    EXPECT_EQ(lie, nullptr);
+    ff::av_free(lie);
+    void* picture = ff::av_malloc(size_t{8192} * 8192 * 8);
+    EXPECT_NE(picture, nullptr);
+    ff::av_free(picture);
+}
+
 double Divide(double a, double b)
 {
     volatile double x = a;

@@ -350,6 +350,53 @@ TEST_F(AVProbeTest, ZeroFrameSizeIsRefused)
     EXPECT_EQ(probe.LastErrMsg(), "frame size of codec is invalid.");
 }
 
+TEST_F(AVProbeTest, FrameSizePastTheBoundIsRefused)
+{
+    Load("video_only.mp4");
+    AVCodecParameters* parameters = probe.FormatContext()->streams[0]->codecpar;
+    parameters->width = 13573;
+    parameters->height = 8193;
+    EXPECT_FALSE(probe.DecodeNextFrame());
+    EXPECT_EQ(probe.LastErrMsg(), "frame size 13573x8193 of codec is too large.");
+    EXPECT_EQ(probe.Decoder(), nullptr);
+}
+
+// A picture whose buffer size cannot be had (a size past what the library
+// takes) is not copied over the one held before, which stays as it was.
+decltype(ff::av_image_get_buffer_size) g_realBufferSize = nullptr;
+decltype(ff::av_image_copy) g_realImageCopy = nullptr;
+int g_imageCopies = 0;
+int NoBufferSize(AVPixelFormat, int, int, int) { return AVERROR(EINVAL); }
+void CountedImageCopy(uint8_t* dst[4], int dstLinesizes[4], const uint8_t* src[4], const int srcLinesizes[4],
+                      AVPixelFormat format, int width, int height)
+{
+    ++g_imageCopies;
+    g_realImageCopy(dst, dstLinesizes, src, srcLinesizes, format, width, height);
+}
+
+TEST_F(AVProbeTest, PictureWithoutABufferSize_IsNotCopiedOverTheHeldOne)
+{
+    Load("video_only.mp4");
+    ASSERT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+    const int64_t heldTime = probe.PictureTime();
+    g_realBufferSize = ff::av_image_get_buffer_size;
+    g_realImageCopy = ff::av_image_copy;
+    ff::av_image_get_buffer_size = NoBufferSize;
+    ff::av_image_copy = CountedImageCopy;
+    g_imageCopies = 0;
+    const bool decoded = probe.DecodeNextFrame();
+    ff::av_image_get_buffer_size = g_realBufferSize;
+    ff::av_image_copy = g_realImageCopy;
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(g_imageCopies, 0);
+    EXPECT_EQ(probe.LastErrMsg(), "picture of 320x240 cannot be kept.");
+    EXPECT_TRUE(probe.PictureReady());
+    EXPECT_EQ(probe.PictureTime(), heldTime);
+    // The next picture is kept again.
+    EXPECT_TRUE(probe.DecodeNextFrame()) << probe.LastErrMsg();
+    EXPECT_GT(probe.PictureTime(), heldTime);
+}
+
 TEST_F(AVProbeTest, CloseFileForgetsThePicture)
 {
     Load("video_only.mp4");
