@@ -128,6 +128,17 @@ private:
     void EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, int frameNumber, TInputStream& ist,
                        int& encodedSize);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
+    // The colours of a video input as its decoder tells them.
+    TColourDescription SourceColour(const TInputStream& ist) const;
+    // Makes the scaler (or the HDR mapping) from the source's cropped
+    // SrcW x SrcH pictures of SrcFormat, SrcAspect and SrcColour into the
+    // output's inner area; raises when it cannot.
+    void SetUpPictureConversion(TOutputStream& ost, TInputStream& ist, int srcW, int srcH, int srcFormat,
+                                AVRational srcAspect, const TColourDescription& srcColour);
+    // A decoded picture of another size, format, pixel aspect or colours
+    // than the last: the crop kept in proportion, the picture fitted anew
+    // when the task fitted it, a new scaler.
+    void AdaptToPicture(TOutputStream& ost, TInputStream& ist, const AVFrame* picture);
     void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);
     void AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet);
     bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context, std::vector<uint8_t>& lines);

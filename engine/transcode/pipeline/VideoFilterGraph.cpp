@@ -1,5 +1,6 @@
-// The optional filter graph of a video output: buffer source, crop, scale,
-// the user's filters, and a buffersink that gives the encoder's pixel format.
+// The optional filter graph of a video output: buffer source, crop, scale
+// (converting levels and matrix) or the HDR mapping, the user's filters, and
+// a buffersink that gives the encoder's pixel format.
 #include "engine/transcode/pipeline/Transcoder.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
@@ -17,6 +18,18 @@ AVFilterContext* CreateFilter(AVFilterGraph* graph, const char* filterName, cons
                                          graph) < 0)
         return nullptr;
     return context;
+}
+
+// The scale filter's name of a matrix.
+const char* ScaleFilterMatrix(AVColorSpace matrix)
+{
+    switch (ScalerColourSpace(matrix)) {
+    case SWS_CS_ITU709: return "bt709";
+    case SWS_CS_FCC: return "fcc";
+    case SWS_CS_SMPTE240M: return "smpte240m";
+    case SWS_CS_BT2020: return "bt2020";
+    default: return "bt601";
+    }
 }
 
 }  // namespace
@@ -63,22 +76,47 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
     }
     const int innerW = enc->width - job_.PadLeft - job_.PadRight;
     const int innerH = enc->height - job_.PadTop - job_.PadBottom;
-    // Full-range pictures into a limited-range output get their levels converted.
+    // Full-range pictures into a limited-range output get their levels
+    // converted, pictures of another matrix their values, HDR pictures into
+    // an SDR output their light.
     const bool outFull = video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range);
-    const bool levels = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(ist.UprightFormat) &&
-                        ist.UprightFullRange != outFull;
-    if (srcW + job_.PadLeft + job_.PadRight - job_.CropLeft - job_.CropRight != enc->width ||
-        srcH + job_.PadTop + job_.PadBottom - job_.CropTop - job_.CropBottom != enc->height || levels) {
+    const bool yuvToYuv = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(ist.UprightFormat);
+    const bool levels = yuvToYuv && ist.UprightFullRange != outFull;
+    const TColourDescription srcColour = SourceColour(ist);
+    const bool matrix = !SameMatrixCoefficients(srcColour.Matrix, ost.OutputColour.Matrix) &&
+                        (video_ops::IsYuv(enc->pix_fmt) || video_ops::IsYuv(ist.UprightFormat));
+    const bool toSdr = IsHdrTransfer(srcColour.Transfer) && !IsHdrTransfer(ost.OutputColour.Transfer);
+    // The HDR mapping's chain, which also scales, goes ahead of the user's filters.
+    std::string mapping;
+    if (toSdr) {
+        TSdrTarget target;
+        target.Matrix = ost.OutputColour.Matrix;
+        target.Range = ost.OutputColour.Range;
+        target.PixelFormat = enc->pix_fmt;
+        target.Width = innerW;
+        target.Height = innerH;
+        target.ScaleFlags = job_.SwsFlags;
+        mapping = SdrMappingFilters(srcColour, srcW - job_.CropLeft - job_.CropRight,
+                                    srcH - job_.CropTop - job_.CropBottom, target);
+    } else if (srcW + job_.PadLeft + job_.PadRight - job_.CropLeft - job_.CropRight != enc->width ||
+               srcH + job_.PadTop + job_.PadBottom - job_.CropTop - job_.CropBottom != enc->height || levels ||
+               matrix) {
         std::string args = Format("w=%d:h=%d:flags=%d", innerW, innerH, job_.SwsFlags);
         if (levels)
             args += Format(":in_range=%s:out_range=%s", ist.UprightFullRange ? "full" : "limited",
                            outFull ? "full" : "limited");
+        if (matrix)
+            args += Format(":in_color_matrix=%s:out_color_matrix=%s", ScaleFilterMatrix(srcColour.Matrix),
+                           ScaleFilterMatrix(ost.OutputColour.Matrix));
         AVFilterContext* scale = CreateFilter(graph, "scale", "scale", args);
         if (!scale || ff::avfilter_link(last, 0, scale, 0) < 0)
             return -1;
         last = scale;
     }
-    if (!job_.VideoFilters.empty()) {
+    std::string filters = mapping;
+    if (!job_.VideoFilters.empty())
+        filters += (filters.empty() ? "" : ",") + job_.VideoFilters;
+    if (!filters.empty()) {
         AVFilterInOutPtr outputs(ff::avfilter_inout_alloc());
         AVFilterInOutPtr inputs(ff::avfilter_inout_alloc());
         if (!outputs || !inputs)
@@ -93,7 +131,7 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
         inputs->next = nullptr;
         AVFilterInOut* in = inputs.release();
         AVFilterInOut* out = outputs.release();
-        int result = ff::avfilter_graph_parse_ptr(graph, job_.VideoFilters.c_str(), &in, &out, nullptr);
+        int result = ff::avfilter_graph_parse_ptr(graph, filters.c_str(), &in, &out, nullptr);
         ff::avfilter_inout_free(&in);
         ff::avfilter_inout_free(&out);
         if (result < 0)
