@@ -59,6 +59,13 @@ const TColourCase kColourCases[] = {
      {{"vcodec", "libx264"}, {"s", "1280x720"}, {"b", "4000000"}}, AVCOL_SPC_SMPTE170M},
     {"FullRangeSdToHdWmv", "colour_full_range_480p.mp4", "out.wmv",
      {{"vcodec", "wmv2"}, {"s", "1280x720"}, {"qscale", "2"}}, AVCOL_SPC_UNSPECIFIED},
+    // The same through the filter graph a task's own filters bring.
+    {"Bt709HdToSdMpeg4AviThroughFilters", "colour_bt709_1080p.mp4", "out.avi",
+     {{"vcodec", "mpeg4"}, {"s", "640x360"}, {"qscale", "2"}, {"vfilters", "null"}}, AVCOL_SPC_UNSPECIFIED},
+    {"Bt601SdToHdH264Mp4ThroughFilters", "colour_bt601_576p.mp4", "out.mp4",
+     {{"vcodec", "libx264"}, {"s", "1280x720"}, {"b", "4000000"}, {"vfilters", "null"}}, AVCOL_SPC_BT470BG},
+    {"FullRangeSdToHdWmvThroughFilters", "colour_full_range_480p.mp4", "out.wmv",
+     {{"vcodec", "wmv2"}, {"s", "1280x720"}, {"qscale", "2"}, {"vfilters", "null"}}, AVCOL_SPC_UNSPECIFIED},
 };
 
 // What a conversion must show of the bars: the source's colours within a few
@@ -158,6 +165,10 @@ const THdrCase kHdrCases[] = {
      {{"vcodec", "mpeg4"}, {"s", "640x360"}, {"qscale", "2"}}, AVCOL_SPC_UNSPECIFIED},
     {"HlgToH264Mp4", "colour_hlg.mp4", "out.mp4",
      {{"vcodec", "libx264"}, {"s", "640x360"}, {"b", "4000000"}}, AVCOL_SPC_BT709},
+    {"Hdr10ToH264Mp4ThroughFilters", "colour_hdr10_pq.mp4", "out.mp4",
+     {{"vcodec", "libx264"}, {"s", "640x360"}, {"b", "4000000"}, {"vfilters", "null"}}, AVCOL_SPC_BT709},
+    {"HlgToMpeg4AviThroughFilters", "colour_hlg.mp4", "out.avi",
+     {{"vcodec", "mpeg4"}, {"s", "640x360"}, {"qscale", "2"}, {"vfilters", "null"}}, AVCOL_SPC_UNSPECIFIED},
 };
 
 class HdrToSdrTest : public ColourTest, public ::testing::WithParamInterface<THdrCase> {};
