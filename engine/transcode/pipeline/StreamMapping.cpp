@@ -412,12 +412,6 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         ost.ResamplePixFmt = srcFmt;
         ost.ResampleAspect = ist.UprightPixelAspect.num > 0 ? ist.UprightPixelAspect : AVRational{1, 1};
         ost.ResampleColour = srcColour;
-        if (!job_.UseVideoFilters) {
-            // Pictures fitted with the letterbox's arithmetic are fitted so again when they change.
-            const TPictureFit fit = FitPicture(ost.ResampleWidth, ost.ResampleHeight, ost.ResampleAspect,
-                                               enc->width, enc->height, enc->sample_aspect_ratio);
-            ost.RefitsPicture = fit == TPictureFit{ost.TopPad, ost.BottomPad, ost.LeftPad, ost.RightPad};
-        }
         if (ost.VideoResample && !job_.UseVideoFilters) {
             SetUpPictureConversion(ost, ist, ost.ResampleWidth, ost.ResampleHeight, srcFmt, ost.ResampleAspect,
                                    srcColour);
@@ -430,6 +424,12 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
             if (!job_.LastErrMsg.empty())
                 Fail("Error opening filters: " + job_.LastErrMsg);
             Fail("Error opening filters!");
+        }
+        {
+            // Pictures fitted with the letterbox's arithmetic are fitted so again when they change.
+            const TPictureFit fit = FitPicture(ost.ResampleWidth, ost.ResampleHeight, ost.ResampleAspect,
+                                               enc->width, enc->height, enc->sample_aspect_ratio);
+            ost.RefitsPicture = fit == TPictureFit{ost.TopPad, ost.BottomPad, ost.LeftPad, ost.RightPad};
         }
         break;
     }

@@ -75,6 +75,20 @@ TColourDescription TTranscoder::SourceColour(const TInputStream& ist) const
                          dec->color_range);
 }
 
+TSdrTarget TTranscoder::SdrTargetFor(const TOutputStream& ost, const TInputStream& ist) const
+{
+    const AVCodecContext* enc = ost.Encoder;
+    TSdrTarget target;
+    target.Matrix = ost.OutputColour.Matrix;
+    target.Range = ost.OutputColour.Range;
+    target.PixelFormat = enc->pix_fmt;
+    target.Width = enc->width - ost.LeftPad - ost.RightPad;
+    target.Height = enc->height - ost.TopPad - ost.BottomPad;
+    target.ScaleFlags = job_.SwsFlags;
+    target.PeakNits = StreamPeakNits(ist.Stream);
+    return target;
+}
+
 void TTranscoder::SetUpPictureConversion(TOutputStream& ost, TInputStream& ist, int srcW, int srcH, int srcFormat,
                                          AVRational srcAspect, const TColourDescription& srcColour)
 {
@@ -82,16 +96,8 @@ void TTranscoder::SetUpPictureConversion(TOutputStream& ost, TInputStream& ist, 
     const int innerW = enc->width - ost.LeftPad - ost.RightPad;
     const int innerH = enc->height - ost.TopPad - ost.BottomPad;
     if (IsHdrTransfer(srcColour.Transfer) && !IsHdrTransfer(ost.OutputColour.Transfer)) {
-        TSdrTarget target;
-        target.Matrix = ost.OutputColour.Matrix;
-        target.Range = ost.OutputColour.Range;
-        target.PixelFormat = enc->pix_fmt;
-        target.Width = innerW;
-        target.Height = innerH;
-        target.ScaleFlags = job_.SwsFlags;
-        target.PeakNits = StreamPeakNits(ist.Stream);
         auto mapper = std::make_unique<TSdrMapper>();
-        if (!mapper->Configure(srcW, srcH, srcFormat, srcAspect, srcColour, target))
+        if (!mapper->Configure(srcW, srcH, srcFormat, srcAspect, srcColour, SdrTargetFor(ost, ist)))
             Fail(Format("Cannot map the HDR pictures of input stream #%d.%d to SDR", ist.FileIndex, ist.Index));
         ost.Mapper = std::move(mapper);
         return;
@@ -102,7 +108,7 @@ void TTranscoder::SetUpPictureConversion(TOutputStream& ost, TInputStream& ist, 
         Fail("Cannot get resampling context");
 }
 
-void TTranscoder::AdaptToPicture(TOutputStream& ost, TInputStream& ist, const AVFrame* picture)
+bool TTranscoder::NoteNewPicture(TOutputStream& ost, TInputStream& ist, const AVFrame* picture)
 {
     AVCodecContext* enc = ost.Encoder;
     const int decW = picture->width, decH = picture->height, decFmt = picture->format;
@@ -112,7 +118,7 @@ void TTranscoder::AdaptToPicture(TOutputStream& ost, TInputStream& ist, const AV
     const TColourDescription colour = FrameColour(picture);
     const bool reshaped = !SameAspect(aspect, ost.ResampleAspect);
     if (!resized && !reshaped && !NeedsOtherConversion(colour, ost.ResampleColour))
-        return;
+        return false;
     if (resized) {
         Log(llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s", ist.FileIndex, ist.Index, decW, decH,
             ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(decFmt)));
@@ -140,9 +146,42 @@ void TTranscoder::AdaptToPicture(TOutputStream& ost, TInputStream& ist, const AV
         ost.RightPad = fit.Right;
         ost.VideoPad = (fit.Top + fit.Bottom + fit.Left + fit.Right) != 0;
     }
+    return true;
+}
+
+void TTranscoder::AdaptToPicture(TOutputStream& ost, TInputStream& ist, const AVFrame* picture)
+{
+    if (!NoteNewPicture(ost, ist, picture))
+        return;
     // Whatever the first pictures needed, these are scaled from now on.
-    SetUpPictureConversion(ost, ist, ost.ResampleWidth, ost.ResampleHeight, decFmt, aspect, colour);
+    SetUpPictureConversion(ost, ist, ost.ResampleWidth, ost.ResampleHeight, ost.ResamplePixFmt, ost.ResampleAspect,
+                           ost.ResampleColour);
     ost.VideoResample = 1;
+}
+
+void TTranscoder::AdaptFilterGraph(TOutputStream& ost, TInputStream& ist, const AVFrame* picture)
+{
+    if (!NoteNewPicture(ost, ist, picture))
+        return;
+    // The pictures the old graph still holds (a filter may keep some back)
+    // go out as the stream's ones do.
+    if (ff::av_buffersrc_add_frame_flags(ost.InputVideoFilter, nullptr, 0) >= 0) {
+        const int64_t framePts = ist.FramePts;
+        AVFrame* filtered = ist.FilteredFrame.get();
+        while (GetFilteredVideoFrame(ost, filtered) == 1) {
+            if (filtered->sample_aspect_ratio.num != 0)
+                ost.Encoder->sample_aspect_ratio = filtered->sample_aspect_ratio;
+            const int size = DoVideoOut(ost, filtered, ist);
+            if (!job_.VStatsFileName.empty() && size > 0)
+                DoVideoStats(ost, size);
+            ff::av_frame_unref(filtered);
+        }
+        ist.FramePts = framePts;
+    }
+    job_.LastErrMsg.clear();
+    if (ConfigureFilters(ist, ost, true) != 0)
+        Fail(Format("Input Stream #%d.%d: cannot make the filters for its %dx%d pictures", ist.FileIndex, ist.Index,
+                    picture->width, picture->height));
 }
 
 }  // namespace tessaro

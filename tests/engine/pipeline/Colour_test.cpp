@@ -342,6 +342,12 @@ const TShapeCase kShapeCases[] = {
      "aspect_change.ts",
      {{"vcodec", "mpeg4"}, {"s", "640x480"}, {"aspect", "1.33333"}, {"qscale", "3"}},
      {{0.2, 0.9, 4.0 / 3}, {1.2, 1.9, 16.0 / 9}}},
+    // The letterboxed task of the first case through a filter graph.
+    {"SizeChangeIntoLetterboxThroughFilters",
+     "size_change.ts",
+     {{"vcodec", "libx264"}, {"s", "640x360"}, {"padtop", "60"}, {"padbottom", "60"}, {"aspect", "1.33333"},
+      {"b", "2000000"}, {"vfilters", "null"}},
+     {{0.2, 0.9, 16.0 / 9}, {1.2, 1.9, 5.0 / 4}, {2.2, 2.5, 16.0 / 9}}},
 };
 
 class PictureShapeTest : public ColourTest, public ::testing::WithParamInterface<TShapeCase> {};
