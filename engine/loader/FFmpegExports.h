@@ -189,7 +189,9 @@
     X(sws_get_class) \
     X(sws_alloc_context) \
     X(sws_init_context) \
-    X(sws_scale_frame)
+    X(sws_scale_frame) \
+    X(sws_setColorspaceDetails) \
+    X(sws_getCoefficients)
 
 #define TESSARO_SWRESAMPLE_EXPORTS(X) \
     X(swr_alloc_set_opts2) \

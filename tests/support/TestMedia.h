@@ -50,6 +50,16 @@ std::string MediaFolder();
 //                     MJPEG, turned 90/180/270, non-square pixels, 25/23.976/59.94
 //                     fps, a variable-rate clip and 4:3 pixels told by the
 //                     Matroska display size alone.
+//   colour_*          0.4 s colour bars (ColourBars.h; MakeColourMedia.cpp), 25 fps, no
+//                     sound: bt709_1080p (H.264, tagged), untagged_1080p (H.264, no
+//                     tags), bt601_576p (H.264, BT.470BG), full_range_480p (H.264
+//                     yuvj420p, SMPTE 170M), rgb_720p.mkv (FFV1 bgr0), hdr10_pq
+//                     (lossless HEVC Main 10, PQ/BT.2020, 1000 cd/m² mastering and
+//                     MaxCLL) and hlg (the same in HLG), the HDR ones made from the
+//                     SDR bars at 100 cd/m² white
+//   size_change.ts    H.264 in MPEG-TS: 1280x720, then 720x576 square pixels, then
+//                     1280x720 again (a broadcast's adverts)
+//   aspect_change.ts  MPEG-2 720x576 in MPEG-TS, pixel aspect 16:15 (4:3) then 64:45 (16:9)
 // Pictures are a moving pattern, sound a 440 Hz tone.
 std::string MediaPath(const std::string& name);
 // A new empty folder under the build's scratch area, unique per call.

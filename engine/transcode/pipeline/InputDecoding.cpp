@@ -249,6 +249,7 @@ void TTranscoder::OutputVideoFrame(TInputStream& ist, AVFrame* frame)
             continue;
         if (ost.FilterGraph) {
             frame->pts = framePts;
+            AdaptFilterGraph(ost, ist, frame);
             if (ff::av_buffersrc_add_frame_flags(ost.InputVideoFilter, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
                 continue;
             while (GetFilteredVideoFrame(ost, filtered) == 1) {

@@ -20,7 +20,7 @@ constexpr int MinRowsPerSlice = 64;
 }  // namespace
 
 bool TSliceScaler::Init(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags,
-                        bool srcFullRange, bool dstFullRange)
+                        const TColourDescription& srcColour, const TColourDescription& dstColour)
 {
     candidates_.clear();
     chosen_ = -1;
@@ -29,7 +29,7 @@ bool TSliceScaler::Init(int srcW, int srcH, int srcFormat, int dstW, int dstH, i
     const int maxSlices = std::max(1, std::min(cores, std::max(srcH, dstH) / MinRowsPerSlice));
     for (int slices = 1; slices <= maxSlices; slices *= 2) {
         SwsContextPtr context = video_ops::NewScaler(srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags, slices,
-                                                     srcFullRange, dstFullRange);
+                                                     srcColour, dstColour);
         if (!context)
             break;
         candidates_.push_back({slices, std::move(context), {}});

@@ -10,16 +10,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/codec/ColourDescription.h"
 #include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro {
 
 class TSliceScaler {
 public:
-    // False when no scaler can be made for these sizes and formats.
-    // The full-range flags give the levels of YUV pictures on either side.
+    // False when no scaler can be made for these sizes and formats. The
+    // colours of either side give the levels and matrices to convert between.
     bool Init(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags,
-              bool srcFullRange = false, bool dstFullRange = false);
+              const TColourDescription& srcColour = {}, const TColourDescription& dstColour = {});
     explicit operator bool() const { return !candidates_.empty(); }
     // sws_scale_frame's answer.
     int Scale(AVFrame* target, const AVFrame* source);

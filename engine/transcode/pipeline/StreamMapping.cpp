@@ -4,6 +4,8 @@
 
 #include "engine/codec/DisplayRotation.h"
 #include "engine/codec/MediaBounds.h"
+#include "engine/transcode/pipeline/OutputColour.h"
+#include "engine/transcode/pipeline/PictureFit.h"
 #include "engine/transcode/pipeline/Transcoder.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
@@ -370,43 +372,58 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
         const int srcW = ist.UprightWidth, srcH = ist.UprightHeight, srcFmt = ist.UprightFormat;
         if (PictureSizeTooLarge(srcW, srcH))
             RefuseInputStream(ist, PictureSizeRefusal(srcW, srcH));
+        const TColourDescription srcColour = SourceColour(ist);
+        if (first) {
+            // The output's colours, tagged on the encoder; colours asked for
+            // by option stay.
+            const AVOutputFormat* muxer = ost.Shared->Context ? ost.Shared->Context->oformat : nullptr;
+            const TOutputColour chosen = ChooseOutputColour(srcColour, enc->pix_fmt, enc->height, enc->color_range,
+                                                            enc->codec_id, muxer ? muxer->name : nullptr);
+            if (enc->colorspace == AVCOL_SPC_UNSPECIFIED)
+                enc->colorspace = chosen.Colour.Matrix;
+            if (enc->color_primaries == AVCOL_PRI_UNSPECIFIED)
+                enc->color_primaries = chosen.Colour.Primaries;
+            if (enc->color_trc == AVCOL_TRC_UNSPECIFIED)
+                enc->color_trc = chosen.Colour.Transfer;
+        }
+        ost.OutputColour = TColourDescription{enc->colorspace, enc->color_primaries, enc->color_trc, enc->color_range};
         const bool outFull = video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range);
-        // Levels change between full-range and limited-range YUV.
-        const bool levels = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(srcFmt) && ist.UprightFullRange != outFull;
+        const bool yuvToYuv = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(srcFmt);
+        // Levels change between full-range and limited-range YUV, values
+        // between two matrices, light between HDR and SDR.
+        const bool levels = yuvToYuv && ist.UprightFullRange != outFull;
+        const bool matrix = yuvToYuv && !SameMatrixCoefficients(srcColour.Matrix, ost.OutputColour.Matrix);
+        const bool toSdr = IsHdrTransfer(srcColour.Transfer) && !IsHdrTransfer(ost.OutputColour.Transfer);
         ost.VideoCrop = (job_.CropTop + job_.CropBottom + job_.CropLeft + job_.CropRight) != 0;
         ost.VideoPad = (job_.PadTop + job_.PadBottom + job_.PadLeft + job_.PadRight) != 0;
         ost.VideoResample = enc->width != srcW - job_.CropLeft - job_.CropRight + job_.PadLeft + job_.PadRight ||
                             enc->height != srcH - job_.CropTop - job_.CropBottom + job_.PadTop + job_.PadBottom ||
-                            enc->pix_fmt != srcFmt || levels;
+                            enc->pix_fmt != srcFmt || levels || matrix || toSdr;
         if (ost.VideoCrop) {
             ost.TopBand = ost.OriginalTopBand = job_.CropTop;
             ost.BottomBand = ost.OriginalBottomBand = job_.CropBottom;
             ost.LeftBand = ost.OriginalLeftBand = job_.CropLeft;
             ost.RightBand = ost.OriginalRightBand = job_.CropRight;
         }
-        if (ost.VideoPad) {
-            ost.TopPad = job_.PadTop;
-            ost.BottomPad = job_.PadBottom;
-            ost.LeftPad = job_.PadLeft;
-            ost.RightPad = job_.PadRight;
-            // The pad colour is given in full-range levels.
-            video_ops::PadColourInRange(job_.PadColorY, job_.PadColorU, job_.PadColorV, outFull, ost.PadY, ost.PadU,
-                                        ost.PadV);
-        }
-        if (ost.VideoResample && !job_.UseVideoFilters) {
-            const int64_t flags = job_.SwsFlags;
-            if (!ost.ImgResampleCtx.Init(srcW - ost.LeftBand - ost.RightBand, srcH - ost.TopBand - ost.BottomBand,
-                                         srcFmt, enc->width - ost.LeftPad - ost.RightPad,
-                                         enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt,
-                                         static_cast<int>(flags), ist.UprightFullRange, outFull))
-                Fail("Cannot get resampling context");
-            ost.OriginalHeight = srcH;
-            ost.OriginalWidth = srcW;
-            enc->bits_per_raw_sample = 0;
-        }
+        ost.TopPad = job_.PadTop;
+        ost.BottomPad = job_.PadBottom;
+        ost.LeftPad = job_.PadLeft;
+        ost.RightPad = job_.PadRight;
+        // The pad colour is given in full-range levels.
+        video_ops::PadColourInRange(job_.PadColorY, job_.PadColorU, job_.PadColorV, outFull, ost.PadY, ost.PadU,
+                                    ost.PadV);
+        ost.OriginalHeight = srcH;
+        ost.OriginalWidth = srcW;
         ost.ResampleHeight = srcH - ost.TopBand - ost.BottomBand;
         ost.ResampleWidth = srcW - ost.LeftBand - ost.RightBand;
         ost.ResamplePixFmt = srcFmt;
+        ost.ResampleAspect = ist.UprightPixelAspect.num > 0 ? ist.UprightPixelAspect : AVRational{1, 1};
+        ost.ResampleColour = srcColour;
+        if (ost.VideoResample && !job_.UseVideoFilters) {
+            SetUpPictureConversion(ost, ist, ost.ResampleWidth, ost.ResampleHeight, srcFmt, ost.ResampleAspect,
+                                   srcColour);
+            enc->bits_per_raw_sample = 0;
+        }
         ost.EncodingNeeded = 1;
         ist.DecodingNeeded = 1;
         job_.LastErrMsg.clear();
@@ -414,6 +431,12 @@ void TTranscoder::SetupEncoder(TOutputStream& ost, TInputStream& ist, int stream
             if (!job_.LastErrMsg.empty())
                 Fail("Error opening filters: " + job_.LastErrMsg);
             Fail("Error opening filters!");
+        }
+        {
+            // Pictures fitted with the letterbox's arithmetic are fitted so again when they change.
+            const TPictureFit fit = FitPicture(ost.ResampleWidth, ost.ResampleHeight, ost.ResampleAspect,
+                                               enc->width, enc->height, enc->sample_aspect_ratio);
+            ost.RefitsPicture = fit == TPictureFit{ost.TopPad, ost.BottomPad, ost.LeftPad, ost.RightPad};
         }
         break;
     }

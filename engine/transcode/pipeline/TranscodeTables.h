@@ -13,6 +13,7 @@
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/transcode/CustomFFmpeg.h"
 #include "engine/transcode/pipeline/PictureTurner.h"
+#include "engine/transcode/pipeline/SdrMapper.h"
 #include "engine/transcode/pipeline/SliceScaler.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
@@ -175,6 +176,16 @@ struct TOutputStream {
     int TopPad = 0, BottomPad = 0, LeftPad = 0, RightPad = 0;
     // The pad colour in the output's levels (16-235 for limited-range YUV).
     int PadY = 16, PadU = 128, PadV = 128;
+    // Colours: what the encoder's pictures stand for (as tagged), and the
+    // source's pixel aspect and colours the scaler (or the HDR mapping, in
+    // its place) was made for; a picture that differs gets a new one.
+    TColourDescription OutputColour;
+    TColourDescription ResampleColour;
+    AVRational ResampleAspect{1, 1};
+    std::unique_ptr<TSdrMapper> Mapper;
+    // The task fitted the first picture into the frame with bars: a picture
+    // of another size or shape is fitted anew.
+    bool RefitsPicture = false;
     // Constant-rate output: the source picture on screen at the next free
     // output slot (the last one handed to the output, written or not), and
     // its formatted picture once one was made; gaps before a later picture

@@ -116,7 +116,12 @@ private:
     // Hands Source to the hook as a bitmap; true when the edited bitmap was
     // written into hookFrame_ (which may be Source itself).
     bool CallCustomHook(const AVFrame* source, int64_t pts, int frameNumber);
-    int ConfigureFilters(TInputStream& ist, TOutputStream& ost);
+    // Builds the output's filter graph for the pictures the record
+    // describes (ResampleWidth plus the crop bands by ResampleHeight plus
+    // them, ResamplePixFmt, ResampleAspect, ResampleColour) into the inner
+    // area the pads leave. The first graph decides the encoder's size;
+    // Again keeps it (the graph's pictures fill the inner area exactly).
+    int ConfigureFilters(TInputStream& ist, TOutputStream& ost, bool again = false);
     int GetFilteredVideoFrame(TOutputStream& ost, AVFrame* picture);
     int DoVideoOut(TOutputStream& ost, AVFrame* inPicture, TInputStream& ist);
     // The constant-rate output's frame-rate conversion; answers the encoded size.
@@ -128,6 +133,26 @@ private:
     void EncodePicture(TOutputStream& ost, AVFrame* final, const AVFrame* props, int frameNumber, TInputStream& ist,
                        int& encodedSize);
     AVFramePtr FormatVideoFrame(TOutputStream& ost, AVFrame* inPicture, bool& skip);
+    // The colours of a video input as its decoder tells them.
+    TColourDescription SourceColour(const TInputStream& ist) const;
+    // Makes the scaler (or the HDR mapping) from the source's cropped
+    // SrcW x SrcH pictures of SrcFormat, SrcAspect and SrcColour into the
+    // output's inner area; raises when it cannot.
+    void SetUpPictureConversion(TOutputStream& ost, TInputStream& ist, int srcW, int srcH, int srcFormat,
+                                AVRational srcAspect, const TColourDescription& srcColour);
+    // A decoded picture of another size, format, pixel aspect or colours
+    // than the last: the crop kept in proportion, the picture fitted anew
+    // when the task fitted it, a new scaler.
+    void AdaptToPicture(TOutputStream& ost, TInputStream& ist, const AVFrame* picture);
+    // The same for an output with a filter graph: what the old graph holds
+    // goes out, and a graph for the new pictures takes its place.
+    void AdaptFilterGraph(TOutputStream& ost, TInputStream& ist, const AVFrame* picture);
+    // Notes a decoded picture unlike the last in the record (crop, pads,
+    // the source's description); false when it is like the last.
+    bool NoteNewPicture(TOutputStream& ost, TInputStream& ist, const AVFrame* picture);
+    // The HDR mapping's target: the output's colours and format, its inner
+    // area, the source's peak light.
+    TSdrTarget SdrTargetFor(const TOutputStream& ost, const TInputStream& ist) const;
     void DoPreview(AVFrame* picture, int64_t ptsUs, int frameNumber);
     void AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet);
     bool ConvertToBitmap(AVFrame* picture, TBitmap& bitmap, SwsContextPtr& context, std::vector<uint8_t>& lines);

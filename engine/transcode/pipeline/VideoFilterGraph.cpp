@@ -1,5 +1,8 @@
-// The optional filter graph of a video output: buffer source, crop, scale,
-// the user's filters, and a buffersink that gives the encoder's pixel format.
+// The optional filter graph of a video output: buffer source, crop, scale
+// (converting levels and matrix) or the HDR mapping, the user's filters, and
+// a buffersink that gives the encoder's pixel format.
+#include <algorithm>
+
 #include "engine/transcode/pipeline/Transcoder.h"
 #include "engine/transcode/pipeline/VideoFrameOps.h"
 
@@ -19,22 +22,39 @@ AVFilterContext* CreateFilter(AVFilterGraph* graph, const char* filterName, cons
     return context;
 }
 
+// The scale filter's name of a matrix.
+const char* ScaleFilterMatrix(AVColorSpace matrix)
+{
+    switch (ScalerColourSpace(matrix)) {
+    case SWS_CS_ITU709: return "bt709";
+    case SWS_CS_FCC: return "fcc";
+    case SWS_CS_SMPTE240M: return "smpte240m";
+    case SWS_CS_BT2020: return "bt2020";
+    default: return "bt601";
+    }
+}
+
 }  // namespace
 
-int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
+int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost, bool again)
 {
     AVCodecContext* enc = ost.Encoder;
     ost.FilterGraph.reset(ff::avfilter_graph_alloc());
     AVFilterGraph* graph = ost.FilterGraph.get();
     if (!graph)
         return -1;
-    // The graph takes the upright picture.
-    const int srcW = ist.UprightWidth, srcH = ist.UprightHeight;
-    AVRational sar = ist.UprightPixelAspect;
+    // The graph takes the upright picture, as the record describes it.
+    const int srcW = ost.ResampleWidth + ost.LeftBand + ost.RightBand;
+    const int srcH = ost.ResampleHeight + ost.TopBand + ost.BottomBand;
+    const int srcFormat = ost.ResamplePixFmt;
+    const TColourDescription& srcColour = ost.ResampleColour;
+    // The first graph gets the stream's pixel aspect as told (none when it
+    // tells none); a later one the pictures' own.
+    AVRational sar = again ? ost.ResampleAspect : ist.UprightPixelAspect;
     if (sar.num <= 0 || sar.den <= 0)
         sar = AVRational{0, 1};
     std::string srcArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", srcW, srcH,
-                                 ist.UprightFormat, sar.num, sar.den);
+                                 srcFormat, sar.num, sar.den);
     ost.InputVideoFilter = CreateFilter(graph, "buffer", "src", srcArgs);
     if (!ost.InputVideoFilter)
         return -1;
@@ -54,31 +74,52 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
 
     if (ost.VideoCrop) {
         // The crop window is the decoded picture less the crop bands.
-        std::string args = Format("x=%d:y=%d:w=%d:h=%d", ost.LeftBand, ost.TopBand,
-                                  srcW - job_.CropLeft - job_.CropRight, srcH - job_.CropTop - job_.CropBottom);
+        std::string args = Format("x=%d:y=%d:w=%d:h=%d", ost.LeftBand, ost.TopBand, ost.ResampleWidth,
+                                  ost.ResampleHeight);
         AVFilterContext* crop = CreateFilter(graph, "crop", "crop", args);
         if (!crop || ff::avfilter_link(last, 0, crop, 0) < 0)
             return -1;
         last = crop;
     }
-    const int innerW = enc->width - job_.PadLeft - job_.PadRight;
-    const int innerH = enc->height - job_.PadTop - job_.PadBottom;
-    // Full-range pictures into a limited-range output get their levels converted.
+    const int innerW = enc->width - ost.LeftPad - ost.RightPad;
+    const int innerH = enc->height - ost.TopPad - ost.BottomPad;
+    // Full-range pictures into a limited-range output get their levels
+    // converted, pictures of another matrix their values, HDR pictures into
+    // an SDR output their light.
     const bool outFull = video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range);
-    const bool levels = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(ist.UprightFormat) &&
-                        ist.UprightFullRange != outFull;
-    if (srcW + job_.PadLeft + job_.PadRight - job_.CropLeft - job_.CropRight != enc->width ||
-        srcH + job_.PadTop + job_.PadBottom - job_.CropTop - job_.CropBottom != enc->height || levels) {
+    const bool srcFull = IsFullRange(srcColour.Range);
+    const bool yuvToYuv = video_ops::IsYuv(enc->pix_fmt) && video_ops::IsYuv(srcFormat);
+    const bool levels = yuvToYuv && srcFull != outFull;
+    const bool matrix = !SameMatrixCoefficients(srcColour.Matrix, ost.OutputColour.Matrix) &&
+                        (video_ops::IsYuv(enc->pix_fmt) || video_ops::IsYuv(srcFormat));
+    const bool toSdr = IsHdrTransfer(srcColour.Transfer) && !IsHdrTransfer(ost.OutputColour.Transfer);
+    // The HDR mapping's chain, which also scales, goes ahead of the user's filters.
+    std::string mapping;
+    if (toSdr) {
+        mapping = SdrMappingFilters(srcColour, ost.ResampleWidth, ost.ResampleHeight, SdrTargetFor(ost, ist));
+    } else if (ost.ResampleWidth != innerW || ost.ResampleHeight != innerH || levels || matrix) {
         std::string args = Format("w=%d:h=%d:flags=%d", innerW, innerH, job_.SwsFlags);
         if (levels)
-            args += Format(":in_range=%s:out_range=%s", ist.UprightFullRange ? "full" : "limited",
-                           outFull ? "full" : "limited");
+            args += Format(":in_range=%s:out_range=%s", srcFull ? "full" : "limited", outFull ? "full" : "limited");
+        if (matrix)
+            args += Format(":in_color_matrix=%s:out_color_matrix=%s", ScaleFilterMatrix(srcColour.Matrix),
+                           ScaleFilterMatrix(ost.OutputColour.Matrix));
         AVFilterContext* scale = CreateFilter(graph, "scale", "scale", args);
         if (!scale || ff::avfilter_link(last, 0, scale, 0) < 0)
             return -1;
         last = scale;
     }
-    if (!job_.VideoFilters.empty()) {
+    std::string filters = mapping;
+    if (!job_.VideoFilters.empty())
+        filters += (filters.empty() ? "" : ",") + job_.VideoFilters;
+    if (again) {
+        // The encoder is open: the pictures fill its inner area exactly,
+        // with its pixel aspect, whatever the user's filters do to them.
+        filters += Format("%sscale=w=%d:h=%d:flags=%d,setsar=%d/%d", filters.empty() ? "" : ",", innerW, innerH,
+                          job_.SwsFlags, std::max(enc->sample_aspect_ratio.num, 1),
+                          std::max(enc->sample_aspect_ratio.den, 1));
+    }
+    if (!filters.empty()) {
         AVFilterInOutPtr outputs(ff::avfilter_inout_alloc());
         AVFilterInOutPtr inputs(ff::avfilter_inout_alloc());
         if (!outputs || !inputs)
@@ -93,7 +134,7 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
         inputs->next = nullptr;
         AVFilterInOut* in = inputs.release();
         AVFilterInOut* out = outputs.release();
-        int result = ff::avfilter_graph_parse_ptr(graph, job_.VideoFilters.c_str(), &in, &out, nullptr);
+        int result = ff::avfilter_graph_parse_ptr(graph, filters.c_str(), &in, &out, nullptr);
         ff::avfilter_inout_free(&in);
         ff::avfilter_inout_free(&out);
         if (result < 0)
@@ -104,9 +145,11 @@ int TTranscoder::ConfigureFilters(TInputStream& ist, TOutputStream& ost)
     graph->scale_sws_opts = ff::av_strdup(Format("flags=%d", job_.SwsFlags).c_str());
     if (ff::avfilter_graph_config(graph, nullptr) < 0)
         return -1;
-    // The graph decides the picture size; the pads come on top of it.
-    enc->width = ff::av_buffersink_get_w(sink) + job_.PadLeft + job_.PadRight;
-    enc->height = ff::av_buffersink_get_h(sink) + job_.PadTop + job_.PadBottom;
+    if (!again) {
+        // The graph decides the picture size; the pads come on top of it.
+        enc->width = ff::av_buffersink_get_w(sink) + ost.LeftPad + ost.RightPad;
+        enc->height = ff::av_buffersink_get_h(sink) + ost.TopPad + ost.BottomPad;
+    }
     return 0;
 }
 

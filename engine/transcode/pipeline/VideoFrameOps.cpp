@@ -109,8 +109,10 @@ AVFramePtr NewFrame(int width, int height, int format)
 }
 
 SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices,
-                        bool srcFullRange, bool dstFullRange)
+                        const TColourDescription& srcColour, const TColourDescription& dstColour)
 {
+    const bool srcFullRange = IsYuv(srcFormat) && IsFullRange(srcColour.Range);
+    const bool dstFullRange = IsYuv(dstFormat) && IsFullRange(dstColour.Range);
     SwsContextPtr context(ff::sws_alloc_context());
     if (!context)
         return nullptr;
@@ -124,8 +126,8 @@ SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, i
         {"dst_format", dstFormat},
         {"sws_flags", flags},
         {"threads", slices},
-        {"src_range", IsYuv(srcFormat) && srcFullRange ? 1 : 0},
-        {"dst_range", IsYuv(dstFormat) && dstFullRange ? 1 : 0},
+        {"src_range", srcFullRange ? 1 : 0},
+        {"dst_range", dstFullRange ? 1 : 0},
     };
     for (auto& [name, value] : options) {
         if (ff::av_opt_set_int(context.get(), name, value, 0) < 0)
@@ -133,6 +135,13 @@ SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, i
     }
     if (ff::sws_init_context(context.get(), nullptr, nullptr) < 0)
         return nullptr;
+    // The scaler's tables are BT.601 until told. Between two YUV matrices it
+    // converts through RGB (and answers that it cannot do it directly).
+    const int srcSpace = ScalerColourSpace(srcColour.Matrix);
+    const int dstSpace = ScalerColourSpace(dstColour.Matrix);
+    if (srcSpace != SWS_CS_DEFAULT || dstSpace != SWS_CS_DEFAULT)
+        ff::sws_setColorspaceDetails(context.get(), ff::sws_getCoefficients(srcSpace), srcFullRange ? 1 : 0,
+                                     ff::sws_getCoefficients(dstSpace), dstFullRange ? 1 : 0, 0, 1 << 16, 1 << 16);
     return context;
 }
 

@@ -3,6 +3,7 @@
 // picture helpers covered.
 #pragma once
 
+#include "engine/codec/ColourDescription.h"
 #include "engine/codec/FFmpegPtr.h"
 
 namespace tessaro::video_ops {
@@ -37,10 +38,12 @@ bool CropView(const AVFrame* source, int top, int left, int width, int height, A
 bool InnerView(AVFrame* frame, int top, int left, int width, int height, uint8_t* data[4], int linesize[4]);
 // Paints the bands around the inner area with the pad colour (low 8 bits of Y, U, V).
 bool PaintPadBands(AVFrame* frame, int top, int bottom, int left, int right, int y, int u, int v);
-// A scaler that slices its work over that many threads; the full-range
-// flags give the levels of YUV pictures (0-255 against 16-235).
+// A scaler that slices its work over that many threads, converting between
+// the colours of either side: the levels of YUV pictures (0-255 against
+// 16-235) and the matrix of YUV pictures (to and from RGB, and from one
+// YUV matrix to another). Open tags read as BT.601 in limited range.
 SwsContextPtr NewScaler(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int slices,
-                        bool srcFullRange = false, bool dstFullRange = false);
+                        const TColourDescription& srcColour = {}, const TColourDescription& dstColour = {});
 // A YUV format (not RGB, not gray, not a hardware one).
 bool IsYuv(int format);
 // Whether pictures of Format with Range use the full 0-255 levels: the JPEG

@@ -155,31 +155,11 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
     AVCodecContext* enc = ost.Encoder;
     TInputStream& ist = *ist_[ost.SourceIndex];
     const bool graph = static_cast<bool>(ost.FilterGraph);
-    const int decW = in->width, decH = in->height, decFmt = in->format;
+    const int decW = in->width, decH = in->height;
 
-    if (!graph && (decH - ost.TopBand - ost.BottomBand != ost.ResampleHeight ||
-                   decW - ost.LeftBand - ost.RightBand != ost.ResampleWidth || decFmt != ost.ResamplePixFmt)) {
-        Log(llQuiet, "Input Stream #%d.%d frame size changed to %dx%d, %s", ist.FileIndex, ist.Index, decW, decH,
-            ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(decFmt)));
-        if (!ost.VideoResample)
-            Fail(Format("Input Stream #%d.%d frame size changed to %dx%d and the output is not scaled",
-                        ist.FileIndex, ist.Index, decW, decH));
-        // Keep the crop proportional to the new size, on even lines.
-        if (ost.OriginalHeight > 0 && ost.OriginalWidth > 0) {
-            ost.TopBand = (decH * ost.OriginalTopBand / ost.OriginalHeight) & ~1;
-            ost.BottomBand = (decH * ost.OriginalBottomBand / ost.OriginalHeight) & ~1;
-            ost.LeftBand = (decW * ost.OriginalLeftBand / ost.OriginalWidth) & ~1;
-            ost.RightBand = (decW * ost.OriginalRightBand / ost.OriginalWidth) & ~1;
-        }
-        ost.ResampleHeight = decH - ost.TopBand - ost.BottomBand;
-        ost.ResampleWidth = decW - ost.LeftBand - ost.RightBand;
-        ost.ResamplePixFmt = decFmt;
-        if (!ost.ImgResampleCtx.Init(ost.ResampleWidth, ost.ResampleHeight, decFmt,
-                                     enc->width - ost.LeftPad - ost.RightPad,
-                                     enc->height - ost.TopPad - ost.BottomPad, enc->pix_fmt, job_.SwsFlags,
-                                     ist.UprightFullRange, video_ops::FullRangeOutput(enc->pix_fmt, enc->color_range)))
-            Fail("Cannot get resampling context");
-    }
+    // A picture unlike the last (size, shape, colours) gets a conversion of its own.
+    if (!graph)
+        AdaptToPicture(ost, ist, in);
 
     // Crop without a graph: a view into the decoded picture.
     AVFramePtr formatted(ff::av_frame_alloc());
@@ -225,7 +205,9 @@ AVFramePtr TTranscoder::FormatVideoFrame(TOutputStream& ost, AVFrame* in, bool& 
         if (!target || !video_ops::CropView(final.get(), ost.TopPad, ost.LeftPad, innerW, innerH, target.get()))
             Fail("Cannot get resampling context");
         formatted->height = ost.ResampleHeight;
-        if (ost.ImgResampleCtx.Scale(target.get(), formatted.get()) < 0)
+        const int converted = ost.Mapper ? ost.Mapper->Map(target.get(), formatted.get())
+                                         : ost.ImgResampleCtx.Scale(target.get(), formatted.get());
+        if (converted < 0)
             Fail("Cannot get resampling context");
     } else {
         if (formatted->width != innerW || formatted->height != innerH || formatted->format != enc->pix_fmt) {
@@ -395,7 +377,11 @@ void TTranscoder::EncodePicture(TOutputStream& ost, AVFrame* final, const AVFram
     ost.Shared->LastVideoPts = pts;
     frame->pts = pts;
     frame->sample_aspect_ratio = enc->sample_aspect_ratio;
+    // The picture's colours are the stream's, whatever it was made from.
     frame->color_range = enc->color_range;
+    frame->colorspace = enc->colorspace;
+    frame->color_primaries = enc->color_primaries;
+    frame->color_trc = enc->color_trc;
     if (ff::avcodec_send_frame(enc, frame.get()) < 0)
         Fail("Video encoding failed");
     ++ost.Shared->FramesSent;
