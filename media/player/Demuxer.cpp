@@ -162,6 +162,9 @@ private:
 void CarryOutSeek(TPlaybackState& playback)
 {
     playback.DropSoundBeforeLanding = false;
+    // Before the seek generation moves on: the end of the new time line is
+    // one of its own.
+    playback.EndOfFile = 0;
     TPlaybackHost& player = *playback.Owner;
     AVFormatContext* context = playback.FormatContext.get();
     int64_t target, relative;
@@ -200,7 +203,6 @@ void CarryOutSeek(TPlaybackState& playback)
         StartSeekLanding(playback, target, byTime);
     }
     playback.ReadErrorReported = 0;
-    playback.EndOfFile = 0;
     {
         std::lock_guard lock(playback.SeekLock);
         if (!playback.SeekRequest)
