@@ -4,11 +4,13 @@
 // function table (a busy machine in miniature).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <set>
 #include <thread>
 
@@ -270,6 +272,82 @@ TEST_F(PlayerSeekSequences, BehindRealTime_KeepsShowingPictures)
     const auto secondHalf = std::distance(shown.lower_bound(1000000), shown.end());
     EXPECT_GE(secondHalf, 3) << shown.size() << " pictures shown, the last at " << *shown.rbegin();
 }
+
+// Backward seeks while playing files with sound: AAC in 3GP, WMA in ASF,
+// MP3 in FLV (6 s each). Each seek goes 2 s back from where the playback
+// plays, to targets between key frames.
+class PlayerSoundSeeks : public PlayerSeekSequences, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Waits until the seek asked for has been carried out and its sound plays.
+    bool WaitForTheSoundOfTheSeek()
+    {
+        TPlaybackHost& host = TPlayerTestAccess::Host(player);
+        return PumpUntil([&] { return host.SeekDone.IsSet(); }, 5000) &&
+               PumpUntil([&] { return TPlayerTestAccess::SoundClockAfterSeek(player) >= 0; }, 5000);
+    }
+};
+
+// It lands at the target: the positions of the new time line start there and
+// run no faster than the wall clock since the seek was asked for, and the
+// picture never runs ahead of the sound. (While the sound waited for the
+// seek's picture, its clock still told the old time line: the pictures
+// raced toward it, a second and more past the target.)
+TEST_P(PlayerSoundSeeks, BackwardWhilePlaying_LandsOnTheTargetAndKeepsWithTheSound)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int64_t Tolerance_us = 100000;
+    ASSERT_TRUE(OpenAndShowTheFirstPicture(GetParam(), false)) << player.LastErrMsg();
+    for (int round = 0; round < 6; ++round) {
+        const int64_t target = 3000000 + round * 90000;
+        player.Seek(0, target + 2000000);
+        ASSERT_TRUE(WaitForTheSoundOfTheSeek()) << "round " << round;
+
+        const size_t from = log.Entries.size();
+        const Clock::time_point asked = Clock::now();
+        player.Seek(0, target);
+        ASSERT_TRUE(WaitForTheSoundOfTheSeek()) << "round " << round;
+        int64_t lead = INT64_MIN, sound = -1;
+        ASSERT_TRUE(PumpUntil([&] {
+            const int64_t picture = FramePts();
+            sound = TPlayerTestAccess::SoundClockAfterSeek(player);
+            lead = std::max(lead, picture - sound);
+            return sound > target + 500000;
+        }, 5000)) << "round " << round << ": the sound stopped at " << sound;
+        EXPECT_LE(lead, Tolerance_us) << "round " << round << ", target " << target
+                                      << ": the picture ran ahead of the sound";
+
+        // The report furthest ahead of the wall clock, and the lowest.
+        const TEntry* ahead = nullptr;
+        int64_t aheadBy_us = INT64_MIN, lowest = INT64_MAX;
+        for (size_t i = from; i < log.Entries.size(); ++i) {
+            const TEntry& e = log.Entries[i];
+            if (e.What != TEntry::Position || e.Value >= target + 1500000)
+                continue;  // the time line before the seek
+            const int64_t since_us = std::chrono::duration_cast<std::chrono::microseconds>(e.At - asked).count();
+            if (e.Value - target - since_us > aheadBy_us) {
+                aheadBy_us = e.Value - target - since_us;
+                ahead = &e;
+            }
+            lowest = std::min(lowest, e.Value);
+        }
+        ASSERT_NE(ahead, nullptr) << "round " << round << ": no position on the new time line";
+        EXPECT_GE(lowest, target - Tolerance_us) << "round " << round;
+        EXPECT_LE(aheadBy_us, Tolerance_us) << "round " << round << ", target " << target << ": " << ahead->Value
+                                            << " reported " << (ahead->Value - target - aheadBy_us) / 1000
+                                            << " ms after the seek";
+        if (HasFailure())
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PlayerSoundSeeks, ::testing::Values("h263_aac.3gp", "wmv2_wma.wmv", "flv1_mp3.flv"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace tessaro::test
