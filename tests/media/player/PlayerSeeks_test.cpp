@@ -13,7 +13,9 @@
 #include <string>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "LogCapture.h"
 #include "PlayerTestAccess.h"
 #include "PlayerTestSupport.h"
 #include "TestMedia.h"
@@ -168,6 +170,95 @@ private:
     bool held_ = false, sentWhileHeld_ = false;
 };
 
+// Holds the reading thread inside a seek's key-frame search: armed at the
+// first library seek after Arm, it holds the Hold-th read from there until
+// Release, or until the playback's stop interrupts the read (as a slow read
+// is interrupted). Counts the reads from there and notes the count at every
+// library seek.
+class TSearchReads {
+public:
+    explicit TSearchReads(int hold) : hold_(hold)
+    {
+        self_ = this;
+        realRead_ = ff::av_read_frame;
+        realSeek_ = ff::av_seek_frame;
+        ff::av_read_frame = Read;
+        ff::av_seek_frame = Seek;
+    }
+    ~TSearchReads()
+    {
+        Release();
+        ff::av_read_frame = realRead_;
+        ff::av_seek_frame = realSeek_;
+        self_ = nullptr;
+    }
+    void Arm() { armAtSeek_ = true; }
+    bool WaitUntilHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+    int Reads() const { return reads_; }
+    // The reads counted when the library was next asked to seek after
+    // From reads; -1 when it was not.
+    int ReadsAtTheSeekAfter(int from) const
+    {
+        std::lock_guard lock(mutex_);
+        for (int reads : readsAtSeeks_)
+            if (reads >= from)
+                return reads;
+        return -1;
+    }
+
+private:
+    static int Read(AVFormatContext* context, AVPacket* packet)
+    {
+        TSearchReads& self = *self_;
+        if (self.armed_ && ++self.reads_ == self.hold_) {
+            const AVIOInterruptCB& interrupt = context->interrupt_callback;
+            auto interrupted = [&] { return interrupt.callback != nullptr && interrupt.callback(interrupt.opaque); };
+            std::unique_lock lock(self.mutex_);
+            self.held_ = true;
+            self.changed_.notify_all();
+            // A read that waits for its data looks at the interrupt now and then.
+            while (!self.released_ && !interrupted())
+                self.changed_.wait_for(lock, std::chrono::milliseconds(1));
+            if (!self.released_)
+                return AVERROR_EXIT;
+        }
+        return realRead_(context, packet);
+    }
+    static int Seek(AVFormatContext* context, int stream, int64_t time, int flags)
+    {
+        TSearchReads& self = *self_;
+        if (self.armAtSeek_)
+            self.armed_ = true;
+        if (self.armed_) {
+            std::lock_guard lock(self.mutex_);
+            self.readsAtSeeks_.push_back(self.reads_);
+        }
+        return realSeek_(context, stream, time, flags);
+    }
+    static inline TSearchReads* self_ = nullptr;
+    static inline decltype(ff::av_read_frame) realRead_ = nullptr;
+    static inline decltype(ff::av_seek_frame) realSeek_ = nullptr;
+    const int hold_;
+    std::atomic<bool> armAtSeek_{false}, armed_{false};
+    std::atomic<int> reads_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, released_ = false;
+    std::vector<int> readsAtSeeks_;  // guarded by mutex_
+};
+
 // The picture on screen at a target: the last one that starts at or before
 // it, one picture at most below it (30 fps here), a millisecond of slack.
 bool AtTarget(int64_t time, int64_t target) { return time <= target + 1000 && time > target - 33334 - 1000; }
@@ -193,6 +284,7 @@ protected:
     // Before the player: they outlive the playback.
     std::optional<TSlowVideoDecoder> slow;
     std::optional<TReadWhileDecoding> readWhileDecoding;
+    std::optional<TSearchReads> searchReads;
     TFFPlayer player;
     TPlayerLog log;
 };
@@ -254,6 +346,27 @@ TEST_F(PlayerSeekSequences, AFarSeek_DecodesWhileItReadsTowardTheTarget)
     EXPECT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 8000000); }, 10000)) << "picture at " << FramePts();
 }
 
+// A newer seek while the key-frame search of one reads toward its target
+// (8 s of packets from the key frame at 0): the search ends there and the
+// newer seek is carried out at once.
+TEST_F(PlayerSeekSequences, ANewerSeekDuringAKeyFrameSearch_EndsTheSearchAndWins)
+{
+    searchReads.emplace(10);
+    ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
+    searchReads->Arm();
+    player.Seek(0, 8200000);
+    ASSERT_TRUE(searchReads->WaitUntilHeld());
+    player.Seek(0, 2000000);
+    const int reads = searchReads->Reads();
+    searchReads->Release();
+    ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 2000000) && AtTarget(log.LastPosition(), 2000000); },
+                          10000))
+        << "picture at " << FramePts() << ", position " << log.LastPosition();
+    const int next = searchReads->ReadsAtTheSeekAfter(reads);
+    ASSERT_GE(next, 0);
+    EXPECT_LE(next - reads, 2) << "the first search read on " << next - reads << " packets";
+}
+
 // The decoder takes half again a picture's time for each picture: the player
 // falls behind, drops pictures, and keeps showing some all the same.
 TEST_F(PlayerSeekSequences, BehindRealTime_KeepsShowingPictures)
@@ -272,6 +385,49 @@ TEST_F(PlayerSeekSequences, BehindRealTime_KeepsShowingPictures)
     const auto secondHalf = std::distance(shown.lower_bound(1000000), shown.end());
     EXPECT_GE(secondHalf, 3) << shown.size() << " pictures shown, the last at " << *shown.rbegin();
 }
+
+// A stop that comes while a seek looks for its key frame: the search ends
+// at once, as the playback does, and no error is told. MPEG-PS seeks read
+// the file (so they fail too once the stop is asked), MP4 ones use the index.
+struct TStopDuringSearchCase {
+    const char* Clip;
+    int64_t Target;
+};
+
+class PlayerStopDuringSeek : public PlayerSeekSequences, public ::testing::WithParamInterface<TStopDuringSearchCase> {};
+
+TEST_P(PlayerStopDuringSeek, EndsTheSearchAtOnceWithoutAnError)
+{
+    LogCapture errors(llError);
+    searchReads.emplace(1);
+    ASSERT_TRUE(OpenAndShowTheFirstPicture(GetParam().Clip, true)) << player.LastErrMsg();
+    searchReads->Arm();
+    player.Seek(0, GetParam().Target);
+    ASSERT_TRUE(searchReads->WaitUntilHeld());
+    const int reads = searchReads->Reads();
+    const auto asked = std::chrono::steady_clock::now();
+    player.Stop(true);
+    const auto elapsed = std::chrono::steady_clock::now() - asked;
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(log.StateCount(psStop), 1);
+    // A playback that does not end is closed by force after a second.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(900));
+    EXPECT_EQ(searchReads->Reads(), reads) << "the search read on after the stop";
+    EXPECT_EQ(searchReads->ReadsAtTheSeekAfter(reads), -1) << "the search sought again after the stop";
+    for (const std::string& line : errors.Lines())
+        ADD_FAILURE() << "told: " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PlayerStopDuringSeek,
+                         ::testing::Values(TStopDuringSearchCase{"long_6s.mpg", 5000000},
+                                           TStopDuringSearchCase{"long_gop.mp4", 8200000}),
+                         [](const auto& info) {
+                             std::string name = info.param.Clip;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 // Backward seeks while playing files with sound: AAC in 3GP, WMA in ASF,
 // MP3 in FLV (6 s each). Each seek goes 2 s back from where the playback
