@@ -523,6 +523,9 @@ void VideoThread(TPlaybackState& playback)
                 held.Held = false;
             }
         } else if (PassOverLatePicture(playback, pts, streamTimeBase)) {
+            // The next picture is due a picture's time after this one, not
+            // after the last one queued: it is late already.
+            playback.FrameLastPts = ToSeconds(pts, streamTimeBase);
             ff::av_frame_unref(decoded.get());
             continue;
         }

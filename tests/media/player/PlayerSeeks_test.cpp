@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -65,7 +64,10 @@ public:
         Release();
         gate_ = nullptr;  // unless a seek took it
         ff::av_seek_frame = real_;
-        // The seek held here leaves before the gate goes.
+        // A seek that took the gate has counted itself inside it, and the
+        // seek held here leaves before the gate goes.
+        for (int n = entering_; n != 0; n = entering_)
+            entering_.wait(n);
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return inside_ == 0; });
     }
@@ -86,11 +88,18 @@ public:
 private:
     static int Seek(AVFormatContext* context, int stream, int64_t time, int flags)
     {
-        // Only the first seek touches the gate (it is held before the gate can go).
+        // Only the first seek touches the gate. Between taking it and
+        // counting itself inside, the seek is entering: the gate waits for that.
+        ++entering_;
         TSeekGate* gate = gate_.exchange(nullptr);
-        if (gate != nullptr) {
+        if (gate == nullptr) {
+            Entered();
+            return real_(context, stream, time, flags);
+        }
+        {
             std::unique_lock lock(gate->mutex_);
             ++gate->inside_;
+            Entered();
             gate->held_ = true;
             gate->changed_.notify_all();
             gate->changed_.wait(lock, [gate] { return gate->released_; });
@@ -99,7 +108,13 @@ private:
         }
         return real_(context, stream, time, flags);
     }
+    static void Entered()
+    {
+        --entering_;
+        entering_.notify_all();
+    }
     static inline std::atomic<TSeekGate*> gate_{nullptr};
+    static inline std::atomic<int> entering_{0};  // seeks between taking the gate and counting themselves inside
     static inline decltype(ff::av_seek_frame) real_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -367,23 +382,38 @@ TEST_F(PlayerSeekSequences, ANewerSeekDuringAKeyFrameSearch_EndsTheSearchAndWins
     EXPECT_LE(next - reads, 2) << "the first search read on " << next - reads << " packets";
 }
 
-// The decoder takes half again a picture's time for each picture: the player
-// falls behind, drops pictures, and keeps showing some all the same.
+// The decoder takes half again a picture's time for each picture (also for
+// those it leaves out): the player falls behind, further and further, and
+// passes over pictures, yet shows one at least every 0.2 s besides the
+// decoding cost. Judged by the time between the pictures it shows, as the
+// main thread sees them, until the end (after pictures passed over, the next
+// one waited as long as all of them would have shown).
 TEST_F(PlayerSeekSequences, BehindRealTime_KeepsShowingPictures)
 {
+    using Clock = std::chrono::steady_clock;
     slow.emplace(60);
     ASSERT_TRUE(player.Open(MediaPath("h264_aac.mp4"), 0, false)) << player.LastErrMsg();
-    std::set<int64_t> shown;
-    PumpUntil([&] {
+    int64_t last = -1;
+    int pictures = 0;
+    Clock::time_point lastAt{};
+    Clock::duration longest{};
+    ASSERT_TRUE(PumpUntil([&] {
         const int64_t time = TPlayerTestAccess::ShownPictureTime(player);
-        if (time >= 0)
-            shown.insert(time);
+        if (time != last) {
+            const Clock::time_point now = Clock::now();
+            if (last >= 0)
+                longest = std::max(longest, now - lastAt);
+            last = time;
+            lastAt = now;
+            ++pictures;
+        }
         return log.StateCount(psEnd) > 0;
-    }, 20000);
-    ASSERT_GT(log.StateCount(psEnd), 0);
-    // Pictures of the clip's second second (25 fps) still reach the screen.
-    const auto secondHalf = std::distance(shown.lower_bound(1000000), shown.end());
-    EXPECT_GE(secondHalf, 3) << shown.size() << " pictures shown, the last at " << *shown.rbegin();
+    }, 20000)) << pictures << " pictures shown, the last at " << last;
+    EXPECT_GE(pictures, 5);
+    // 0.2 s, a picture's decoding (60 ms) and 90 ms for a busy machine.
+    EXPECT_LT(longest, std::chrono::milliseconds(350))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms without a new picture, "
+        << pictures << " shown";
 }
 
 // A stop that comes while a seek looks for its key frame: the search ends
