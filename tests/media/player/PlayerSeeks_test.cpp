@@ -49,13 +49,14 @@ private:
     static inline std::atomic<int> cost_ms_{0};
 };
 
-// Holds the first seek of the file inside the library until Release: the
-// demuxing thread is carrying that seek out meanwhile.
+// From Arm on, holds the next seek of the file inside the library until
+// Release: the demuxing thread is carrying that seek out meanwhile. Made
+// before the player opens and ended after it stopped: the playback's threads
+// read the function table.
 class TSeekGate {
 public:
     TSeekGate()
     {
-        gate_ = this;
         real_ = ff::av_seek_frame;
         ff::av_seek_frame = Seek;
     }
@@ -63,14 +64,17 @@ public:
     {
         Release();
         gate_ = nullptr;  // unless a seek took it
-        ff::av_seek_frame = real_;
         // A seek that took the gate has counted itself inside it, and the
         // seek held here leaves before the gate goes.
         for (int n = entering_; n != 0; n = entering_)
             entering_.wait(n);
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return inside_ == 0; });
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return inside_ == 0; });
+        }
+        ff::av_seek_frame = real_;
     }
+    void Arm() { gate_ = this; }
     bool WaitUntilHeld()
     {
         std::unique_lock lock(mutex_);
@@ -88,7 +92,7 @@ public:
 private:
     static int Seek(AVFormatContext* context, int stream, int64_t time, int flags)
     {
-        // Only the first seek touches the gate. Between taking it and
+        // Only the first seek after Arm touches the gate. Between taking it and
         // counting itself inside, the seek is entering: the gate waits for that.
         ++entering_;
         TSeekGate* gate = gate_.exchange(nullptr);
@@ -298,6 +302,7 @@ protected:
 
     // Before the player: they outlive the playback.
     std::optional<TSlowVideoDecoder> slow;
+    std::optional<TSeekGate> seekGate;
     std::optional<TReadWhileDecoding> readWhileDecoding;
     std::optional<TSearchReads> searchReads;
     TFFPlayer player;
@@ -308,14 +313,13 @@ protected:
 // carried out, and the latest wins.
 TEST_F(PlayerSeekSequences, ASeekWhileAnotherIsCarriedOut_EndsOnTheLatestTarget)
 {
+    seekGate.emplace();
     ASSERT_TRUE(OpenAndShowTheFirstPicture("long_gop.mp4", true)) << player.LastErrMsg();
-    {
-        TSeekGate gate;
-        player.Seek(0, 2000000);
-        ASSERT_TRUE(gate.WaitUntilHeld());
-        player.Seek(0, 6000000);
-        gate.Release();
-    }
+    seekGate->Arm();
+    player.Seek(0, 2000000);
+    ASSERT_TRUE(seekGate->WaitUntilHeld());
+    player.Seek(0, 6000000);
+    seekGate->Release();
     ASSERT_TRUE(PumpUntil([&] { return AtTarget(FramePts(), 6000000) && AtTarget(log.LastPosition(), 6000000); },
                           10000))
         << "picture at " << FramePts() << ", position " << log.LastPosition();
