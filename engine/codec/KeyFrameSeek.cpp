@@ -20,7 +20,7 @@ int SeekAtOrBefore(AVFormatContext* context, int stream, int64_t time, int flags
     return result;
 }
 
-enum class TKeyFrameSearch { Found, NoneBeforeTarget, GaveUp };
+enum class TKeyFrameSearch { Found, NoneBeforeTarget, GaveUp, Abandoned };
 
 // Reads on from the landing to the last key frame of the stream at or before
 // the target, handing the packets from that key frame on to Sink. It stops at
@@ -31,6 +31,8 @@ TKeyFrameSearch FindKeyFrame(AVFormatContext* context, int stream, int64_t targe
     bool found = false;
     int64_t bytes = 0;
     for (int read = 0; read < MaxPacketsToKeyFrame && bytes < MaxReadAheadBytes; ++read) {
+        if (sink.Abandoned())
+            return TKeyFrameSearch::Abandoned;
         AVPacketPtr packet(ff::av_packet_alloc());
         if (!packet || ff::av_read_frame(context, packet.get()) < 0)
             return found ? TKeyFrameSearch::Found : TKeyFrameSearch::NoneBeforeTarget;
@@ -79,10 +81,15 @@ int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int fla
 
     int64_t back = 0;
     for (int attempt = 0; attempt <= MaxSteps; ++attempt) {
+        if (sink.Abandoned())
+            return AVERROR_EXIT;
         const int64_t time = target - back > lowest ? target - back : lowest;
         int result = SeekAtOrBefore(context, stream, time, flags);
-        if (result < 0)
-            return attempt == 0 ? result : SeekAtOrBefore(context, stream, target, flags);
+        if (result < 0) {
+            if (attempt == 0)
+                return result;
+            break;
+        }
         // Landed behind the last key frame before the target (the search
         // follows packet times, not key frames): further back. A stream
         // without key frames is left as it lands. A search that finds none
@@ -90,11 +97,15 @@ int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int fla
         const TKeyFrameSearch search = FindKeyFrame(context, stream, target, sink);
         if (search == TKeyFrameSearch::Found)
             return result;
+        if (search == TKeyFrameSearch::Abandoned)
+            return AVERROR_EXIT;
         if (search == TKeyFrameSearch::GaveUp || time <= lowest)
             break;
         back += step;
         step *= 2;
     }
+    if (sink.Abandoned())
+        return AVERROR_EXIT;
     return SeekAtOrBefore(context, stream, target, flags);
 }
 

@@ -22,11 +22,16 @@ public:
     // over before (from an earlier key frame) are void.
     virtual void FromKeyFrame() = 0;
     virtual void Packet(AVPacketPtr packet) = 0;
+    // Asked before every read and every library seek: true ends the search
+    // there (the reader stops, or wants another target now).
+    virtual bool Abandoned() const { return false; }
 };
 
 // Target is a time of Stream (a video stream) in its own time base; Flags are
 // FFmpeg's seek flags, the backward bit is added. Answers the library's
-// result of the seek (negative: it failed and nothing was handed over).
+// result of the seek (negative: it failed and nothing was handed over), or
+// AVERROR_EXIT when the sink abandoned the search (what it was handed stays
+// valid: the input is read on from there).
 int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags, TKeyFrameSink& sink);
 // The same, the packets kept in ReadAhead.
 int SeekToKeyFrame(AVFormatContext* context, int stream, int64_t target, int flags,

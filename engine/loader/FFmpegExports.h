@@ -246,7 +246,9 @@
     X(SDL_QueueAudio) \
     X(SDL_GetQueuedAudioSize) \
     X(SDL_TLSCleanup) \
-    X(SDL_PollEvent) \
+    X(SDL_PumpEvents) \
+    X(SDL_FilterEvents) \
+    X(SDL_GetWindowID) \
     X(SDL_FlushEvents) \
     X(SDL_RenderCopyEx) \
     X(SDL_GetRendererInfo) \

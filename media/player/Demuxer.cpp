@@ -152,6 +152,9 @@ public:
         landed_ = true;
     }
     void Packet(AVPacketPtr packet) override { QueuePacket(playback_, packet.get()); }
+    // The playback ends, or a newer seek was asked for: the search goes no
+    // further (it may read thousands of packets).
+    bool Abandoned() const override { return playback_.AbortRequest || playback_.SeekRequest; }
     bool Landed() const { return landed_; }
 
 private:
@@ -160,52 +163,66 @@ private:
     bool landed_ = false;
 };
 
+// Carries out the latest seek asked for. One asked while the key frame of
+// another is looked for replaces it there; a stop ends it at once (the reads
+// and seeks fail from then on, which is no error).
 void CarryOutSeek(TPlaybackState& playback)
 {
-    playback.DropSoundBeforeLanding = false;
     TPlaybackHost& player = *playback.Owner;
     AVFormatContext* context = playback.FormatContext.get();
-    int64_t target, relative;
-    int flags;
-    {
-        // A request that comes from now on is the next seek.
-        std::lock_guard lock(playback.SeekLock);
-        target = playback.SeekPos;
-        relative = playback.SeekRel;
-        flags = playback.SeekFlags;
-        playback.SeekRequest = 0;
-    }
-    int result = -1;
-    // A seek by time lands on the video's key frame at or before the target
-    // and decodes on from there.
-    const bool byTime = !(flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME));
-    TLandingQueues landing(playback, target);
-    if (byTime && playback.HasVideo()) {
-        const AVRational timeBase = playback.VideoStream->time_base;
-        result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, landing);
-    }
-    if (result < 0) {
-        int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
-        int64_t highest = relative < 0 ? target - relative - 2 : INT64_MAX;
-        result = ff::avformat_seek_file(context, -1, lowest, target, highest, flags);
-        if (result < 0)
-            result = ff::av_seek_frame(context, -1, target, flags);
-        if (result < 0)
-            result = ff::av_seek_frame(context, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
-    }
-    if (result < 0) {
-        player.ReportError(Format("%s: error while seeking", playback.FileName), false);
-        if (playback.HasVideo())
-            player.PictureQueued.SetEvent();
-    } else if (!landing.Landed()) {
-        StartSeekLanding(playback, target, byTime);
-    }
-    playback.ReadErrorReported = 0;
-    playback.EndOfFile = 0;
-    {
-        std::lock_guard lock(playback.SeekLock);
-        if (!playback.SeekRequest)
-            player.SeekDone.SetEvent();
+    for (;;) {
+        playback.DropSoundBeforeLanding = false;
+        // Before the seek generation moves on: the end of the new time line
+        // is one of its own.
+        playback.EndOfFile = 0;
+        int64_t target, relative;
+        int flags;
+        {
+            // A request that comes from now on is the next seek.
+            std::lock_guard lock(playback.SeekLock);
+            target = playback.SeekPos;
+            relative = playback.SeekRel;
+            flags = playback.SeekFlags;
+            playback.SeekRequest = 0;
+        }
+        int result = -1;
+        // A seek by time lands on the video's key frame at or before the target
+        // and decodes on from there.
+        const bool byTime = !(flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY | AVSEEK_FLAG_FRAME));
+        TLandingQueues landing(playback, target);
+        if (byTime && playback.HasVideo()) {
+            const AVRational timeBase = playback.VideoStream->time_base;
+            result = SeekToKeyFrame(context, playback.VideoIndex, FromMicroseconds(target, timeBase), flags, landing);
+        }
+        if (playback.AbortRequest)
+            return;
+        if (result == AVERROR_EXIT && playback.SeekRequest)
+            continue;
+        if (result < 0) {
+            int64_t lowest = relative > 0 ? target - relative + 2 : INT64_MIN;
+            int64_t highest = relative < 0 ? target - relative - 2 : INT64_MAX;
+            result = ff::avformat_seek_file(context, -1, lowest, target, highest, flags);
+            if (result < 0)
+                result = ff::av_seek_frame(context, -1, target, flags);
+            if (result < 0)
+                result = ff::av_seek_frame(context, -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
+        }
+        if (playback.AbortRequest)
+            return;
+        if (result < 0) {
+            player.ReportError(Format("%s: error while seeking", playback.FileName), false);
+            if (playback.HasVideo())
+                player.PictureQueued.SetEvent();
+        } else if (!landing.Landed()) {
+            StartSeekLanding(playback, target, byTime);
+        }
+        playback.ReadErrorReported = 0;
+        {
+            std::lock_guard lock(playback.SeekLock);
+            if (!playback.SeekRequest)
+                player.SeekDone.SetEvent();
+        }
+        return;
     }
 }
 

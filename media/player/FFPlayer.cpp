@@ -40,6 +40,7 @@ void TCustomPlayer::Shutdown()
     }
     Stop(true);
     WaitForThreads(true);
+    ReleaseEventRange();
     QuitSDL();
     ClearShownPicture();
     if (currentFrame_)

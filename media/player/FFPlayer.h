@@ -4,12 +4,14 @@
 // Threads: the operations are called on the main thread. A playback runs a
 // demuxing, a video, a subtitle and a refresh thread, SDL's audio callback,
 // the play thread (SDL event loop; every SDL window, renderer and texture
-// call) and the event thread (delivers OnPosition and OnState). There is one
-// player per process: SDL is process-wide.
+// call) and the event thread (delivers OnPosition and OnState). SDL and its
+// event queue are the process's: players side by side each take only their
+// own events from it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -130,6 +132,13 @@ private:
     void EventLoop();
     bool PushQuitEvent();
     bool PushRelayoutEvent();
+    // Any thread: one of the player's own SDL events, with two numbers.
+    bool PushOwnEvent(int which, int data1, int data2);
+    // Play thread: moves the player's events out of SDL's queue (drops
+    // them without Into).
+    void TakeOwnEvents(std::deque<SDL_Event>* into);
+    // The player's end: its SDL event numbers go back for another player.
+    void ReleaseEventRange();
     int PlayerEventType(int which) const { return firstEventType_ + which; }
     // Ends the playback from any thread (the forced path never touches SDL).
     void Close(bool onPlayThread);
@@ -180,6 +189,8 @@ private:
     // other threads check this under sdlLock_.
     std::mutex sdlLock_;
     bool sdlRunning_ = false;
+    // The first of the player's own SDL event numbers, from its first Open
+    // to its end; written under sdlLock_ while no play thread runs.
     int firstEventType_ = 0;
     // Main thread: SDL's subsystems this player started, with the drivers chosen then.
     bool sdlStarted_ = false, sdlAudioStarted_ = false;

@@ -30,6 +30,16 @@ bool TPlaybackState::SeekPictureComing() const
     return !(DemuxWaitingForRoom && VideoQueue.Count() == 0);
 }
 
+bool TPlaybackState::AllPicturesShown(int generation)
+{
+    if (PicturesEnded)
+        return true;
+    if (DrainedGeneration != generation)
+        return false;
+    std::lock_guard lock(PictureMutex);
+    return PictureCount == 0;
+}
+
 void TPlaybackState::NotifyAll()
 {
     DemuxWake.Notify();

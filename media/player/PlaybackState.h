@@ -210,7 +210,8 @@ struct TPlaybackState {
     // its target (seconds) are left out, up to the first that does not.
     bool DropSoundBeforeLanding = false;
     double LandingTime = 0;
-    std::atomic<int> EndReported{0};
+    // The seek generation whose end psEnd told (with video: once per end), -1 none.
+    std::atomic<int> EndReported{-1};
     std::atomic<int> EndOfFile{0};
     std::atomic<int> InReadFrame{0};
 
@@ -236,6 +237,9 @@ struct TPlaybackState {
     double ShowFrom_s = -1;
     // The video thread has ended: no picture of a seek is coming.
     std::atomic<bool> PicturesEnded{false};
+    // Video thread: the latest seek generation whose last picture the
+    // decoder has given (the stream ended), -1 none.
+    std::atomic<int> DrainedGeneration{-1};
 
     bool HasAudio() const { return AudioIndex >= 0; }
     bool HasVideo() const { return VideoIndex >= 0; }
@@ -249,6 +253,9 @@ struct TPlaybackState {
     // the video or the file has ended, the video found none, or the video
     // has nothing left to decode while the demuxer waits for room.
     bool SeekPictureComing() const;
+    // Every picture of Generation's time line has been shown: the decoder
+    // gave its last one and none waits in the queue (or the video ended).
+    bool AllPicturesShown(int generation);
     // Wakes every thread that waits on the playback (the close).
     void NotifyAll();
 };

@@ -57,8 +57,11 @@ double ComputeTargetTime(TPlaybackState& playback, double pictureTime)
         playback.FrameLastDelay = delay;
     playback.FrameLastPts = pictureTime;
 
-    // Until the sound has started its clock stands still.
-    if (playback.HasAudio() && playback.AudioStarted) {
+    // Until the sound has started its clock stands still; until it plays
+    // the sound of this picture's seek it tells the time line before the
+    // seek, which would have the pictures race (or crawl) toward it.
+    if (playback.HasAudio() && playback.AudioStarted &&
+        playback.AudioClockSeekGeneration == playback.VideoFlushGeneration) {
         double diff = GetVideoClock(playback) - GetMasterClock(playback);
         double threshold = std::max(SyncThreshold, delay);
         if (std::fabs(diff) < NoSyncThreshold) {

@@ -2,7 +2,11 @@
 #include "media/player/PlayerEventLoop.h"
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "media/player/FFPlayer.h"
 #include "media/player/PlaybackState.h"
@@ -16,11 +20,59 @@ namespace {
 // was pushed.
 constexpr int PlayIdleBound_ms = 50;
 
-// SDL keeps registered event numbers for the whole process.
-int RegisteredEventBase()
+// SDL never takes registered event numbers back: the range of a player that
+// ended goes to the next player that starts.
+std::mutex g_eventRangeLock;
+std::vector<int> g_freeEventRanges;  // guarded by g_eventRangeLock
+
+// The first number of a range of the player's own; -1 when SDL has none left.
+int AcquireEventRange()
 {
-    static const int base = static_cast<int>(ff::SDL_RegisterEvents(PlayerSDLEventCount));
-    return base;
+    {
+        std::lock_guard lock(g_eventRangeLock);
+        if (!g_freeEventRanges.empty()) {
+            const int base = g_freeEventRanges.back();
+            g_freeEventRanges.pop_back();
+            return base;
+        }
+    }
+    const Uint32 base = ff::SDL_RegisterEvents(PlayerSDLEventCount);
+    return base == static_cast<Uint32>(-1) ? -1 : static_cast<int>(base);
+}
+
+void ReleaseEventRange(int base)
+{
+    std::lock_guard lock(g_eventRangeLock);
+    g_freeEventRanges.push_back(base);
+}
+
+// What one play thread takes out of SDL's queue: its player's own events,
+// its window's, and what no player reads (SDL's quit, keys, devices ...),
+// which the loop passes over. Another player's events and its window's stay
+// for it. Without Into the events are dropped.
+struct TOwnEvents {
+    int First = 0;
+    Uint32 Window = 0;
+    std::deque<SDL_Event>* Into = nullptr;
+};
+
+int SDLCALL TakeOwnEvent(void* userdata, SDL_Event* event)
+{
+    // Runs with SDL's queue locked: no SDL call in here.
+    const TOwnEvents& own = *static_cast<const TOwnEvents*>(userdata);
+    const int type = static_cast<int>(event->type);
+    bool taken;
+    if (type >= SDL_USEREVENT)
+        taken = type >= own.First && type < own.First + PlayerSDLEventCount;
+    else if (type == SDL_WINDOWEVENT)
+        taken = own.Window != 0 && event->window.windowID == own.Window;
+    else
+        taken = true;
+    if (!taken)
+        return 1;
+    if (own.Into != nullptr)
+        own.Into->push_back(*event);
+    return 0;
 }
 
 }  // namespace
@@ -75,15 +127,38 @@ bool TCustomPlayer::InitSDLWindow(uintptr_t handle)
             ff::av_log(nullptr, AV_LOG_DEBUG, "using video driver: %s\n", name);
     }
     if (started) {
-        // What an earlier playback left in SDL's queue is not this one's.
-        ff::SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        int base = RegisteredEventBase();
         std::lock_guard lock(sdlLock_);
-        firstEventType_ = base;
-        sdlRunning_ = base > 0;
+        if (firstEventType_ <= 0)
+            firstEventType_ = AcquireEventRange();
+        // What an earlier playback of this player left in SDL's queue is not
+        // this one's; the other players' events stay theirs.
+        if (firstEventType_ > 0)
+            ff::SDL_FlushEvents(firstEventType_, firstEventType_ + PlayerSDLEventCount - 1);
+        sdlRunning_ = firstEventType_ > 0;
         started = sdlRunning_;
     }
     return started;
+}
+
+void TCustomPlayer::ReleaseEventRange()
+{
+    std::lock_guard lock(sdlLock_);
+    if (firstEventType_ <= 0)
+        return;
+    ff::SDL_FlushEvents(firstEventType_, firstEventType_ + PlayerSDLEventCount - 1);
+    tessaro::ReleaseEventRange(firstEventType_);
+    firstEventType_ = 0;
+}
+
+void TCustomPlayer::TakeOwnEvents(std::deque<SDL_Event>* into)
+{
+    TOwnEvents own;
+    own.First = firstEventType_;
+    own.Window = display_.HasWindow() ? ff::SDL_GetWindowID(display_.Window()) : 0;
+    own.Into = into;
+    // The events of the player's own window come in here (SDL's queue is filled on this thread).
+    ff::SDL_PumpEvents();
+    ff::SDL_FilterEvents(TakeOwnEvent, &own);
 }
 
 void TCustomPlayer::QuitSDL()
@@ -102,11 +177,14 @@ void TCustomPlayer::TearDownSDL()
         std::lock_guard lock(sdlLock_);
         sdlRunning_ = false;
     }
-    // SDL itself stays started for the next playback (QuitSDL ends it).
+    // SDL itself stays started for the next playback (QuitSDL ends it). The
+    // events still queued for the window go with it: no later window has
+    // its number.
     display_.Close();
+    TakeOwnEvents(nullptr);
 }
 
-bool TCustomPlayer::PushPlayerEvent(int which)
+bool TCustomPlayer::PushOwnEvent(int which, int data1, int data2)
 {
     std::lock_guard lock(sdlLock_);
     if (!sdlRunning_)
@@ -114,40 +192,24 @@ bool TCustomPlayer::PushPlayerEvent(int which)
     SDL_Event event{};
     event.type = static_cast<Uint32>(firstEventType_ + which);
     event.user.code = which;
+    event.user.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(data1));
+    event.user.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(data2));
     const bool pushed = ff::SDL_PushEvent(&event) == 1;
     playWake_.Notify();
     return pushed;
 }
 
+bool TCustomPlayer::PushPlayerEvent(int which) { return PushOwnEvent(which, 0, 0); }
+
 bool TCustomPlayer::PushQuitEvent() { return PushPlayerEvent(evQuit); }
 
 bool TCustomPlayer::PushRelayoutEvent() { return PushPlayerEvent(evRelayout); }
 
-void TCustomPlayer::HostWindowResized(int width, int height)
-{
-    std::lock_guard lock(sdlLock_);
-    if (!sdlRunning_)
-        return;
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_RESIZED;
-    event.window.data1 = width;
-    event.window.data2 = height;
-    ff::SDL_PushEvent(&event);
-    playWake_.Notify();
-}
+// SDL tells nothing of a window it did not make: the host forwards them as
+// events of this player's own.
+void TCustomPlayer::HostWindowResized(int width, int height) { PushOwnEvent(evHostResized, width, height); }
 
-void TCustomPlayer::HostWindowExposed()
-{
-    std::lock_guard lock(sdlLock_);
-    if (!sdlRunning_)
-        return;
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = SDL_WINDOWEVENT_EXPOSED;
-    ff::SDL_PushEvent(&event);
-    playWake_.Notify();
-}
+void TCustomPlayer::HostWindowExposed() { PushPlayerEvent(evHostExposed); }
 
 void TCustomPlayer::EventLoop()
 {
@@ -157,11 +219,14 @@ void TCustomPlayer::EventLoop()
         if (OpenVideoSurface(*playback, false) == 0)
             PrepareDisplay(*playback);
     }
+    // The events taken out of SDL's queue and not handled yet, in their order.
+    std::deque<SDL_Event> taken;
     for (;;) {
         // Read before looking: a push from now on ends the wait below.
         const uint64_t seen = playWake_.Serial();
-        SDL_Event event{};
-        if (ff::SDL_PollEvent(&event) == 0) {
+        if (taken.empty())
+            TakeOwnEvents(&taken);
+        if (taken.empty()) {
             // SDL cannot wake a wait of its own on a foreign X11 window (its
             // wake-up goes to the window's owner): every push notifies
             // PlayWake instead. The bound is for the events of the player's
@@ -169,6 +234,8 @@ void TCustomPlayer::EventLoop()
             playWake_.WaitForNotice(seen, std::chrono::milliseconds(PlayIdleBound_ms));
             continue;
         }
+        const SDL_Event event = taken.front();
+        taken.pop_front();
         std::unique_lock session(sessionLock_);
         std::shared_ptr<TPlaybackState> playback = CurrentPlayback();
         if (!playback) {
@@ -182,28 +249,39 @@ void TCustomPlayer::EventLoop()
             Close(true);
             return;
         }
+        auto resized = [&](int width, int height) {
+            if (display_.IsForeign())
+                display_.HostResized(width, height);
+            else if (display_.HasWindow())
+                display_.SetMode(0, width, height);
+            ScreenWidth = width;
+            ScreenHeight = height;
+            pb.Width = width;
+            pb.Height = height;
+            if (pb.Paused)
+                RefreshVideo(pb, false);
+        };
+        auto exposed = [&] {
+            if (pb.Paused)
+                RefreshVideo(pb, false);
+            else
+                DisplayVideo(pb, true);
+        };
         if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_RESIZED) {
-                int width = event.window.data1, height = event.window.data2;
-                if (display_.IsForeign())
-                    display_.HostResized(width, height);
-                else if (display_.HasWindow())
-                    display_.SetMode(0, width, height);
-                ScreenWidth = width;
-                ScreenHeight = height;
-                pb.Width = width;
-                pb.Height = height;
-                if (pb.Paused)
-                    RefreshVideo(pb, false);
-            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                if (pb.Paused)
-                    RefreshVideo(pb, false);
-                else
-                    DisplayVideo(pb, true);
-            }
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED)
+                resized(event.window.data1, event.window.data2);
+            else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                exposed();
             continue;
         }
         switch (own) {
+        case evHostResized:
+            resized(static_cast<int>(reinterpret_cast<intptr_t>(event.user.data1)),
+                    static_cast<int>(reinterpret_cast<intptr_t>(event.user.data2)));
+            break;
+        case evHostExposed:
+            exposed();
+            break;
         case evAllocPicture:
             OpenVideoSurface(pb, false);
             AllocPicture(pb);

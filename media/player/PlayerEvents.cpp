@@ -213,10 +213,17 @@ void TCustomPlayer::UpdatePosition(TPlaybackState& playback)
             PostEvent(TPlayerEvent{pekPosition, psPlay, position});
     }
 
-    if (!playback.IsCapture && !playback.EndReported && playback.EndOfFile) {
-        if (playback.HasVideo())
-            playback.EndReported = 1;
-        SetState(psEnd);
+    // With pictures the end of a time line is told once, when its last
+    // picture has been shown (the decoder holds many when the reading ends).
+    // The seek generation is read before the end: a seek clears the end
+    // before it moves the generation on.
+    const int generation = playback.SeekCount;
+    if (!playback.IsCapture && playback.EndOfFile) {
+        if (!playback.HasVideo())
+            SetState(psEnd);
+        else if (playback.EndReported != generation && playback.AllPicturesShown(generation) &&
+                 playback.EndReported.exchange(generation) != generation)
+            SetState(psEnd);
     }
 }
 

@@ -435,7 +435,6 @@ void VideoThread(TPlaybackState& playback)
         if (OutputPicture(playback, picture, hasPts, time, pos) < 0)
             return -1;
         player.PictureQueued.SetEvent();
-        playback.EndReported = 0;
         return 1;
     };
     // Through the graph into the picture queue: 1, 0 when the graph cannot
@@ -487,9 +486,10 @@ void VideoThread(TPlaybackState& playback)
             }
             if (playback.QueuedSeekGeneration < playback.VideoFlushGeneration)
                 NoPictureComing(playback);
-            // The end is told without waiting for a refresh.
-            if (!playback.EndReported)
-                player.UpdatePosition(playback);
+            // The end is told without waiting for a refresh (once the
+            // pictures still queued have been shown, the refresh tells it).
+            playback.DrainedGeneration = playback.VideoFlushGeneration.load();
+            player.UpdatePosition(playback);
             continue;
         }
         if (result == 0) {
@@ -523,6 +523,9 @@ void VideoThread(TPlaybackState& playback)
                 held.Held = false;
             }
         } else if (PassOverLatePicture(playback, pts, streamTimeBase)) {
+            // The next picture is due a picture's time after this one, not
+            // after the last one queued: it is late already.
+            playback.FrameLastPts = ToSeconds(pts, streamTimeBase);
             ff::av_frame_unref(decoded.get());
             continue;
         }

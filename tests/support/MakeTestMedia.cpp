@@ -724,6 +724,16 @@ int main(int argc, char** argv)
         // Pictures every 40 ms up to 160 ms, then none until 320 ms: a
         // variable-rate file whose nominal rate says nothing of the gap.
         {"vfr_gap.mp4", "mp4", {"libx264", 320, 240, {25, 1}, 25, false, 0, 4, 3}, {"aac", 48000, 2}, 1.5},
+        // Seeks and ends in the shapes of phone clips, screen recordings and
+        // older downloads: H.263 with AAC in 3GP, Windows Media in ASF,
+        // Sorenson Spark with MP3 in FLV; without sound H.264 in MP4, an
+        // odd-sized AVI and a variable-rate Matroska file (a 0.2 s gap at 2 s).
+        {"h263_aac.3gp", "3gp", {"h263", 176, 144, {15, 1}, 30}, {"aac", 22050, 1}, 6.0},
+        {"wmv2_wma.wmv", "asf", {"wmv2", 320, 240, {25, 1}, 100}, {"wmav2", 44100, 2}, 6.0},
+        {"flv1_mp3.flv", "flv", {"flv", 320, 240, {25, 1}, 25}, {"libmp3lame", 44100, 2}, 6.0},
+        {"h264_5s.mp4", "mp4", {"libx264", 320, 240, {25, 1}, 25}, {}, 5.0},
+        {"mpeg4_853x479.avi", "avi", {"mpeg4", 853, 479, {25, 1}, 12}, {}, 3.0},
+        {"vfr_video_only.mkv", "matroska", {"libx264", 320, 240, {25, 1}, 25, false, 0, 50, 5}, {}, 4.0},
     };
     // Small valid files that the tests of lying headers patch (tests/media/lying).
     const std::vector<ClipRecipe> lyingSources = {

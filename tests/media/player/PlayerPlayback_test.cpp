@@ -776,29 +776,29 @@ TEST_F(PlayerClips, DisableDisplay_LeavesVideoDisabledAndPlaysTheSound)
 
 // The play thread's look at SDL's queue, replaced so that it hears nothing
 // while a playback is open.
-decltype(ff::SDL_PollEvent) g_realPoll = nullptr;
+decltype(ff::SDL_FilterEvents) g_realFilter = nullptr;
 std::atomic<TCustomPlayer*> g_deafPlayer{nullptr};
-int DeafPoll(SDL_Event* event)
+void DeafFilter(SDL_EventFilter filter, void* userdata)
 {
     TCustomPlayer* player = g_deafPlayer;
     if (player != nullptr && player->Playing())
-        return 0;
-    return g_realPoll(event);
+        return;
+    g_realFilter(filter, userdata);
 }
 
 TEST_F(PlayerClips, PlayThreadThatDoesNotAnswer_IsClosedByStopAndEndsSdlItself)
 {
     int threadsBefore = ThreadCount();
     // Put in before the play thread exists, and deaf only once it plays.
-    g_realPoll = ff::SDL_PollEvent;
-    ff::SDL_PollEvent = DeafPoll;
+    g_realFilter = ff::SDL_FilterEvents;
+    ff::SDL_FilterEvents = DeafFilter;
     ASSERT_TRUE(player.Open(MediaPath("mpeg4_mp3.avi"), 0, false)) << player.LastErrMsg();
     ASSERT_TRUE(PumpUntil([&] { return log.StateCount(psPlay) == 1; }, 2000));
     g_deafPlayer = &player;
     auto t = Clock::now();
     player.Stop(true);
     int64_t elapsed = ElapsedMs(t);
-    ff::SDL_PollEvent = g_realPoll;
+    ff::SDL_FilterEvents = g_realFilter;
     g_deafPlayer = nullptr;
     // Closed by force after 10 (demuxer in a read) or 20 counted slices of 100 ms.
     EXPECT_GE(elapsed, 1000);

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,11 @@ const bool kHeadless = [] {
 
 }  // namespace
 
-std::vector<int64_t> KeyFrameTimes(const std::string& path)
+namespace {
+
+// The times (microseconds from the start) of the video packets of the file,
+// key frames only or all, in file order.
+std::vector<int64_t> VideoPacketTimes(const std::string& path, bool keyFramesOnly)
 {
     std::vector<int64_t> times;
     AVFormatContext* context = nullptr;
@@ -34,15 +40,27 @@ std::vector<int64_t> KeyFrameTimes(const std::string& path)
     AVPacket* packet = ff::av_packet_alloc();
     int64_t start = context->start_time == AV_NOPTS_VALUE ? 0 : context->start_time;
     while (video >= 0 && ff::av_read_frame(context, packet) >= 0) {
-        if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY)) {
+        if (packet->stream_index == video && (!keyFramesOnly || (packet->flags & AV_PKT_FLAG_KEY))) {
             int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            times.push_back(ff::av_rescale_q(ts, context->streams[video]->time_base, AVRational{1, 1000000}) - start);
+            if (ts != AV_NOPTS_VALUE)
+                times.push_back(ff::av_rescale_q(ts, context->streams[video]->time_base, AVRational{1, 1000000}) -
+                                start);
         }
         ff::av_packet_unref(packet);
     }
     ff::av_packet_free(&packet);
     ff::avformat_close_input(&context);
     return times;
+}
+
+}  // namespace
+
+std::vector<int64_t> KeyFrameTimes(const std::string& path) { return VideoPacketTimes(path, true); }
+
+int64_t LastPictureTime(const std::string& path)
+{
+    const std::vector<int64_t> times = VideoPacketTimes(path, false);
+    return times.empty() ? -1 : *std::max_element(times.begin(), times.end());
 }
 
 void TPlayerLog::Attach(TCustomPlayer& player)

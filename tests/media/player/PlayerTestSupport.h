@@ -18,6 +18,8 @@ namespace tessaro::test {
 
 // Times (microseconds from the start) of the key frames of the file's video stream.
 std::vector<int64_t> KeyFrameTimes(const std::string& path);
+// Time (microseconds from the start) of the last picture of the file's video stream; -1 without one.
+int64_t LastPictureTime(const std::string& path);
 
 // What a player reported, in order (all on the main thread).
 struct TPlayerLog {

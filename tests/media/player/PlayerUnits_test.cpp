@@ -381,6 +381,38 @@ TEST_F(PositionReports, EndOfFileWithoutVideo_RaisesEndOnEveryUpdate)
     EXPECT_EQ(ends, 3);
 }
 
+// With pictures the end waits for the last of them: the decoder has given
+// it (the stream drained) and the queue holds none. Then it is told once,
+// however often the position is updated, until a seek starts a new time line.
+TEST_F(PositionReports, EndOfFileWithVideo_RaisesEndOnceItsLastPictureIsShown)
+{
+    player.OnState = [](TCustomPlayer*, TPlayState) {};
+    playback.VideoIndex = 1;
+    playback.EndOfFile = 1;
+    auto endsOfUpdates = [&](int updates) {
+        int ends = 0;
+        for (int i = 0; i < updates; ++i) {
+            TPlayerTestAccess::Host(player).UpdatePosition(playback);
+            for (TPlayerEvent e = TPlayerTestAccess::Ring(player).Pop(); e.Kind != pekNone;
+                 e = TPlayerTestAccess::Ring(player).Pop())
+                ends += e.Kind == pekState && e.State == psEnd;
+        }
+        return ends;
+    };
+    EXPECT_EQ(endsOfUpdates(3), 0) << "the decoder still holds pictures";
+    playback.DrainedGeneration = 0;
+    playback.PictureCount = 1;
+    EXPECT_EQ(endsOfUpdates(3), 0) << "a picture is still queued";
+    playback.PictureCount = 0;
+    EXPECT_EQ(endsOfUpdates(3), 1);
+    // A seek to near the end: its own end, once.
+    playback.SeekCount = 1;
+    playback.ShownSeekGeneration = 1;
+    EXPECT_EQ(endsOfUpdates(3), 0) << "the seek's pictures are still to come";
+    playback.DrainedGeneration = 1;
+    EXPECT_EQ(endsOfUpdates(3), 1);
+}
+
 TEST(SubtitleColours, PaletteEntriesBecomeLimitedRangeYuva)
 {
     EXPECT_EQ(PaletteEntryToYuva(0xFFFFFFFFu), 0xFFEB8080u);
