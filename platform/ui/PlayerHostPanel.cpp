@@ -67,6 +67,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
+        // The window system has not resized the window yet: the player, on a
+        // thread and a connection of its own, would draw before that and the
+        // resize would wipe its picture.
+        QGuiApplication::sync();
         const qreal ratio = devicePixelRatioF();
         CallHandler(panel_->OnSurfaceResized, qRound(width() * ratio), qRound(height() * ratio));
     }
