@@ -42,7 +42,7 @@ int64_t VideoFrameDurationUs(const TInputStream& ist, const AVFrame* frame)
 
 }  // namespace
 
-int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet)
+int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet, TPacketUse use)
 {
     if (ist.NextPts == NoPtsValue)
         ist.NextPts = ist.Pts;
@@ -53,7 +53,7 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
     const AVMediaType type = ist.Stream->codecpar->codec_type;
 
     // Stream copies see every packet once, before its frames are decoded.
-    if (packet) {
+    if (packet && use == TPacketUse::puDecodeAndCopy) {
         bool anyCopy = false;
         for (auto& ost : ost_)
             if (ost->SourceIndex == istIndex && !ost->EncodingNeeded)
@@ -134,8 +134,18 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
     else
         ist.Pts = ist.NextPts;
     TStageFrame item;
-    if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const bool video = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (video)
         ist.NextPts = ist.Pts + VideoFrameDurationUs(ist, frame);
+    // Decoded on past the end for the pictures before it: what lies at or
+    // past the end goes nowhere, and the first picture there tells that
+    // every picture before it is out.
+    if (ist.Pts >= RecordingEnd()) {
+        if (video)
+            ist.IsPastRecordingTime = 1;
+        return;
+    }
+    if (video) {
         ist.Quality = static_cast<float>(frame->quality);
         item.HookFrameNumber = ++hookFrameNumber_;
     } else {

@@ -385,6 +385,23 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
     ++fileIndex;
 }
 
+int64_t TTranscoder::RecordingEnd() const
+{
+    if (job_.RecordingTime == INT64_MAX)
+        return INT64_MAX;
+    return job_.RecordingTime + job_.StartTime;
+}
+
+bool TTranscoder::DecodesPastTheEnd(const TInputStream& ist, const AVPacket& packet) const
+{
+    if (!ist.DecodingNeeded || ist.IsPastRecordingTime || ist.Stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return false;
+    // Pictures refer only to pictures decoded before them: once the
+    // decoding order passes the end, no picture before the end needs more.
+    return packet.dts == AV_NOPTS_VALUE ||
+           ff::av_compare_ts(packet.dts, ist.Stream->time_base, RecordingEnd(), MicrosecondBase) < 0;
+}
+
 // The packet's time stamps on the job's time line: the file's offset and
 // scale, the correction of a discontinuity, and the stream's packet clock.
 void TTranscoder::AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet)
@@ -502,10 +519,16 @@ void TTranscoder::Loop()
             if (!ist.Discard) {
                 AdjustPacketTimes(fileIndex, ist, *ic, *packet);
                 const AVRational tb = ist.Stream->time_base;
-                if (job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&
-                    ff::av_compare_ts(packet->pts, tb, job_.RecordingTime + job_.StartTime, MicrosecondBase) >= 0) {
+                TPacketUse use = TPacketUse::puDecodeAndCopy;
+                bool past = job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&
+                            ff::av_compare_ts(packet->pts, tb, RecordingEnd(), MicrosecondBase) >= 0;
+                if (past && DecodesPastTheEnd(ist, *packet)) {
+                    use = TPacketUse::puDecodeOnly;
+                    past = false;
+                }
+                if (past) {
                     ist.IsPastRecordingTime = 1;
-                } else if (OutputPacket(ist, istIndex, packet.get()) < 0) {
+                } else if (OutputPacket(ist, istIndex, packet.get(), use) < 0) {
                     std::string text = Format("Error while decoding stream #%d.%d (%s)", fileIndex, ist.Index,
                                               MediaTypeName(ist.Stream->codecpar->codec_type));
                     if (job_.ExitOnError) {

@@ -91,8 +91,19 @@ private:
     bool NearSizeLimit();
 
     // ---- input decoding --------------------------------------------------
+    // A packet past the output's end that pictures before the end may refer
+    // to goes to the decoder alone, not to the stream copies.
+    enum class TPacketUse { puDecodeAndCopy, puDecodeOnly };
     // Nil drains the stream's decoder; a negative answer is a decoding error.
-    int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet);
+    int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet,
+                     TPacketUse use = TPacketUse::puDecodeAndCopy);
+    // The output's end on the job's time line (µs); INT64_MAX without a
+    // recording time.
+    int64_t RecordingEnd() const;
+    // Whether a packet at or past the end still goes to the decoder: a
+    // picture before the end may refer to it, until the decoding order has
+    // passed the end or the decoder has given a picture at the end.
+    bool DecodesPastTheEnd(const TInputStream& ist, const AVPacket& packet) const;
     void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
     void HandleStageFrame(TInputStream& ist, TStageFrame& item);
     // The stage a decoded frame of Ist goes to first.
