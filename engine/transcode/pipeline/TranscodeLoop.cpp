@@ -134,6 +134,14 @@ void TTranscoder::Run()
             noteNoStreamCause();
             throw;
         }
+        // A frame limit is read by the loop every round: it must see the
+        // stages' counts as the single-thread body would, and the decoders
+        // must give each picture as its packet comes (see OpenDecoder).
+        for (auto& ost : ost_) {
+            const int type = ost->Stream->codecpar->codec_type;
+            if (ost->EncodingNeeded && type >= 0 && type < MediaKindCount && job_.MaxFrames[type] != INT_MAX)
+                frameLimited_ = true;
+        }
         try {
             OpenEncoders();
         } catch (...) {
@@ -168,15 +176,9 @@ void TTranscoder::Run()
     hookStaged_ = pipelined_ && (job_.HookCallback || job_.UsingVHook);
     stages_.resize(ist_.size());
     hookStages_.resize(ist_.size());
-    for (auto& ost : ost_) {
+    for (auto& ost : ost_)
         if (ost->SyncIst && ost->SyncIst != ist_[ost->SourceIndex].get())
             hasForeignSync_ = true;
-        // A frame limit is read by the loop every round: it must see the
-        // stages' counts as the single-thread body would.
-        const int type = ost->Stream->codecpar->codec_type;
-        if (ost->EncodingNeeded && type >= 0 && type < MediaKindCount && job_.MaxFrames[type] != INT_MAX)
-            frameLimited_ = true;
-    }
     TimerStart = ff::av_gettime();
     lastReportTime_ = TimerStart;
     ClearNoPacketFlags();
