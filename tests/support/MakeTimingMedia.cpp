@@ -1,6 +1,6 @@
 // Writes the clips of the timing tests into the folder given as the only
 // argument: clips whose every picture carries its number (FrameCounter.h)
-// over a fast moving pattern, with a beep at every whole second, in the
+// over a fast moving pattern, with a beep in every second, in the
 // shapes phones and cameras write (H.264 and HEVC with B-frames and open
 // groups, 10-bit HEVC turned upright by its display matrix, an MPEG-4 AVI at
 // 29.97 fps); and an AVI whose time base makes each of its pictures last 194
@@ -61,11 +61,14 @@ struct CountedRecipe {
     const char* audioEncoder;
     int sampleRate;
     double seconds;
+    // Sound past the last picture, as phones often record it.
+    double soundAfterPictures = 0;
 };
 
-// Every clip's sound: a quiet tone, and a loud 1 kHz beep of 0.1 s at every
-// whole second.
-constexpr double kBeepSeconds = 0.1;
+// Every clip's sound: a quiet tone, and a loud 1 kHz beep of 0.1 s half a
+// second into every second (none at a clip's end, where the next member of
+// a join begins).
+constexpr double kBeepStart = 0.5, kBeepSeconds = 0.1;
 
 struct Writer {
     AVFormatContext* format = nullptr;
@@ -210,8 +213,8 @@ void PaintSound(AVFrame* f, int64_t firstSample, int sampleRate)
     for (int i = 0; i < f->nb_samples; ++i) {
         const double t = static_cast<double>(firstSample + i) / sampleRate;
         const double since = t - std::floor(t + 1e-9);
-        const double s = since < kBeepSeconds - 1e-9 ? 0.5 * std::sin(2 * M_PI * 1000.0 * t)
-                                                     : 0.08 * std::sin(2 * M_PI * 440.0 * t);
+        const bool beep = since >= kBeepStart - 1e-9 && since < kBeepStart + kBeepSeconds - 1e-9;
+        const double s = beep ? 0.5 * std::sin(2 * M_PI * 1000.0 * t) : 0.08 * std::sin(2 * M_PI * 440.0 * t);
         for (int ch = 0; ch < channels; ++ch) {
             switch (format) {
             case AV_SAMPLE_FMT_S16:
@@ -256,7 +259,7 @@ void WriteCountedClip(const fs::path& folder, const CountedRecipe& recipe)
     Check(avformat_write_header(out.format, nullptr), "header " + path);
 
     const int64_t pictures = std::llround(recipe.seconds * av_q2d(recipe.fps));
-    const int64_t totalSamples = std::llround(recipe.seconds * recipe.sampleRate);
+    const int64_t totalSamples = std::llround((recipe.seconds + recipe.soundAfterPictures) * recipe.sampleRate);
     const int frameSize = out.audio->frame_size > 0 ? out.audio->frame_size : 1024;
     int64_t picture = 0, samples = 0;
     while (picture < pictures || samples < totalSamples) {
@@ -366,8 +369,9 @@ int main(int argc, char** argv)
         {"counted_hevc_10bit_portrait.mp4", "mp4", "libx265", AV_PIX_FMT_YUV420P10LE, 320, 180, {30, 1}, 60, 4, 90, 0,
          "aac", 48000, 6.0},
         // The two members of a join of unlike rates; the second one's numbers
-        // start at 10000.
-        {"counted_25fps.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 180, {25, 1}, 25, 3, 0, 0, "aac", 48000, 3.0},
+        // start at 10000. The first one's sound lasts 80 ms past its pictures.
+        {"counted_25fps.mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, 320, 180, {25, 1}, 25, 3, 0, 0, "aac", 48000, 3.0,
+         0.08},
         {"counted_2997fps.avi", "avi", "mpeg4", AV_PIX_FMT_YUV420P, 320, 180, ntsc, 15, 0, 0, 10000, "libmp3lame",
          44100, 3.0},
     };

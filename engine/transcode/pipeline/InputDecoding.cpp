@@ -48,7 +48,7 @@ int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* p
         ist.NextPts = ist.Pts;
     const AVRational tb = ist.Stream->time_base;
     if (packet && packet->dts != AV_NOPTS_VALUE) {
-        ist.Pts = ist.NextPts = ToMicroseconds(packet->dts, tb);
+        ist.Pts = ist.NextPts = ToMicroseconds(packet->dts, tb) + ist.OffsetRest_us;
     }
     const AVMediaType type = ist.Stream->codecpar->codec_type;
 
@@ -130,7 +130,7 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
 {
     const AVRational tb = ist.Stream->time_base;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-        ist.Pts = ToMicroseconds(frame->best_effort_timestamp, tb);
+        ist.Pts = ToMicroseconds(frame->best_effort_timestamp, tb) + ist.OffsetRest_us;
     else
         ist.Pts = ist.NextPts;
     TStageFrame item;

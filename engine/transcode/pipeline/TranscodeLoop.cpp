@@ -49,6 +49,55 @@ double TTranscoder::OutputTime(const TOutputStream& ost) const
     return static_cast<double>(ost.Shared->EndTime) * av_q2d(ost.Stream->time_base);
 }
 
+double TTranscoder::HandedOnTime(const TOutputStream& ost) const
+{
+    if (!ost.EncodingNeeded)
+        return OutputTime(ost);
+    const AVCodecContext* enc = ost.Encoder;
+    // The encoders keep running into the next file and still hold frames
+    // (look-ahead, B-frames, their start delay): what they were given tells
+    // where the file ends in the output, not what has come out of them.
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
+        return static_cast<double>(ost.SyncOpts) * av_q2d(enc->time_base);
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->sample_rate > 0) {
+        const TOutputShared& shared = *ost.Shared;
+        const int64_t sent = shared.AudioPtsStarted ? shared.NextAudioPts : std::max<int64_t>(0, ost.SyncOpts);
+        const int64_t waiting = shared.Fifo ? ff::av_audio_fifo_size(shared.Fifo.get()) : 0;
+        return static_cast<double>(sent + waiting) / enc->sample_rate;
+    }
+    return OutputTime(ost);
+}
+
+const TOutputStream* TTranscoder::CopiedPictureRecord(int fileIndex) const
+{
+    const int spf = streamsPerFile_;
+    for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n < static_cast<int>(ost_.size()); ++n) {
+        const TOutputStream& ost = *ost_[n];
+        const AVStream* source = ist_[ost.SourceIndex]->Stream;
+        if (!ost.EncodingNeeded && ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(source->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return &ost;
+    }
+    return nullptr;
+}
+
+bool TTranscoder::PastJoinedPictures(int fileIndex, const TInputStream& ist, const AVPacket& packet) const
+{
+    if (!job_.Join || packet.pts == AV_NOPTS_VALUE)
+        return false;
+    const TOutputStream* pictures = CopiedPictureRecord(fileIndex);
+    if (!pictures)
+        return false;
+    const AVStream* st = ist_[pictures->SourceIndex]->Stream;
+    if (st == ist.Stream || st->duration == AV_NOPTS_VALUE || st->duration <= 0)
+        return false;
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t end = ToMicroseconds(start + st->duration, st->time_base);
+    if (end == AV_NOPTS_VALUE)
+        return false;
+    return ToMicroseconds(packet.pts, ist.Stream->time_base) >= end + job_.InputTsOffsets[fileIndex];
+}
+
 int64_t TTranscoder::OutputBytes()
 {
     AVIOContext* pb = OutputContext(0)->pb;
@@ -374,11 +423,28 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
         ost_[n]->SyncOpts = ost_[n - spf]->SyncOpts;
         ost_[n]->FrameNumber = ost_[n - spf]->FrameNumber.load();
     }
+    // The finished file's last picture stays on screen until the next
+    // file's first one: a gap at the joint shows it.
+    for (int n = (fileIndex + 1) * spf; n < (fileIndex + 2) * spf && n < static_cast<int>(ost_.size()); ++n) {
+        TOutputStream& before = *ost_[n - spf];
+        TOutputStream& after = *ost_[n];
+        if (!before.ShownFinal)
+            continue;
+        after.ShownSource.reset(ff::av_frame_clone(before.ShownSource.get()));
+        after.ShownFinal.reset(ff::av_frame_clone(before.ShownFinal.get()));
+        after.ShownFrameNumber = before.ShownFrameNumber;
+    }
+    // A stream copy cannot fill a gap in the pictures: its joint is where
+    // the file's pictures end (the sound past them was left out).
     double maxPts = 0;
+    const TOutputStream* copiedPictures = CopiedPictureRecord(fileIndex);
     for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n + spf < static_cast<int>(ost_.size()); ++n) {
-        maxPts = std::max(maxPts, OutputTime(*ost_[n]));
+        if (!copiedPictures)
+            maxPts = std::max(maxPts, HandedOnTime(*ost_[n]));
         ost_[n]->Reported = 0;
     }
+    if (copiedPictures)
+        maxPts = OutputTime(*copiedPictures);
     if (fileIndex >= job_.InputFileCount() - 1) {
         leave = true;
         return;
@@ -410,6 +476,9 @@ void TTranscoder::AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFo
 {
     const AVRational tb = ist.Stream->time_base;
     const int64_t offset = FromMicroseconds(job_.InputTsOffsets[fileIndex], tb);
+    // A coarse time base (an AVI's picture duration) rounds the offset by up
+    // to half a picture; the frames' clock adds back what it lost.
+    ist.OffsetRest_us = job_.InputTsOffsets[fileIndex] - ToMicroseconds(offset, tb);
     if (packet.dts != AV_NOPTS_VALUE)
         packet.dts += offset;
     if (packet.pts != AV_NOPTS_VALUE)
@@ -520,6 +589,12 @@ void TTranscoder::Loop()
             TInputStream& ist = *ist_[istIndex];
             if (!ist.Discard) {
                 AdjustPacketTimes(fileIndex, ist, *ic, *packet);
+                // The sound a joined file holds past its copied pictures would
+                // play under the next file's pictures.
+                if (PastJoinedPictures(fileIndex, ist, *packet)) {
+                    ff::av_packet_unref(packet.get());
+                    continue;
+                }
                 const AVRational tb = ist.Stream->time_base;
                 TPacketUse use = TPacketUse::puDecodeAndCopy;
                 bool past = job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&

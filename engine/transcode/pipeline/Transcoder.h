@@ -76,6 +76,14 @@ private:
     int ChooseFile();
     void ChangeJoinFile(int& fileIndex, bool& leave);
     double OutputTime(const TOutputStream& ost) const;
+    // Where a stream of the finished file ends in the output at a join's
+    // file change (seconds): an encoded stream by what its encoder was given.
+    double HandedOnTime(const TOutputStream& ost) const;
+    // The record of file FileIndex (join mode) that copies its pictures, if any.
+    const TOutputStream* CopiedPictureRecord(int fileIndex) const;
+    // Whether a packet of another stream of a joined file begins at or past
+    // the end of the file's copied pictures.
+    bool PastJoinedPictures(int fileIndex, const TInputStream& ist, const AVPacket& packet) const;
     // The failure text of an encoded stream that took no frame though it was
     // offered some, or though its input's decoder was fed and yielded none.
     std::string StarvedStreamText() const;

@@ -11,6 +11,10 @@
 namespace tessaro::pipeline_test {
 namespace {
 
+using test::ReadCounted;
+using test::TCountedPicture;
+using test::TCountedReading;
+
 enum class TClipMode { Accuracy, Speed };
 
 struct TTrimCase {

@@ -14,7 +14,7 @@
 #include "engine/codec/FFmpegPtr.h"
 #include "engine/io/FormatIO.h"
 
-namespace tessaro::pipeline_test {
+namespace tessaro::test {
 
 struct TCountedPicture {
     double Time = 0;  // seconds, on the file's clock
@@ -38,6 +38,14 @@ struct TCountedReading {
             if (p.Time <= time + 1e-6)
                 number = p.Number;
         return number;
+    }
+    // When the first picture carrying Number begins; -1 when none does.
+    double StartOf(int number) const
+    {
+        for (const TCountedPicture& p : Pictures)
+            if (p.Number == number)
+                return p.Time;
+        return -1;
     }
 };
 
@@ -70,6 +78,33 @@ inline int ClockwiseTurn(AVStream* st)
 }
 
 }  // namespace counted_detail
+
+// How far the sound has moved against the pictures from Source to Output
+// at a beep: the beep's move minus the move of the picture on screen at it
+// in the output (seconds; 0 when the output keeps the source's offset).
+inline double SoundDrift(const TCountedReading& source, double sourceBeep, const TCountedReading& output,
+                         double outputBeep)
+{
+    const int number = output.NumberAt(outputBeep);
+    const double inOutput = output.StartOf(number), inSource = source.StartOf(number);
+    if (number < 0 || inOutput < 0 || inSource < 0)
+        return 1e9;
+    return (outputBeep - sourceBeep) - (inOutput - inSource);
+}
+
+// The number a slot of a constant-rate output of Rate shows when Source's
+// pictures begin Join seconds into it: a picture from s to e fills the
+// slots round(s) to round(e). -1 before the first.
+inline int NumberInSlot(const TCountedReading& source, int slot, double rate, double join)
+{
+    int shown = -1;
+    for (const TCountedPicture& p : source.Pictures) {
+        if (std::floor((join + p.Time - source.VideoStart) * rate + 0.5) > slot)
+            break;
+        shown = p.Number;
+    }
+    return shown;
+}
 
 // The engine's libraries must be bound (the converter set). With KeepLuma
 // the pictures keep their planes (for comparing them).
@@ -129,7 +164,7 @@ inline TCountedReading ReadCounted(const std::string& path, bool keepLuma = fals
             }
         TCountedPicture p;
         p.Time = t;
-        p.Number = test::ReadCounter(luma.data(), w, w, h);
+        p.Number = ReadCounter(luma.data(), w, w, h);
         if (keepLuma)
             p.Luma = std::move(luma);
         r.Pictures.push_back(std::move(p));
@@ -175,4 +210,4 @@ inline TCountedReading ReadCounted(const std::string& path, bool keepLuma = fals
     return r;
 }
 
-}  // namespace tessaro::pipeline_test
+}  // namespace tessaro::test
