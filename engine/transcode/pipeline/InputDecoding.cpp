@@ -146,6 +146,7 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
         return;
     }
     if (video) {
+        CheckPictureTimes(ist, ist.NextPts - ist.Pts);
         ist.Quality = static_cast<float>(frame->quality);
         item.HookFrameNumber = ++hookFrameNumber_;
     } else {
@@ -173,6 +174,25 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
         Fail("av_mallocz fail");
     ff::av_frame_move_ref(item.Frame.get(), frame);
     Stage(ist).Submit(std::move(item));
+}
+
+void TTranscoder::CheckPictureTimes(TInputStream& ist, int64_t durationUs)
+{
+    // How long the picture before stays on screen, and this one by its own length.
+    int64_t hold = durationUs;
+    if (ist.LastPicturePts != NoPtsValue)
+        hold = std::max(hold, ist.Pts - ist.LastPicturePts);
+    ist.LastPicturePts = ist.Pts;
+    if (hold <= LongestPicture_us)
+        return;
+    const double days = std::min(std::round(static_cast<double>(hold) / (24.0 * 3600 * 1000000)), 1e9);
+    const std::string cause =
+        Format("its time stamps are absurd: a picture would stay on screen for %d days", static_cast<int>(days));
+    job_.NoteFailureCause(TFailureKind::fkInput, cause);
+    // Nothing of such a conversion is worth keeping.
+    for (int i = 0; i < job_.OutputFileCount(); ++i)
+        OutputFile(i).Cut = true;
+    Fail(Format("%s: %s", job_.InputFiles[ist.FileIndex]->FileName, cause));
 }
 
 TFrameStage& TTranscoder::Stage(TInputStream& ist)

@@ -113,6 +113,12 @@ private:
     // passed the end or the decoder has given a picture at the end.
     bool DecodesPastTheEnd(const TInputStream& ist, const AVPacket& packet) const;
     void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+    // A picture longer than this (the one before it up to it, or its own
+    // length) has time stamps no real file gives, as a fuzzed time base
+    // leaves them: on a constant-rate output it alone would fill millions
+    // of slots. Such a job fails at once and keeps no output.
+    static constexpr int64_t LongestPicture_us = 24LL * 3600 * 1000000;
+    void CheckPictureTimes(TInputStream& ist, int64_t durationUs);
     void HandleStageFrame(TInputStream& ist, TStageFrame& item);
     // The stage a decoded frame of Ist goes to first.
     TFrameStage& Stage(TInputStream& ist);
