@@ -29,6 +29,9 @@ struct TCountedReading {
     double VideoStart = 0;      // seconds, first picture's time
     std::vector<TCountedPicture> Pictures;  // in presentation order
     std::vector<double> BeepTimes;          // seconds
+    // The beeps on the clock of a player that plays every decoded sample
+    // one after another from the first sound's time.
+    std::vector<double> PlayedBeepTimes;
     // The number of the picture on screen at Time (the last one that began
     // at or before it), -2 before the first.
     int NumberAt(double time) const
@@ -139,6 +142,8 @@ inline TCountedReading ReadCounted(const std::string& path, bool keepLuma = fals
         r.FrameRate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? av_q2d(st->avg_frame_rate) : 0;
     }
     double lastLoud = -1;
+    double playedStart = -1;
+    int64_t played = 0;  // samples decoded before this frame
     AVPacketPtr packet(ff::av_packet_alloc());
     AVFramePtr frame(ff::av_frame_alloc());
     auto picture = [&](const AVFrame* f, double t) {
@@ -170,14 +175,19 @@ inline TCountedReading ReadCounted(const std::string& path, bool keepLuma = fals
         r.Pictures.push_back(std::move(p));
     };
     auto sound = [&](const AVFrame* f, double t) {
+        if (playedStart < 0)
+            playedStart = t;
         for (int i = 0; i < f->nb_samples; ++i) {
             const double at = t + static_cast<double>(i) / f->sample_rate;
             if (std::fabs(counted_detail::FirstSample(f, i)) > 0.25) {
-                if (lastLoud < 0 || at - lastLoud > 0.3)
+                if (lastLoud < 0 || at - lastLoud > 0.3) {
                     r.BeepTimes.push_back(at);
+                    r.PlayedBeepTimes.push_back(playedStart + static_cast<double>(played + i) / f->sample_rate);
+                }
                 lastLoud = at;
             }
         }
+        played += f->nb_samples;
     };
     auto receive = [&](int index) {
         AVCodecContext* dec = decoders[index].get();

@@ -95,7 +95,30 @@ bool TTranscoder::PastJoinedPictures(int fileIndex, const TInputStream& ist, con
     const int64_t end = ToMicroseconds(start + st->duration, st->time_base);
     if (end == AV_NOPTS_VALUE)
         return false;
-    return ToMicroseconds(packet.pts, ist.Stream->time_base) >= end + job_.InputTsOffsets[fileIndex];
+    int64_t at = ToMicroseconds(packet.pts, ist.Stream->time_base);
+    // A sound packet plays whole: it goes when most of it lies past the
+    // joint, so the joint is off by at most half a packet either way.
+    if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && packet.duration > 0)
+        at += ToMicroseconds(packet.duration, ist.Stream->time_base) / 2;
+    return at >= end + job_.InputTsOffsets[fileIndex];
+}
+
+bool TTranscoder::SkippedAtJoinedStart(int fileIndex, const TInputStream& ist, const AVPacket& packet) const
+{
+    if (!job_.Join || fileIndex == 0 || ist.DecodingNeeded || !CopiedPictureRecord(fileIndex))
+        return false;
+    const AVCodecParameters* par = ist.Stream->codecpar;
+    if (par->codec_type != AVMEDIA_TYPE_AUDIO || par->sample_rate <= 0 || packet.duration <= 0)
+        return false;
+    size_t size = 0;
+    const uint8_t* skip = ff::av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 4)
+        return false;
+    // The side data's first field: the samples to skip at its start, 32 bits little-endian.
+    const int64_t skipped = static_cast<int64_t>(skip[0]) | static_cast<int64_t>(skip[1]) << 8 |
+                            static_cast<int64_t>(skip[2]) << 16 | static_cast<int64_t>(skip[3]) << 24;
+    const int64_t samples = ff::av_rescale_q(packet.duration, ist.Stream->time_base, AVRational{1, par->sample_rate});
+    return samples > 0 && skipped >= samples;
 }
 
 int64_t TTranscoder::OutputBytes()
@@ -591,7 +614,10 @@ void TTranscoder::Loop()
                 AdjustPacketTimes(fileIndex, ist, *ic, *packet);
                 // The sound a joined file holds past its copied pictures would
                 // play under the next file's pictures.
-                if (PastJoinedPictures(fileIndex, ist, *packet)) {
+                // A copied file's leading sound that its own player skips (an
+                // encoder's delay) would play at the joint, after the sound
+                // before it.
+                if (PastJoinedPictures(fileIndex, ist, *packet) || SkippedAtJoinedStart(fileIndex, ist, *packet)) {
                     ff::av_packet_unref(packet.get());
                     continue;
                 }

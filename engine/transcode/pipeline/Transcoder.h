@@ -82,8 +82,11 @@ private:
     // The record of file FileIndex (join mode) that copies its pictures, if any.
     const TOutputStream* CopiedPictureRecord(int fileIndex) const;
     // Whether a packet of another stream of a joined file begins at or past
-    // the end of the file's copied pictures.
+    // the end of the file's copied pictures (a sound packet: its middle).
     bool PastJoinedPictures(int fileIndex, const TInputStream& ist, const AVPacket& packet) const;
+    // Whether a copied sound packet of a later joined file is one its own
+    // player leaves out whole (the decoder is told to skip all its samples).
+    bool SkippedAtJoinedStart(int fileIndex, const TInputStream& ist, const AVPacket& packet) const;
     // The failure text of an encoded stream that took no frame though it was
     // offered some, or though its input's decoder was fed and yielded none.
     std::string StarvedStreamText() const;

@@ -1,7 +1,8 @@
 // The window's merge of two members of unlike rates: each member converted
 // alike, then joined by stream copy. No gap at the joint (the joined
 // pictures come every 40 ms and the rate reads 25), each member's pictures
-// at their own times after it, and the sound with them.
+// at their own times after it, and the sound with them: by its time stamps
+// and as a player hears it, every decoded sample after the one before.
 #include "support/window/BatchWindowFixture.h"
 
 #include <cmath>
@@ -50,6 +51,10 @@ TEST_F(BatchWindowTest, AMergeOfUnlikeRatesJoinsWithoutAGapAndKeepsEachMembersTi
         const TCountedReading& source = sources[i / 3];
         ASSERT_EQ(source.BeepTimes.size(), 3u);
         EXPECT_NEAR(SoundDrift(source, source.BeepTimes[i % 3], joined, joined.BeepTimes[i]), 0, 0.5 / 25 + 0.006);
+        // The joint neither repeats sound nor leaves it out: within half an
+        // AAC packet (1024 samples at 44.1 kHz) of its time stamps.
+        ASSERT_EQ(joined.PlayedBeepTimes.size(), joined.BeepTimes.size());
+        EXPECT_NEAR(joined.PlayedBeepTimes[i], joined.BeepTimes[i], 512.0 / 44100 + 0.001);
     }
 }
 

@@ -68,6 +68,9 @@ TEST_F(JoinTimingTest, EachMembersPicturesSitAtTheirOwnTimesAfterTheJoinPoint)
         const TCountedReading& source = sources[i / 3];
         EXPECT_NEAR(test::SoundDrift(source, source.BeepTimes[i % 3], joined, joined.BeepTimes[i]), 0,
                     0.5 / 25 + 0.006);
+        // One encoder runs through the joint: the sound plays at its stamps.
+        ASSERT_EQ(joined.PlayedBeepTimes.size(), joined.BeepTimes.size());
+        EXPECT_NEAR(joined.PlayedBeepTimes[i], joined.BeepTimes[i], 0.001);
     }
 }
 

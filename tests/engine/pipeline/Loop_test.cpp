@@ -200,7 +200,9 @@ TEST_F(LoopTest, JoinByStreamCopyGivesTheSummedLength)
     ASSERT_TRUE(v && a);
     EXPECT_EQ(v->Packets, 2 * source.First(AVMEDIA_TYPE_VIDEO)->Packets);
     EXPECT_EQ(v->DecodedFrames, 2 * source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames);
-    EXPECT_EQ(a->Packets, 2 * source.First(AVMEDIA_TYPE_AUDIO)->Packets);
+    // The second copy's first sound packet is the encoder's delay its own
+    // player skips: at the joint it would play after the first copy's sound.
+    EXPECT_EQ(a->Packets, 2 * source.First(AVMEDIA_TYPE_AUDIO)->Packets - 1);
     EXPECT_NEAR(facts.Duration, 2 * source.Duration, 0.1);
 }
 
