@@ -150,6 +150,10 @@ void TTranscoder::OpenDecoder(TInputStream& ist)
     }
     dec->pkt_timebase = ist.Stream->time_base;
     dec->thread_count = job_.ThreadCount;
+    // Frame threads hold back one picture per thread, as many as the machine
+    // has cores: at a frame limit the loop would read on by that much.
+    if (frameLimited_)
+        dec->thread_type = FF_THREAD_SLICE;
     int result;
     {
         std::lock_guard lock(CodecLock);

@@ -43,18 +43,18 @@ int64_t VideoFrameDurationUs(const TInputStream& ist, const AVFrame* frame)
 
 }  // namespace
 
-int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet)
+int TTranscoder::OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet, TPacketUse use)
 {
     if (ist.NextPts == NoPtsValue)
         ist.NextPts = ist.Pts;
     const AVRational tb = ist.Stream->time_base;
     if (packet && packet->dts != AV_NOPTS_VALUE) {
-        ist.Pts = ist.NextPts = ToMicroseconds(packet->dts, tb);
+        ist.Pts = ist.NextPts = ToMicroseconds(packet->dts, tb) + ist.OffsetRest_us;
     }
     const AVMediaType type = ist.Stream->codecpar->codec_type;
 
     // Stream copies see every packet once, before its frames are decoded.
-    if (packet) {
+    if (packet && use == TPacketUse::puDecodeAndCopy) {
         bool anyCopy = false;
         for (auto& ost : ost_)
             if (ost->SourceIndex == istIndex && !ost->EncodingNeeded)
@@ -131,12 +131,23 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
 {
     const AVRational tb = ist.Stream->time_base;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-        ist.Pts = ToMicroseconds(frame->best_effort_timestamp, tb);
+        ist.Pts = ToMicroseconds(frame->best_effort_timestamp, tb) + ist.OffsetRest_us;
     else
         ist.Pts = ist.NextPts;
     TStageFrame item;
-    if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const bool video = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (video)
         ist.NextPts = ist.Pts + VideoFrameDurationUs(ist, frame);
+    // Decoded on past the end for the pictures before it: what lies at or
+    // past the end goes nowhere, and the first picture there tells that
+    // every picture before it is out.
+    if (ist.Pts >= RecordingEnd()) {
+        if (video)
+            ist.IsPastRecordingTime = 1;
+        return;
+    }
+    if (video) {
+        CheckPictureTimes(ist, ist.NextPts - ist.Pts);
         ist.Quality = static_cast<float>(frame->quality);
         item.HookFrameNumber = ++hookFrameNumber_;
     } else {
@@ -167,6 +178,25 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame)
         Fail("av_mallocz fail");
     ff::av_frame_move_ref(item.Frame.get(), frame);
     Stage(ist).Submit(std::move(item));
+}
+
+void TTranscoder::CheckPictureTimes(TInputStream& ist, int64_t durationUs)
+{
+    // How long the picture before stays on screen, and this one by its own length.
+    int64_t hold = durationUs;
+    if (ist.LastPicturePts != NoPtsValue)
+        hold = std::max(hold, ist.Pts - ist.LastPicturePts);
+    ist.LastPicturePts = ist.Pts;
+    if (hold <= LongestPicture_us)
+        return;
+    const double days = std::min(std::round(static_cast<double>(hold) / (24.0 * 3600 * 1000000)), 1e9);
+    const std::string cause =
+        Format("its time stamps are absurd: a picture would stay on screen for %d days", static_cast<int>(days));
+    job_.NoteFailureCause(TFailureKind::fkInput, cause);
+    // Nothing of such a conversion is worth keeping.
+    for (int i = 0; i < job_.OutputFileCount(); ++i)
+        OutputFile(i).Cut = true;
+    Fail(Format("%s: %s", job_.InputFiles[ist.FileIndex]->FileName, cause));
 }
 
 TFrameStage& TTranscoder::Stage(TInputStream& ist)

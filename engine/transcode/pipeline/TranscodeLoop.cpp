@@ -49,6 +49,78 @@ double TTranscoder::OutputTime(const TOutputStream& ost) const
     return static_cast<double>(ost.Shared->EndTime) * av_q2d(ost.Stream->time_base);
 }
 
+double TTranscoder::HandedOnTime(const TOutputStream& ost) const
+{
+    if (!ost.EncodingNeeded)
+        return OutputTime(ost);
+    const AVCodecContext* enc = ost.Encoder;
+    // The encoders keep running into the next file and still hold frames
+    // (look-ahead, B-frames, their start delay): what they were given tells
+    // where the file ends in the output, not what has come out of them.
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
+        return static_cast<double>(ost.SyncOpts) * av_q2d(enc->time_base);
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->sample_rate > 0) {
+        const TOutputShared& shared = *ost.Shared;
+        const int64_t sent = shared.AudioPtsStarted ? shared.NextAudioPts : std::max<int64_t>(0, ost.SyncOpts);
+        const int64_t waiting = shared.Fifo ? ff::av_audio_fifo_size(shared.Fifo.get()) : 0;
+        return static_cast<double>(sent + waiting) / enc->sample_rate;
+    }
+    return OutputTime(ost);
+}
+
+const TOutputStream* TTranscoder::CopiedPictureRecord(int fileIndex) const
+{
+    const int spf = streamsPerFile_;
+    for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n < static_cast<int>(ost_.size()); ++n) {
+        const TOutputStream& ost = *ost_[n];
+        const AVStream* source = ist_[ost.SourceIndex]->Stream;
+        if (!ost.EncodingNeeded && ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(source->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return &ost;
+    }
+    return nullptr;
+}
+
+bool TTranscoder::PastJoinedPictures(int fileIndex, const TInputStream& ist, const AVPacket& packet) const
+{
+    if (!job_.Join || packet.pts == AV_NOPTS_VALUE)
+        return false;
+    const TOutputStream* pictures = CopiedPictureRecord(fileIndex);
+    if (!pictures)
+        return false;
+    const AVStream* st = ist_[pictures->SourceIndex]->Stream;
+    if (st == ist.Stream || st->duration == AV_NOPTS_VALUE || st->duration <= 0)
+        return false;
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t end = ToMicroseconds(start + st->duration, st->time_base);
+    if (end == AV_NOPTS_VALUE)
+        return false;
+    int64_t at = ToMicroseconds(packet.pts, ist.Stream->time_base);
+    // A sound packet plays whole: it goes when most of it lies past the
+    // joint, so the joint is off by at most half a packet either way.
+    if (ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && packet.duration > 0)
+        at += ToMicroseconds(packet.duration, ist.Stream->time_base) / 2;
+    return at >= end + job_.InputTsOffsets[fileIndex];
+}
+
+bool TTranscoder::SkippedAtJoinedStart(int fileIndex, const TInputStream& ist, const AVPacket& packet) const
+{
+    if (!job_.Join || fileIndex == 0 || ist.DecodingNeeded || !CopiedPictureRecord(fileIndex))
+        return false;
+    const AVCodecParameters* par = ist.Stream->codecpar;
+    if (par->codec_type != AVMEDIA_TYPE_AUDIO || par->sample_rate <= 0 || packet.duration <= 0)
+        return false;
+    size_t size = 0;
+    const uint8_t* skip = ff::av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 4)
+        return false;
+    // The side data's first field: the samples to skip at its start, 32 bits little-endian.
+    const int64_t skipped = static_cast<int64_t>(skip[0]) | static_cast<int64_t>(skip[1]) << 8 |
+                            static_cast<int64_t>(skip[2]) << 16 | static_cast<int64_t>(skip[3]) << 24;
+    const int64_t samples = ff::av_rescale_q(packet.duration, ist.Stream->time_base, AVRational{1, par->sample_rate});
+    return samples > 0 && skipped >= samples;
+}
+
 int64_t TTranscoder::OutputBytes()
 {
     AVIOContext* pb = OutputContext(0)->pb;
@@ -134,6 +206,14 @@ void TTranscoder::Run()
             noteNoStreamCause();
             throw;
         }
+        // A frame limit is read by the loop every round: it must see the
+        // stages' counts as the single-thread body would, and the decoders
+        // must give each picture as its packet comes (see OpenDecoder).
+        for (auto& ost : ost_) {
+            const int type = ost->Stream->codecpar->codec_type;
+            if (ost->EncodingNeeded && type >= 0 && type < MediaKindCount && job_.MaxFrames[type] != INT_MAX)
+                frameLimited_ = true;
+        }
         try {
             OpenEncoders();
         } catch (...) {
@@ -168,15 +248,9 @@ void TTranscoder::Run()
     hookStaged_ = pipelined_ && (job_.HookCallback || job_.UsingVHook);
     stages_.resize(ist_.size());
     hookStages_.resize(ist_.size());
-    for (auto& ost : ost_) {
+    for (auto& ost : ost_)
         if (ost->SyncIst && ost->SyncIst != ist_[ost->SourceIndex].get())
             hasForeignSync_ = true;
-        // A frame limit is read by the loop every round: it must see the
-        // stages' counts as the single-thread body would.
-        const int type = ost->Stream->codecpar->codec_type;
-        if (ost->EncodingNeeded && type >= 0 && type < MediaKindCount && job_.MaxFrames[type] != INT_MAX)
-            frameLimited_ = true;
-    }
     TimerStart = ff::av_gettime();
     lastReportTime_ = TimerStart;
     ClearNoPacketFlags();
@@ -374,11 +448,28 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
         ost_[n]->SyncOpts = ost_[n - spf]->SyncOpts;
         ost_[n]->FrameNumber = ost_[n - spf]->FrameNumber.load();
     }
+    // The finished file's last picture stays on screen until the next
+    // file's first one: a gap at the joint shows it.
+    for (int n = (fileIndex + 1) * spf; n < (fileIndex + 2) * spf && n < static_cast<int>(ost_.size()); ++n) {
+        TOutputStream& before = *ost_[n - spf];
+        TOutputStream& after = *ost_[n];
+        if (!before.ShownFinal)
+            continue;
+        after.ShownSource.reset(ff::av_frame_clone(before.ShownSource.get()));
+        after.ShownFinal.reset(ff::av_frame_clone(before.ShownFinal.get()));
+        after.ShownFrameNumber = before.ShownFrameNumber;
+    }
+    // A stream copy cannot fill a gap in the pictures: its joint is where
+    // the file's pictures end (the sound past them was left out).
     double maxPts = 0;
+    const TOutputStream* copiedPictures = CopiedPictureRecord(fileIndex);
     for (int n = fileIndex * spf; n < (fileIndex + 1) * spf && n + spf < static_cast<int>(ost_.size()); ++n) {
-        maxPts = std::max(maxPts, OutputTime(*ost_[n]));
+        if (!copiedPictures)
+            maxPts = std::max(maxPts, HandedOnTime(*ost_[n]));
         ost_[n]->Reported = 0;
     }
+    if (copiedPictures)
+        maxPts = OutputTime(*copiedPictures);
     if (fileIndex >= job_.InputFileCount() - 1) {
         leave = true;
         return;
@@ -387,12 +478,32 @@ void TTranscoder::ChangeJoinFile(int& fileIndex, bool& leave)
     ++fileIndex;
 }
 
+int64_t TTranscoder::RecordingEnd() const
+{
+    if (job_.RecordingTime == INT64_MAX)
+        return INT64_MAX;
+    return job_.RecordingTime + job_.StartTime;
+}
+
+bool TTranscoder::DecodesPastTheEnd(const TInputStream& ist, const AVPacket& packet) const
+{
+    if (!ist.DecodingNeeded || ist.IsPastRecordingTime || ist.Stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return false;
+    // Pictures refer only to pictures decoded before them: once the
+    // decoding order passes the end, no picture before the end needs more.
+    return packet.dts == AV_NOPTS_VALUE ||
+           ff::av_compare_ts(packet.dts, ist.Stream->time_base, RecordingEnd(), MicrosecondBase) < 0;
+}
+
 // The packet's time stamps on the job's time line: the file's offset and
 // scale, the correction of a discontinuity, and the stream's packet clock.
 void TTranscoder::AdjustPacketTimes(int fileIndex, TInputStream& ist, const AVFormatContext& ic, AVPacket& packet)
 {
     const AVRational tb = ist.Stream->time_base;
     const int64_t offset = FromMicroseconds(job_.InputTsOffsets[fileIndex], tb);
+    // A coarse time base (an AVI's picture duration) rounds the offset by up
+    // to half a picture; the frames' clock adds back what it lost.
+    ist.OffsetRest_us = job_.InputTsOffsets[fileIndex] - ToMicroseconds(offset, tb);
     if (packet.dts != AV_NOPTS_VALUE)
         packet.dts += offset;
     if (packet.pts != AV_NOPTS_VALUE)
@@ -503,11 +614,26 @@ void TTranscoder::Loop()
             TInputStream& ist = *ist_[istIndex];
             if (!ist.Discard) {
                 AdjustPacketTimes(fileIndex, ist, *ic, *packet);
+                // The sound a joined file holds past its copied pictures would
+                // play under the next file's pictures.
+                // A copied file's leading sound that its own player skips (an
+                // encoder's delay) would play at the joint, after the sound
+                // before it.
+                if (PastJoinedPictures(fileIndex, ist, *packet) || SkippedAtJoinedStart(fileIndex, ist, *packet)) {
+                    ff::av_packet_unref(packet.get());
+                    continue;
+                }
                 const AVRational tb = ist.Stream->time_base;
-                if (job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&
-                    ff::av_compare_ts(packet->pts, tb, job_.RecordingTime + job_.StartTime, MicrosecondBase) >= 0) {
+                TPacketUse use = TPacketUse::puDecodeAndCopy;
+                bool past = job_.RecordingTime != INT64_MAX && packet->pts != AV_NOPTS_VALUE &&
+                            ff::av_compare_ts(packet->pts, tb, RecordingEnd(), MicrosecondBase) >= 0;
+                if (past && DecodesPastTheEnd(ist, *packet)) {
+                    use = TPacketUse::puDecodeOnly;
+                    past = false;
+                }
+                if (past) {
                     ist.IsPastRecordingTime = 1;
-                } else if (OutputPacket(ist, istIndex, packet.get()) < 0) {
+                } else if (OutputPacket(ist, istIndex, packet.get(), use) < 0) {
                     std::string text = Format("Error while decoding stream #%d.%d (%s)", fileIndex, ist.Index,
                                               MediaTypeName(ist.Stream->codecpar->codec_type));
                     if (job_.ExitOnError) {

@@ -68,6 +68,10 @@ struct TInputStream {
     int64_t Start = 0;               // µs, with rate emulation
     int64_t NextPts = NoPtsValue;    // µs
     int64_t Pts = 0;                 // µs
+    // The part of the file's time-stamp offset that the stream's time base
+    // cannot hold (µs), added to the clock above.
+    int64_t OffsetRest_us = 0;
+    int64_t LastPicturePts = NoPtsValue;  // µs, of the last picture decoded
     // The packet clock of the demuxer side (µs): end and start of the last
     // packet read, for the discontinuity check. Decoders answer frames late,
     // so the frame clock above trails the packets by the decoder's delay.

@@ -76,6 +76,17 @@ private:
     int ChooseFile();
     void ChangeJoinFile(int& fileIndex, bool& leave);
     double OutputTime(const TOutputStream& ost) const;
+    // Where a stream of the finished file ends in the output at a join's
+    // file change (seconds): an encoded stream by what its encoder was given.
+    double HandedOnTime(const TOutputStream& ost) const;
+    // The record of file FileIndex (join mode) that copies its pictures, if any.
+    const TOutputStream* CopiedPictureRecord(int fileIndex) const;
+    // Whether a packet of another stream of a joined file begins at or past
+    // the end of the file's copied pictures (a sound packet: its middle).
+    bool PastJoinedPictures(int fileIndex, const TInputStream& ist, const AVPacket& packet) const;
+    // Whether a copied sound packet of a later joined file is one its own
+    // player leaves out whole (the decoder is told to skip all its samples).
+    bool SkippedAtJoinedStart(int fileIndex, const TInputStream& ist, const AVPacket& packet) const;
     // The failure text of an encoded stream that took no frame though it was
     // offered some, or though its input's decoder was fed and yielded none.
     std::string StarvedStreamText() const;
@@ -91,9 +102,26 @@ private:
     bool NearSizeLimit();
 
     // ---- input decoding --------------------------------------------------
+    // A packet past the output's end that pictures before the end may refer
+    // to goes to the decoder alone, not to the stream copies.
+    enum class TPacketUse { puDecodeAndCopy, puDecodeOnly };
     // Nil drains the stream's decoder; a negative answer is a decoding error.
-    int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet);
+    int OutputPacket(TInputStream& ist, int istIndex, const AVPacket* packet,
+                     TPacketUse use = TPacketUse::puDecodeAndCopy);
+    // The output's end on the job's time line (µs); INT64_MAX without a
+    // recording time.
+    int64_t RecordingEnd() const;
+    // Whether a packet at or past the end still goes to the decoder: a
+    // picture before the end may refer to it, until the decoding order has
+    // passed the end or the decoder has given a picture at the end.
+    bool DecodesPastTheEnd(const TInputStream& ist, const AVPacket& packet) const;
     void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+    // A picture longer than this (the one before it up to it, or its own
+    // length) has time stamps no real file gives, as a fuzzed time base
+    // leaves them: on a constant-rate output it alone would fill millions
+    // of slots. Such a job fails at once and keeps no output.
+    static constexpr int64_t LongestPicture_us = 24LL * 3600 * 1000000;
+    void CheckPictureTimes(TInputStream& ist, int64_t durationUs);
     void HandleStageFrame(TInputStream& ist, TStageFrame& item);
     // The stage a decoded frame of Ist goes to first.
     TFrameStage& Stage(TInputStream& ist);

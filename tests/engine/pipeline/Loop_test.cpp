@@ -56,22 +56,61 @@ TEST_F(LoopTest, JoinEncodesTheInputsOneAfterAnother)
         ASSERT_GT(v->FramePts[i], v->FramePts[i - 1]) << i;
 }
 
+// Where the loop stops at a picture limit of Limit: right after the packet
+// that made the output's Limit-th picture, so the sound holds what the file
+// interleaves before that packet. Answers the end of that sound (seconds),
+// for a file without B-frames whose pictures each fill one output slot.
+double SoundEndBeforePicture(const std::string& path, int limit)
+{
+    AVFormatContext* ic = nullptr;
+    if (ff::avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    AVFormatContextInputPtr owner(ic);
+    if (ff::avformat_find_stream_info(ic, nullptr) < 0)
+        return -1;
+    AVPacketPtr packet(ff::av_packet_alloc());
+    int pictures = 0;
+    double end = 0;
+    while (pictures < limit && ff::av_read_frame(ic, packet.get()) >= 0) {
+        const AVStream* st = ic->streams[packet->stream_index];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && packet->size > 0)
+            ++pictures;
+        else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && packet->pts != AV_NOPTS_VALUE)
+            end = std::max(end, (packet->pts + packet->duration) * av_q2d(st->time_base));
+        ff::av_packet_unref(packet.get());
+    }
+    return pictures == limit ? end : -1;
+}
+
+// The loop ends once the picture output has its 100 pictures, before the
+// next read: the sound stops where the file's 100th picture lies, whatever
+// the threads decode and encode beside the loop (decoders that hold back
+// pictures on their threads would let the sound read on).
 TEST_F(LoopTest, FrameLimitGivesExactlyThatManyFrames)
 {
-    const std::string out = ScratchFile("loop", "hundred.avi");
-    JobRun run = RunJob({LongClip()}, {}, out, {{"vcodec", "mpeg4"}, {"vframes", "100"}});
-    ASSERT_TRUE(run.Opened) << run.OpenError;
-    ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
-    EXPECT_TRUE(run.Job->Finished);
-    const FileFacts facts = Probe(out);
-    const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
-    ASSERT_TRUE(v);
-    EXPECT_EQ(v->Packets, 100);
-    EXPECT_EQ(v->DecodedFrames, 100);
-    // The sound stops with the pictures.
-    const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
-    ASSERT_TRUE(a);
-    EXPECT_LT(a->End, 100 / 29.97 + 0.5);
+    const double soundBefore = SoundEndBeforePicture(LongClip(), 100);
+    ASSERT_GT(soundBefore, 3.0);
+    for (int threads : {0, 16}) {
+        SCOPED_TRACE(testing::Message() << "decoder threads " << threads);
+        const std::string out = ScratchFile("loop", "hundred.avi");
+        JobRun run = RunJob({LongClip()}, {}, out, {{"vcodec", "mpeg4"}, {"vframes", "100"}}, false, false);
+        ASSERT_TRUE(run.Opened) << run.OpenError;
+        run.Job->ThreadCount = threads;
+        run.Job->Start(false);
+        ASSERT_FALSE(run.Job->ExceptionRaised) << run.Job->ExceptionMsg;
+        EXPECT_TRUE(run.Job->Finished);
+        const FileFacts facts = Probe(out);
+        const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->Packets, 100);
+        EXPECT_EQ(v->DecodedFrames, 100);
+        // The sound read up to there, and the encoder's last frame, padded.
+        const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(a);
+        const double frame = 1152.0 / a->SampleRate;
+        EXPECT_GE(a->End, soundBefore - 0.001);
+        EXPECT_LE(a->End, soundBefore + 2 * frame);
+    }
 }
 
 TEST_F(LoopTest, SizeLimitIsHeld)
@@ -161,7 +200,9 @@ TEST_F(LoopTest, JoinByStreamCopyGivesTheSummedLength)
     ASSERT_TRUE(v && a);
     EXPECT_EQ(v->Packets, 2 * source.First(AVMEDIA_TYPE_VIDEO)->Packets);
     EXPECT_EQ(v->DecodedFrames, 2 * source.First(AVMEDIA_TYPE_VIDEO)->DecodedFrames);
-    EXPECT_EQ(a->Packets, 2 * source.First(AVMEDIA_TYPE_AUDIO)->Packets);
+    // The second copy's first sound packet is the encoder's delay its own
+    // player skips: at the joint it would play after the first copy's sound.
+    EXPECT_EQ(a->Packets, 2 * source.First(AVMEDIA_TYPE_AUDIO)->Packets - 1);
     EXPECT_NEAR(facts.Duration, 2 * source.Duration, 0.1);
 }
 
