@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   libavcodec-extra59 libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev
   libavdevice-dev libswscale-dev libswresample-dev
-  libsdl2-dev
+  libsdl2-dev libxcb1-dev
   libjpeg-dev libpng-dev libtiff-dev libgif-dev
   libcurl4-openssl-dev libssl-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core fonts-liberation locales

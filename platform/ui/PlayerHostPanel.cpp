@@ -6,6 +6,9 @@
 #include <QPlatformSurfaceEvent>
 #include <QResizeEvent>
 #include <QWindow>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include "platform/ui/Application.h"
 
@@ -21,7 +24,15 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setAutoFillBackground(false);
+        // On X11 the player draws into this window from a connection of its
+        // own. Qt keeps no copy of it then: a copy flushed after a resize or
+        // an expose would cover the player's picture, often after the player
+        // drew it again.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            setAttribute(Qt::WA_PaintOnScreen);
     }
+
+    QPaintEngine* paintEngine() const override { return nullptr; }
 
     // Watches the native window: a surface that is about to be destroyed
     // stops the player first, and every expose reaches the player.
@@ -60,6 +71,10 @@ protected:
             CallHandler(panel_->OnSurfaceExposed);
             return;
         }
+        if (testAttribute(Qt::WA_PaintOnScreen)) {
+            ClearToBlack();
+            return;
+        }
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
     }
@@ -67,16 +82,31 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        // The window system has not resized the window yet: the player, on a
-        // thread and a connection of its own, would draw before that and the
-        // resize would wipe its picture.
-        QGuiApplication::sync();
         const qreal ratio = devicePixelRatioF();
         CallHandler(panel_->OnSurfaceResized, qRound(width() * ratio), qRound(height() * ratio));
     }
 
 private:
+    // Without Qt's copy the X server fills the window: black, as Qt would.
+    void ClearToBlack()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (connection == nullptr)
+            return;
+        const auto window = static_cast<xcb_window_t>(winId());
+        if (!backgroundSet_) {
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+            const uint32_t black = screen ? screen->black_pixel : 0;
+            xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, &black);
+            backgroundSet_ = true;
+        }
+        xcb_clear_area(connection, 0, window, 0, 0, 0, 0);
+        xcb_flush(connection);
+    }
+
     TPlayerHostPanel* panel_;
+    bool backgroundSet_ = false;
     QWindow* watched_ = nullptr;
 };
 
